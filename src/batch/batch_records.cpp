@@ -1,0 +1,19 @@
+#include "batch/batch_records.hpp"
+
+namespace vitrell::batch {
+
+std::string done_status_text(const DoneRecord& done) {
+    return "完成：成功 " + std::to_string(done.ok) + "，失败 " + std::to_string(done.failed);
+}
+
+std::string done_summary_line(const DoneRecord& done) {
+    return "处理结束：共 " + std::to_string(done.total) + " 个，成功 " + std::to_string(done.ok) +
+           " 个，失败 " + std::to_string(done.failed) + " 个。";
+}
+
+std::string done_followup_line(const DoneRecord& done) {
+    if (done.failed == 0) return "输出目录：" + done.out_dir;
+    return "有失败项，请查看上方日志。";
+}
+
+}  // namespace vitrell::batch

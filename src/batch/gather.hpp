@@ -1,0 +1,34 @@
+#pragma once
+// Turning the paths a user picked or dropped into the job list's files.
+
+#include <array>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vitrell::batch {
+
+// Accepted suffixes, compared after lower-casing.
+inline constexpr std::array<std::string_view, 7> SUPPORTED_EXTS = {
+    ".bmp", ".jpg", ".jpeg", ".webp", ".png", ".tif", ".tiff"};
+
+inline constexpr std::string_view DEFAULT_OUTPUT_SUBDIR = "透明输出";
+
+// The lower-cased suffix of the last component (from its last dot), or empty: a name that
+// begins with its only dot has none.
+std::string lower_suffix(const std::filesystem::path& path);
+bool has_supported_suffix(const std::filesystem::path& path);
+
+// Component-by-component order (case-insensitive on Windows): F/a/x.png before F/b.png.
+bool path_component_less(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Same file after resolving (on Windows regardless of letter case).
+std::string path_identity_key(const std::filesystem::path& resolved);
+
+// The supported image files named by `inputs` (UTF-8 path texts), folders walked recursively in
+// component order, each resolved (absolute, links followed), each file once, first place kept.
+std::vector<std::filesystem::path> gather_image_files(std::span<const std::string> inputs);
+
+}  // namespace vitrell::batch

@@ -1,0 +1,38 @@
+#include "engine/image_limits.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace vitrell {
+
+namespace {
+
+uint64_t physical_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return uint64_t{8} << 30;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+}
+
+}  // namespace
+
+uint64_t max_image_pixels() {
+    // A quarter of memory for the raster; never beyond what 32-bit sizes and offsets can address.
+    static const uint64_t limit =
+        std::min<uint64_t>(physical_memory_bytes() / 4 / 4, uint64_t{1} << 32);
+    return limit;
+}
+
+void check_image_size(uint64_t width, uint64_t height) {
+    if (width > UINT32_MAX || height > UINT32_MAX ||
+        (width != 0 && height > max_image_pixels() / width)) {
+        throw std::runtime_error("图像尺寸过大：" + std::to_string(width) + "x" +
+                                 std::to_string(height) + "，超出可处理的上限（" +
+                                 std::to_string(max_image_pixels() / 1000000) + " 百万像素）");
+    }
+}
+
+}  // namespace vitrell

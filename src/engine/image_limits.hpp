@@ -1,0 +1,17 @@
+#pragma once
+// Size checks every decoder makes before it allocates pixels, so that a header claiming an
+// absurd size is refused with a message instead of exhausting memory.
+
+#include <cstdint>
+
+namespace vitrell {
+
+// Largest pixel count accepted: a quarter of physical memory spent on the RGBA raster
+// (a file needs the raster, a working copy and the encoder's buffers at once).
+uint64_t max_image_pixels();
+
+// Throws std::runtime_error with a clear message when width x height is zero-sided where that is
+// not allowed, or exceeds max_image_pixels().
+void check_image_size(uint64_t width, uint64_t height);
+
+}  // namespace vitrell

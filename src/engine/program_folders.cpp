@@ -1,0 +1,66 @@
+#include "engine/program_folders.hpp"
+
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace vitrell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path resolved_or_self(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::canonical(path, error);
+    return error ? path : resolved;
+}
+
+fs::path executable_path() {
+#ifdef _WIN32
+    wchar_t buffer[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, 32768);
+    return fs::path(std::wstring(buffer, length));
+#else
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : path;
+#endif
+}
+
+bool is_inside(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+ProgramFolders current_program_folders() {
+    ProgramFolders folders;
+    std::error_code error;
+    const fs::path executable = executable_path();
+    folders.executable_dir = resolved_or_self(executable.parent_path());
+#if defined(VITRELL_SOURCE_DIR) && defined(VITRELL_BINARY_DIR)
+    // A program started from the build tree it was built in runs from its source tree.
+    const fs::path build_dir = resolved_or_self(VITRELL_BINARY_DIR);
+    if (is_inside(folders.executable_dir, build_dir) && fs::is_directory(VITRELL_SOURCE_DIR, error)) {
+        folders.packaged = false;
+        folders.source_dir = resolved_or_self(VITRELL_SOURCE_DIR);
+        return folders;
+    }
+#endif
+    // An installed Unix layout keeps resources in <prefix>/share/vitrell; a Windows package in
+    // the executable's own folder.
+    const fs::path share_dir = executable.parent_path().parent_path() / "share" / "vitrell";
+    if (fs::is_directory(share_dir, error)) folders.resource_dir = share_dir;
+    return folders;
+}
+
+fs::path program_resource_dir(const ProgramFolders& folders) {
+    if (!folders.packaged) return folders.source_dir;
+    return folders.resource_dir.value_or(folders.executable_dir);
+}
+
+}  // namespace vitrell

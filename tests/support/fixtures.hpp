@@ -77,6 +77,7 @@ struct JpegSpec {
     bool progressive = false;
     // Cmyk only: writes the Adobe marker, whose convention stores the inks inverted (0 = full ink).
     bool adobe_marker = true;
+    bool ycck = false;  // Cmyk only: store as YCCK (needs the Adobe marker to be read back)
     std::optional<int> exif_orientation{};  // 1..8 in an Exif APP1 segment
 };
 
@@ -116,6 +117,9 @@ struct TiffPage {
     std::vector<std::array<uint16_t, 3>> colormap{};  // Palette: up to 2^bits 16-bit R, G, B entries
     uint32_t rows_per_strip = 0;  // 0: libtiff's default
     uint32_t tile_size = 0;       // non-zero (a multiple of 16): square tiles instead of strips
+    // Puts the directory before the pixel data (libtiff puts it after), so that cutting the
+    // file's end cuts only pixel data.
+    bool directory_first = false;
 };
 
 std::string make_tiff(std::span<const TiffPage> pages, bool big_tiff = false);

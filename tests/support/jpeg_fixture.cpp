@@ -50,11 +50,14 @@ bool guarded_compress(jpeg_compress_struct* cinfo, const JpegWriteJob* job, unsi
     cinfo->in_color_space = job->color_space;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, job->spec->quality, TRUE);
+    if (job->color_space == JCS_CMYK) {
+        if (job->spec->ycck) jpeg_set_colorspace(cinfo, JCS_YCCK);
+        cinfo->write_Adobe_marker = job->spec->adobe_marker ? TRUE : FALSE;
+    }
     for (int c = 0; c < cinfo->num_components; ++c) {  // no chroma subsampling: colours stay close
         cinfo->comp_info[c].h_samp_factor = 1;
         cinfo->comp_info[c].v_samp_factor = 1;
     }
-    if (job->color_space == JCS_CMYK) cinfo->write_Adobe_marker = job->spec->adobe_marker ? TRUE : FALSE;
     if (job->spec->progressive) jpeg_simple_progression(cinfo);
     jpeg_start_compress(cinfo, TRUE);
     if (job->exif != nullptr) jpeg_write_marker(cinfo, JPEG_APP0 + 1, job->exif, EXIF_SIZE);

@@ -178,6 +178,9 @@ std::string make_tiff(std::span<const TiffPage> pages, bool big_tiff) {
         }
         if (page.tile_size != 0 && page.planar) throw std::invalid_argument("make_tiff: planar tiles unsupported");
         write_tags(tif.get(), page, spp);
+        if (page.directory_first && !TIFFCheckpointDirectory(tif.get())) {
+            throw std::invalid_argument("make_tiff: libtiff refused the directory");
+        }
         const bool written = page.tile_size != 0 ? write_tiles(tif.get(), page, spp)
                                                  : write_strips(tif.get(), page, spp);
         if (!written || !TIFFWriteDirectory(tif.get())) throw std::invalid_argument("make_tiff: libtiff refused the page");

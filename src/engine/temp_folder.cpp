@@ -20,12 +20,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifdef _WIN32
 fs::path system_temp_folder() {
     std::error_code error;
     fs::path folder = fs::temp_directory_path(error);
-    if (error) throw system_failure(folder, error);
+    if (error) throw system_failure("%TEMP%", error);
     return folder;
 }
+#else
+// Unchecked: when the folder is unusable, creating a folder inside it fails with the system's own
+// message about it.
+fs::path system_temp_folder() {
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        const char* value = ::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "/tmp";
+}
+#endif
 
 #ifdef _WIN32
 fs::path make_unique_folder(const fs::path& parent, std::string_view prefix) {
@@ -43,7 +55,7 @@ fs::path make_unique_folder(const fs::path& parent, std::string_view prefix) {
 #else
 fs::path make_unique_folder(const fs::path& parent, std::string_view prefix) {
     std::string pattern = (parent / path_from_utf8(std::string(prefix) + "XXXXXX")).native();
-    if (::mkdtemp(pattern.data()) == nullptr) throw system_failure(pattern, last_system_error());
+    if (::mkdtemp(pattern.data()) == nullptr) throw system_failure(parent, last_system_error());
     return fs::path(std::move(pattern));
 }
 #endif

@@ -47,8 +47,9 @@ using FileHandle = HANDLE;
 FileHandle no_handle() { return INVALID_HANDLE_VALUE; }
 
 bool create_exclusive(const fs::path& path, FileHandle& handle, std::error_code& error) {
-    handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    // No hidden or temporary attribute: the file keeps its attributes when renamed, and writers that
+    // recreate it by name (CREATE_ALWAYS) are refused on a hidden file.
+    handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_system_error();
         return false;
@@ -81,7 +82,6 @@ void rename_over(const fs::path& from, const fs::path& to) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         throw system_failure(to, last_system_error());
     }
-    SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 #else
@@ -190,15 +190,15 @@ void write_file_atomically(const fs::path& destination, std::span<const uint8_t>
         HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) throw system_failure(path, last_system_error());
-        while (!bytes.empty()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+        for (std::span<const uint8_t> rest = bytes; !rest.empty();) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
             DWORD written = 0;
-            if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+            if (!WriteFile(handle, rest.data(), chunk, &written, nullptr)) {
                 const std::error_code error = last_system_error();
                 CloseHandle(handle);
                 throw system_failure(path, error);
             }
-            bytes = bytes.subspan(written);
+            rest = rest.subspan(written);
         }
         CloseHandle(handle);
     });

@@ -202,13 +202,14 @@ TEST_F(OpenImage, AVanishedTiffTakesTheImageMagickRoute) {
 
 TEST_F(OpenImage, AnUndecodableConversionFailsWithTheDecodersMessage) {
     write_file(dir / "refused.tif", "no image format starts like this");
-    write_file(dir / "garbage.png", "neither is this one");
+    // The same bytes under the same name elsewhere, for the message the decoder gives them.
+    write_file(dir / "elsewhere/converted.png", "neither is this one");
     const TransparentProcessor processor = processor_running("printf 'neither is this one' > \"${4#PNG32:}\"");
     try {
         processor.open_image(dir / "refused.tif");
         ADD_FAILURE() << "loaded";
     } catch (const std::exception& error) {
-        EXPECT_EQ(std::string(error.what()), decoder_message(dir / "garbage.png"));
+        EXPECT_EQ(std::string(error.what()), decoder_message(dir / "elsewhere/converted.png"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -17,13 +18,20 @@ uint64_t physical_memory_bytes() {
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
 }
 
+std::atomic<uint64_t> pixel_limit_override{0};
+
 }  // namespace
 
 uint64_t max_image_pixels() {
+    if (const uint64_t chosen = pixel_limit_override.load(std::memory_order_relaxed)) return chosen;
     // A quarter of memory for the raster; never beyond what 32-bit sizes and offsets can address.
     static const uint64_t limit =
         std::min<uint64_t>(physical_memory_bytes() / 4 / 4, uint64_t{1} << 32);
     return limit;
+}
+
+void set_max_image_pixels(uint64_t pixels) {
+    pixel_limit_override.store(std::min<uint64_t>(pixels, uint64_t{1} << 32), std::memory_order_relaxed);
 }
 
 void check_image_size(uint64_t width, uint64_t height) {

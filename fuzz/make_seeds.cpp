@@ -1,0 +1,153 @@
+// Writes the image seeds of the fuzz corpora: small files in every layout the readers handle, built
+// with the test fixture writers. Run by hand when the readers learn a new layout:
+//   make_fuzz_seeds fuzz/corpus
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image_signatures.hpp"
+#include "support/fixtures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vitrell::testing;
+using vitrell::fuzz::Signature;
+
+struct Seed {
+    const char* name;
+    Signature signature;
+    std::function<std::string()> make;
+};
+
+std::vector<uint16_t> samples_of(uint32_t count, uint16_t modulo) {
+    std::vector<uint16_t> samples(count);
+    for (uint32_t i = 0; i < count; ++i) samples[i] = static_cast<uint16_t>((i * 37 + 11) % modulo);
+    return samples;
+}
+
+std::vector<uint8_t> bytes_of(uint32_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i * 53 + 7);
+    return bytes;
+}
+
+const std::vector<Rgba8> PALETTE = {{255, 255, 255, 255}, {0, 0, 0, 0}, {200, 10, 10, 128}, {10, 200, 10, 255}};
+
+std::vector<Seed> image_seeds() {
+    return {
+        {"png_rgba", Signature::Png, [] { return make_png(pattern_rgba(6, 5, true)); }},
+        {"png_grey16", Signature::Png,
+         [] { return make_png({.width = 5, .height = 4, .color = PngColor::Grey, .bit_depth = 16,
+                               .samples = samples_of(20, 65535)}); }},
+        {"png_palette_trns", Signature::Png,
+         [] { return make_png({.width = 5, .height = 4, .color = PngColor::Palette, .bit_depth = 2,
+                               .samples = samples_of(20, 4), .palette = PALETTE}); }},
+        {"png_rgb_key_interlaced", Signature::Png,
+         [] { return make_png({.width = 9, .height = 9, .color = PngColor::Rgb, .interlaced = true,
+                               .samples = samples_of(243, 256), .transparent_key = {{11, 48, 85}}}); }},
+        {"png_grey_alpha", Signature::Png,
+         [] { return make_png({.width = 4, .height = 4, .color = PngColor::GreyAlpha,
+                               .samples = samples_of(32, 256)}); }},
+        {"jpeg_rgb", Signature::Jpeg, [] { return make_jpeg(pattern_rgba(16, 8), 80); }},
+        {"jpeg_grey_progressive", Signature::Jpeg,
+         [] { return make_jpeg({.width = 9, .height = 7, .color = JpegColor::Grey, .samples = bytes_of(63),
+                                .progressive = true}); }},
+        {"jpeg_cmyk_adobe", Signature::Jpeg,
+         [] { return make_jpeg({.width = 8, .height = 8, .color = JpegColor::Cmyk, .samples = bytes_of(256)}); }},
+        {"jpeg_exif_orientation", Signature::Jpeg,
+         [] { return make_jpeg({.width = 4, .height = 2, .color = JpegColor::Rgb, .samples = bytes_of(24),
+                                .exif_orientation = 6}); }},
+        {"webp_lossy", Signature::Webp, [] { return make_webp(pattern_rgba(8, 8), false, 50); }},
+        {"webp_lossless_alpha", Signature::Webp, [] { return make_webp(pattern_rgba(6, 4, true), true); }},
+        {"webp_lossy_alpha", Signature::Webp, [] { return make_webp(pattern_rgba(6, 4, true), false, 50); }},
+        {"webp_animated", Signature::Webp,
+         [] {
+             const vitrell::RgbaImage frames[] = {pattern_rgba(4, 4), solid_rgba(4, 4, {1, 2, 3, 40})};
+             return make_animated_webp(frames);
+         }},
+        {"tiff_rgba_lzw", Signature::TiffLittle, [] { return make_tiff(pattern_rgba(5, 4, true)); }},
+        {"tiff_palette_4bit", Signature::TiffLittle,
+         [] {
+             return make_tiff(TiffPage{.width = 4, .height = 3, .color = TiffColor::Palette, .bits = 4,
+                                       .samples = samples_of(12, 16),
+                                       .colormap = std::vector<std::array<uint16_t, 3>>(16, {0, 40000, 65535})});
+         }},
+        {"tiff_cmyk_planar", Signature::TiffLittle,
+         [] { return make_tiff(TiffPage{.width = 3, .height = 3, .color = TiffColor::Cmyk, .planar = true,
+                                        .samples = samples_of(36, 256)}); }},
+        {"tiff_grey16_deflate", Signature::TiffLittle,
+         [] { return make_tiff(TiffPage{.width = 4, .height = 4, .color = TiffColor::Grey, .bits = 16,
+                                        .compression = 8, .samples = samples_of(16, 65535)}); }},
+        {"tiff_bilevel", Signature::TiffLittle,
+         [] { return make_tiff(TiffPage{.width = 9, .height = 2, .color = TiffColor::BilevelMinIsWhite, .bits = 1,
+                                        .compression = 1, .samples = samples_of(18, 2)}); }},
+        {"tiff_tiled_associated", Signature::TiffLittle,
+         [] { return make_tiff(TiffPage{.width = 20, .height = 17, .color = TiffColor::RgbaAssociated,
+                                        .samples = std::vector<uint16_t>(20 * 17 * 4, 100), .tile_size = 16}); }},
+        {"tiff_ycbcr_jpeg", Signature::TiffLittle,
+         [] { return make_tiff(TiffPage{.width = 16, .height = 16, .color = TiffColor::YCbCrJpeg,
+                                        .samples = samples_of(768, 256)}); }},
+        {"tiff_two_pages", Signature::TiffLittle,
+         [] {
+             const TiffPage pages[] = {{.width = 2, .height = 2, .color = TiffColor::GreyAlpha, .samples = samples_of(8, 256)},
+                                       {.width = 3, .height = 1, .color = TiffColor::Rgb, .samples = samples_of(9, 256)}};
+             return make_tiff(pages);
+         }},
+        {"bmp_info_24", Signature::Bmp,
+         [] { return make_bmp({.width = 3, .height = 2, .bits = 24,
+                               .pixels = pack_bmp_rows(3, 24, {0xFF0000, 0x00FF00, 0x0000FF, 1, 2, 3})}); }},
+        {"bmp_core_4", Signature::Bmp,
+         [] { return make_bmp({.header = BmpHeader::Core, .width = 3, .height = -2, .bits = 4, .palette = PALETTE,
+                               .pixels = pack_bmp_rows(3, 4, {0, 1, 2, 3, 2, 1})}); }},
+        {"bmp_rle8", Signature::Bmp,
+         [] { return make_bmp({.width = 4, .height = 2, .bits = 8, .compression = BMP_RLE8, .palette = PALETTE,
+                               .pixels = std::string("\x04\x01\x00\x02\x01\x01\x00\x03\x02\x03\x00\x00\x00\x01", 14)}); }},
+        {"bmp_rle4", Signature::Bmp,
+         [] { return make_bmp({.width = 4, .height = 2, .bits = 4, .compression = BMP_RLE4, .palette = PALETTE,
+                               .pixels = std::string("\x04\x12\x00\x00\x00\x04\x01\x23\x00\x00\x00\x01", 12)}); }},
+        {"bmp_v5_alpha", Signature::Bmp,
+         [] { return make_bmp({.header = BmpHeader::V5, .width = 2, .height = 2, .bits = 32,
+                               .compression = BMP_BITFIELDS,
+                               .masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                               .pixels = pack_bmp_rows(2, 32, {0x80112233, 0x00FFFFFF, 0xFF000000, 0x7F7F7F7F})}); }},
+        {"bmp_565", Signature::Bmp,
+         [] { return make_bmp({.width = 3, .height = 1, .bits = 16, .compression = BMP_BITFIELDS,
+                               .masks = {0xF800, 0x07E0, 0x001F, 0},
+                               .pixels = pack_bmp_rows(3, 16, {0xF800, 0x07E0, 0x001F})}); }},
+    };
+}
+
+void write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// open_image seeds: [signature selector][options: threshold 20, PNG name][body].
+std::string open_image_input(Signature signature, const std::string& file) {
+    const std::vector<uint8_t> body = vitrell::fuzz::without_signature(
+        signature, {reinterpret_cast<const uint8_t*>(file.data()), file.size()});
+    std::string input{static_cast<char>(signature), static_cast<char>(20 << 1)};
+    input.append(body.begin(), body.end());
+    return input;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds CORPUS_ROOT\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    for (const Seed& seed : image_seeds()) {
+        const std::string file = seed.make();
+        write(root / "open_image" / seed.name, open_image_input(seed.signature, file));
+        if (seed.signature == Signature::Bmp) write(root / "read_bmp" / seed.name, file);
+    }
+    return 0;
+}

@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; window tests on a real Tk under Xvfb.
+# Then builds the same suite with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/
+# and runs it again, together with a replay of every fuzz corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build --output-on-failure -j"$(nproc)"
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVITRELL_SANITIZE=ON -DVITRELL_FUZZ=ON -DVITRELL_BUILD_BENCH=OFF
+cmake --build build-asan -j"$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
+export UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir build-asan --output-on-failure -j"$(nproc)"

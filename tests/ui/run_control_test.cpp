@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/utf8_path.hpp"
+#include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
 #include "window_test_support.hpp"
@@ -151,6 +152,60 @@ TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {
         EXPECT_EQ(count_lines("开始处理。"), 0);
     }
     EXPECT_TRUE(fs::is_regular_file(blocker));
+}
+
+TEST_F(RunControlTest, RunOfThreeWithTheSecondFailingShowsEachStepAndTheTally) {
+    const std::string png = make_png(solid_rgba(6, 4, {255, 255, 255, 255}));
+    const fs::path a = make_file("图片 集/甲 a.png", png);
+    const fs::path b = make_file("图片 集/b.png", "not an image");
+    const fs::path c = make_file("图片 集/c.png", png);
+    add({a, b, c});
+    record_progress();
+    const fs::path out = a.parent_path() / path_from_utf8("透明输出");
+    EXPECT_EQ(app().output_dir_var().get(), path_to_utf8(out));
+
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    const std::vector<std::string> lines = run_lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "[1/3] 完成：甲 a.png -> 甲 a.png");
+    EXPECT_EQ(lines[2].rfind("[2/3] 失败：b.png | ", 0), 0u) << lines[2];
+    EXPECT_GT(lines[2].size(), std::string("[2/3] 失败：b.png | ").size()) << "no reason given";
+    EXPECT_EQ(lines[3], "[3/3] 完成：c.png -> c.png");
+    EXPECT_EQ(lines[4], "处理结束：共 3 个，成功 2 个，失败 1 个。");
+    EXPECT_EQ(lines[5], "有失败项，请查看上方日志。");
+    EXPECT_EQ(app().status_var().get(), "完成：成功 2，失败 1");
+
+    const std::vector<double> progress = progress_seen();
+    ASSERT_EQ(progress.size(), 5u);
+    const double expected[] = {0.0, 33.3, 66.7, 100.0, 100.0};
+    for (size_t i = 0; i < progress.size(); ++i) EXPECT_NEAR(progress[i], expected[i], 0.05) << i;
+
+    EXPECT_TRUE(fs::is_regular_file(out / path_from_utf8("甲 a.png")));
+    EXPECT_TRUE(fs::is_regular_file(out / "c.png"));
+    EXPECT_FALSE(fs::exists(out / "b.png"));
+}
+
+TEST_F(RunControlTest, RunWithoutFailuresEndsWithTheOutputFolder) {
+    const fs::path source = make_file("源/照片.final.jpg", make_jpeg(solid_rgba(5, 5, {0, 0, 0, 255})));
+    add({source});
+    const fs::path out = temp.path() / path_from_utf8("输出 [1] {x}");
+    app().output_dir_var().set(path_to_utf8(out));
+    app().output_format_var().set("TIFF");
+    app().mode_var().set("仅保留原透明");
+
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    const std::vector<std::string> lines = run_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "[1/1] 完成：照片.final.jpg -> 照片.final.tif");
+    EXPECT_EQ(lines[2], "处理结束：共 1 个，成功 1 个，失败 0 个。");
+    EXPECT_EQ(lines[3], "输出目录：" + path_to_utf8(out));
+    EXPECT_EQ(app().status_var().get(), "完成：成功 1，失败 0");
+    EXPECT_DOUBLE_EQ(std::stod(app().progress_var().get()), 100.0);
+    EXPECT_TRUE(fs::is_regular_file(out / path_from_utf8("照片.final.tif")));
 }
 
 TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {

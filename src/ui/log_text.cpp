@@ -19,6 +19,14 @@ bool is_space(char32_t c) {
     return std::find(others.begin(), others.end(), c) != others.end();
 }
 
+size_t sequence_length(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;  // a continuation byte or an invalid lead
+}
+
 // The last code point of `text` and its length in bytes; {U+FFFD, 1} for a stray byte.
 std::pair<char32_t, size_t> last_code_point(std::string_view text) {
     size_t start = text.size() - 1;
@@ -29,9 +37,7 @@ std::pair<char32_t, size_t> last_code_point(std::string_view text) {
     }
     const auto lead = static_cast<uint8_t>(text[start]);
     const size_t length = text.size() - start;
-    const size_t expected = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                          : (lead >> 3) == 0x1E  ? 4 : 0;
-    if (expected != length) return {0xFFFD, 1};
+    if (sequence_length(lead) != length) return {0xFFFD, 1};
     if (length == 1) return {lead, 1};
     char32_t value = lead & (0x7F >> length);
     for (size_t i = start + 1; i < text.size(); ++i) {

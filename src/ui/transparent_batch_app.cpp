@@ -14,17 +14,13 @@ TransparentBatchApp::TransparentBatchApp(RootWindow& root, AppEnvironment enviro
 
     processor_ = environment.make_processor();
 
-    // The settings record keeps its defaults; no settings file is read yet.
-    config_ = AppConfig{};
+    // config_ keeps its defaults: no settings file is read yet.
 
     interp_.call({"wm", "minsize", root_.path, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT});
     interp_.call({"wm", "geometry", root_.path, DEFAULT_WINDOW_GEOMETRY});
 
-    file_paths_.clear();
-    user_set_output_ = false;
+    // Job state: an empty list, the output folder following it, no worker, idle.
     task_queue_ = std::make_shared<batch::TaskQueue>();
-    worker_thread_.reset();
-    running_ = false;
 
     _create_variables();
     _build_ui();

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/image_readers.hpp"
+#include "engine/image_writers.hpp"
 #include "engine/utf8_path.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
 namespace {
@@ -154,6 +157,47 @@ TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {
     const Collected result = run(engine.steps(), {}, "/out");
     EXPECT_EQ(result.kinds, (std::vector<char>{'d'}));
     EXPECT_EQ(result.done.at(0).total, 0);
+}
+
+}  // namespace
+}  // namespace vitrell::batch
+
+namespace vitrell::batch {
+namespace {
+
+RgbaImage filled(Rgb color) {
+    RgbaImage image(3, 2);
+    for (uint32_t y = 0; y < image.height(); ++y) {
+        for (uint32_t x = 0; x < image.width(); ++x) {
+            uint8_t* p = image.pixel(x, y);
+            p[0] = color.r;
+            p[1] = color.g;
+            p[2] = color.b;
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+TEST(RunBatchWithTheEngine, TheLaterOfTwoSourcesWithOneStemReplacesTheEarlier) {
+    testing::TempDir dir;
+    write_png(filled({255, 0, 0}), dir / "a.png");
+    write_tiff(filled({0, 0, 255}), dir / "a.tif");
+    const TransparentProcessor processor(std::nullopt);
+    ProcessOptions options;
+    options.mode = MODE_KEEP_ALPHA;
+    std::vector<std::string> lines;
+    run_batch(processor, {dir / "a.png", dir / "a.tif", dir / "gone.png"}, dir / "out", options,
+              [&](BatchRecord record) {
+                  if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
+              });
+
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "[1/3] 完成：a.png -> a.png");
+    EXPECT_EQ(lines[1], "[2/3] 完成：a.tif -> a.png");
+    EXPECT_EQ(lines[2].rfind("[3/3] 失败：gone.png | ", 0), 0u) << lines[2];
+    EXPECT_GT(lines[2].size(), std::string("[3/3] 失败：gone.png | ").size()) << "a reason is given";
+    EXPECT_EQ(read_image_file(dir / "out/a.png").rgba.rgb_at(2, 1), (Rgb{0, 0, 255}));
 }
 
 }  // namespace

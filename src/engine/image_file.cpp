@@ -1,0 +1,44 @@
+#include <cerrno>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "engine/image_format.hpp"
+#include "engine/image_readers.hpp"
+#include "engine/utf8_path.hpp"
+
+namespace vitrell {
+
+namespace {
+
+std::vector<uint8_t> read_whole_file(const std::filesystem::path& path) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) throw std::system_error(error, path_to_utf8(path));
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
+    std::vector<uint8_t> bytes(size);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (in.bad()) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
+    bytes.resize(static_cast<size_t>(in.gcount()));  // a file that shrank meanwhile reads as truncated
+    return bytes;
+}
+
+}  // namespace
+
+DecodedImage read_image_file(const std::filesystem::path& path) {
+    const std::vector<uint8_t> bytes = read_whole_file(path);
+    switch (sniff_format(bytes)) {
+        case ImageFormat::Png: return read_png(bytes);
+        case ImageFormat::Jpeg: return read_jpeg(bytes);
+        case ImageFormat::Webp: return read_webp(bytes);
+        case ImageFormat::Tiff: return read_tiff(bytes);
+        case ImageFormat::Bmp: return read_bmp(bytes);
+        case ImageFormat::Unknown: break;
+    }
+    throw std::runtime_error("无法识别的图像格式：" + path_to_utf8(path.filename()));
+}
+
+}  // namespace vitrell

@@ -1,0 +1,147 @@
+// PNG through libpng's progressive reader: the file is fed in one piece and every row lands in
+// the RGBA raster as soon as it is complete, so data that ends early (or turns bad) after the
+// header keeps every finished row. libpng's transformations expand every layout and depth to RGBA.
+// An interlaced file cut short shows its finished passes the way a progressive display does:
+// each received pixel also fills the block that later passes would refine; rows that no pass
+// reached stay transparent black.
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "engine/image_limits.hpp"
+#include "engine/image_readers.hpp"
+#include "engine/partial_rows.hpp"
+
+namespace vitrell {
+
+namespace {
+
+// Shared with libpng's callbacks, which run inside png_process_data.
+struct PngProgress {
+    std::optional<DecodedImage> decoded;  // set once the header is read and the size accepted
+    bool interlaced = false;
+    uint32_t rows_done = 0;  // non-interlaced: rows finished, in order
+    char error[256] = {};
+};
+
+PngProgress& progress_of(png_structp png) { return *static_cast<PngProgress*>(png_get_progressive_ptr(png)); }
+
+void on_png_error(png_structp png, png_const_charp message) {
+    auto* progress = static_cast<PngProgress*>(png_get_error_ptr(png));
+    std::snprintf(progress->error, sizeof progress->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+PixelLayout layout_of(int color_type, int bit_depth) {
+    switch (color_type) {
+        case PNG_COLOR_TYPE_GRAY: return bit_depth == 1 ? PixelLayout::Bilevel : PixelLayout::Grey;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return PixelLayout::GreyAlpha;
+        case PNG_COLOR_TYPE_PALETTE: return PixelLayout::Palette;
+        case PNG_COLOR_TYPE_RGB_ALPHA: return PixelLayout::Rgba;
+        default: return PixelLayout::Rgb;
+    }
+}
+
+// Allocates the raster; returns an error text instead of throwing, as libpng's frames are C.
+bool allocate_raster(PngProgress& progress, uint32_t width, uint32_t height, PixelLayout layout) {
+    try {
+        check_image_size(width, height);
+        progress.decoded.emplace(DecodedImage{RgbaImage(width, height), layout});
+        return true;
+    } catch (const std::exception& error) {
+        std::snprintf(progress.error, sizeof progress.error, "%s", error.what());
+        return false;
+    }
+}
+
+void on_header(png_structp png, png_infop info) {
+    PngProgress& progress = progress_of(png);
+    const uint32_t width = png_get_image_width(png, info);
+    const uint32_t height = png_get_image_height(png, info);
+    const PixelLayout layout = layout_of(png_get_color_type(png, info), png_get_bit_depth(png, info));
+    if (!allocate_raster(progress, width, height, layout)) png_longjmp(png, 1);
+
+    png_set_expand(png);  // palette -> RGB, grey below 8 bits -> 8 bits, tRNS -> alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // no effect when alpha is there already
+    progress.interlaced = png_set_interlace_handling(png) > 1;
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "PNG 无法转换为 RGBA");
+    // Passes fill the rows in blocks; rows a short file never reaches must be transparent.
+    if (progress.interlaced) clear_rows_from(progress.decoded->rgba, 0);
+}
+
+void on_row(png_structp png, png_bytep new_row, png_uint_32 row_number, int) {
+    PngProgress& progress = progress_of(png);
+    RgbaImage& rgba = progress.decoded->rgba;
+    if (new_row == nullptr || row_number >= rgba.height()) return;
+    if (progress.interlaced) {
+        png_progressive_combine_row(png, rgba.row(row_number), new_row);
+    } else {
+        std::memcpy(rgba.row(row_number), new_row, rgba.row_bytes());
+        progress.rows_done = row_number + 1;
+    }
+}
+
+void on_end(png_structp, png_infop) {}
+
+// The only function that setjmps; it owns nothing with a destructor.
+bool guarded_process(png_structp png, png_infop info, const uint8_t* data, size_t size) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_process_data(png, info, const_cast<png_bytep>(data), size);
+    return true;
+}
+
+class PngReadStruct {
+public:
+    explicit PngReadStruct(PngProgress* progress) {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, progress, on_png_error, on_png_warning);
+        if (png_ != nullptr) info_ = png_create_info_struct(png_);
+        if (png_ == nullptr || info_ == nullptr) {
+            png_destroy_read_struct(&png_, &info_, nullptr);
+            throw std::bad_alloc();
+        }
+        png_set_progressive_read_fn(png_, progress, on_header, on_row, on_end);
+        png_set_benign_errors(png_, 1);
+        // A damaged ancillary chunk is dropped; only critical chunks must be intact.
+        png_set_crc_action(png_, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
+    }
+    ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReadStruct(const PngReadStruct&) = delete;
+    PngReadStruct& operator=(const PngReadStruct&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+}  // namespace
+
+DecodedImage read_png(std::span<const uint8_t> file) {
+    PngProgress progress;
+    {
+        PngReadStruct reader(&progress);
+        const bool complete = guarded_process(reader.png(), reader.info(), file.data(), file.size());
+        if (!progress.decoded) {
+            throw std::runtime_error(complete ? std::string("PNG 文件头不完整") : std::string(progress.error));
+        }
+    }
+    // Non-interlaced rows arrive in order; whatever follows the last one never arrived.
+    if (!progress.interlaced) clear_rows_from(progress.decoded->rgba, progress.rows_done);
+    return std::move(*progress.decoded);
+}
+
+}  // namespace vitrell

@@ -1,0 +1,108 @@
+#include <cstdio>
+#include <cstdlib>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <stdexcept>
+
+#include "support/fixtures.hpp"
+
+namespace vitrell::testing {
+
+namespace {
+
+struct JpegWriteError {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void on_jpeg_error(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegWriteError*>(cinfo->err)->jump, 1); }
+
+// Exif APP1 payload: a little-endian TIFF header and one IFD holding only the orientation tag.
+constexpr size_t EXIF_SIZE = 6 + 8 + 2 + 12 + 4;
+void fill_exif(uint8_t* out, int orientation) {
+    const uint8_t exif[EXIF_SIZE] = {'E', 'x', 'i', 'f', 0, 0,                 //
+                                     'I', 'I', 42, 0, 8, 0, 0, 0,              // TIFF header
+                                     1, 0,                                      // one entry
+                                     0x12, 0x01, 3, 0, 1, 0, 0, 0,              // 0x0112 SHORT x1
+                                     static_cast<uint8_t>(orientation), 0, 0, 0,  // value
+                                     0, 0, 0, 0};                               // no next IFD
+    std::copy(exif, exif + EXIF_SIZE, out);
+}
+
+struct JpegWriteJob {
+    const JpegSpec* spec;
+    int components;
+    J_COLOR_SPACE color_space;
+    const uint8_t* exif;  // nullptr: no Exif segment
+};
+
+// The only setjmp of the JPEG writer; owns nothing with a destructor.
+bool guarded_compress(jpeg_compress_struct* cinfo, const JpegWriteJob* job, unsigned char** out,
+                      unsigned long* out_size) {
+    if (setjmp(reinterpret_cast<JpegWriteError*>(cinfo->err)->jump)) return false;
+    jpeg_create_compress(cinfo);
+    jpeg_mem_dest(cinfo, out, out_size);
+    cinfo->image_width = job->spec->width;
+    cinfo->image_height = job->spec->height;
+    cinfo->input_components = job->components;
+    cinfo->in_color_space = job->color_space;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, job->spec->quality, TRUE);
+    if (job->color_space == JCS_CMYK) {
+        if (job->spec->ycck) jpeg_set_colorspace(cinfo, JCS_YCCK);
+        cinfo->write_Adobe_marker = job->spec->adobe_marker ? TRUE : FALSE;
+    }
+    for (int c = 0; c < cinfo->num_components; ++c) {  // no chroma subsampling: colours stay close
+        cinfo->comp_info[c].h_samp_factor = 1;
+        cinfo->comp_info[c].v_samp_factor = 1;
+    }
+    if (job->spec->progressive) jpeg_simple_progression(cinfo);
+    jpeg_start_compress(cinfo, TRUE);
+    if (job->exif != nullptr) jpeg_write_marker(cinfo, JPEG_APP0 + 1, job->exif, EXIF_SIZE);
+    const size_t row_size = size_t{job->spec->width} * job->components;
+    while (cinfo->next_scanline < cinfo->image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(job->spec->samples.data() + cinfo->next_scanline * row_size);
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+}  // namespace
+
+std::string make_jpeg(const JpegSpec& spec) {
+    const int components = spec.color == JpegColor::Grey ? 1 : spec.color == JpegColor::Rgb ? 3 : 4;
+    if (spec.samples.size() != size_t{spec.width} * spec.height * components) {
+        throw std::invalid_argument("make_jpeg: sample count does not match the size");
+    }
+    uint8_t exif[EXIF_SIZE];
+    if (spec.exif_orientation) fill_exif(exif, *spec.exif_orientation);
+    const JpegWriteJob job{&spec, components,
+                           spec.color == JpegColor::Grey  ? JCS_GRAYSCALE
+                           : spec.color == JpegColor::Rgb ? JCS_RGB
+                                                          : JCS_CMYK,
+                           spec.exif_orientation ? exif : nullptr};
+
+    jpeg_compress_struct cinfo{};
+    JpegWriteError error{};
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = on_jpeg_error;
+    unsigned char* out = nullptr;
+    unsigned long out_size = 0;
+    const bool written = guarded_compress(&cinfo, &job, &out, &out_size);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(out), written ? out_size : 0);
+    std::free(out);
+    if (!written) throw std::invalid_argument("make_jpeg: libjpeg refused the image");
+    return bytes;
+}
+
+std::string make_jpeg(const RgbaImage& image, int quality) {
+    JpegSpec spec{.width = image.width(), .height = image.height(), .color = JpegColor::Rgb, .quality = quality};
+    for (uint16_t sample : rgba_samples(image, true)) spec.samples.push_back(static_cast<uint8_t>(sample));
+    return make_jpeg(spec);
+}
+
+}  // namespace vitrell::testing

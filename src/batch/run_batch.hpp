@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_records.hpp"
@@ -16,11 +17,35 @@ std::filesystem::path output_path_for(const std::filesystem::path& source,
                                       const std::filesystem::path& out_dir,
                                       std::string_view output_format);
 
+// The two engine calls a run makes per file; the engine's own in run_batch, others in tests.
+struct BatchSteps {
+    std::function<RgbaImage(const std::filesystem::path& source, const ProcessOptions& options)>
+        process;
+    std::function<void(const RgbaImage& image, const std::filesystem::path& destination,
+                       std::string_view output_format)>
+        save;
+};
+
 // Processes `files` strictly in order. For each file puts one LogRecord then one ProgressRecord;
-// after the last, one DoneRecord. A failing file is reported and the run goes on.
-void run_batch(const TransparentProcessor& processor,
-               const std::vector<std::filesystem::path>& files,
+// after the last, one DoneRecord. A failing file is reported and the run goes on; no failure
+// of a file escapes (`put` itself must not throw).
+void run_batch(const BatchSteps& steps, const std::vector<std::filesystem::path>& files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put);
+
+inline void run_batch(const TransparentProcessor& processor,
+                      const std::vector<std::filesystem::path>& files,
+                      const std::filesystem::path& out_dir, const ProcessOptions& options,
+                      const std::function<void(BatchRecord)>& put) {
+    const BatchSteps steps{
+        [&](const std::filesystem::path& source, const ProcessOptions& run_options) {
+            return processor.apply_mode(source, run_options);
+        },
+        [&](const RgbaImage& image, const std::filesystem::path& destination,
+            std::string_view output_format) {
+            processor.save_image(image, destination, output_format);
+        }};
+    run_batch(steps, files, out_dir, options, put);
+}
 
 }  // namespace vitrell::batch

@@ -10,6 +10,10 @@
 
 namespace vitrell::batch {
 
+// `text` without the white space around it (ASCII and Unicode blanks such as U+3000), the way
+// the option fields are read before they are checked.
+std::string_view trim_white_space(std::string_view text);
+
 // "#RRGGBB" with any number of leading '#' and surrounding white space; throws
 // std::runtime_error with the user-facing reason otherwise.
 Rgb parse_hex_color(std::string_view text);

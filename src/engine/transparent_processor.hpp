@@ -4,6 +4,7 @@
 // may serve a worker thread while the window thread only reads magick_path().
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,6 +31,10 @@ struct SeedPoint {
 
 inline constexpr int SEED_POINTS_PER_EDGE = 5;
 
+// How long one ImageMagick conversion may run before it is killed and the file fails: far beyond any
+// real conversion, short enough that a hung converter cannot stall a batch for good.
+inline constexpr std::chrono::milliseconds MAGICK_TIME_LIMIT = std::chrono::minutes(5);
+
 // Colours the flood fills may paint with, in the order they are tried.
 inline constexpr std::array<Rgb, 5> SENTINEL_CANDIDATES = {{
     {255, 0, 255}, {1, 0, 1}, {0, 255, 255}, {255, 255, 0}, {123, 45, 67}}};
@@ -39,7 +44,8 @@ public:
     // Searches ImageMagick from the running program's folders and the executable search path.
     TransparentProcessor();
     // Uses the given ImageMagick program (or none); for tests and callers that searched already.
-    explicit TransparentProcessor(std::optional<std::filesystem::path> magick_path);
+    explicit TransparentProcessor(std::optional<std::filesystem::path> magick_path,
+                                  std::chrono::milliseconds magick_time_limit = MAGICK_TIME_LIMIT);
 
     const std::optional<std::filesystem::path>& magick_path() const { return magick_path_; }
 
@@ -70,6 +76,7 @@ public:
 
 private:
     std::optional<std::filesystem::path> magick_path_;
+    std::chrono::milliseconds magick_time_limit_;
 };
 
 }  // namespace vitrell

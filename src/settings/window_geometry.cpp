@@ -1,9 +1,9 @@
 #include "settings/window_geometry.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <charconv>
 #include <climits>
-#include <regex>
 
 #include "settings/app_config.hpp"
 
@@ -18,23 +18,59 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// Digits only (the pattern guarantees it); a value too large for an int saturates.
-int parse_saturating(const std::string& digits) {
+// A run of decimal digits at the front of `rest`, taken off it; empty when there is none.
+std::string_view take_digits(std::string_view& rest) {
+    size_t n = 0;
+    while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
+    const std::string_view digits = rest.substr(0, n);
+    rest.remove_prefix(n);
+    return digits;
+}
+
+bool take_char(std::string_view& rest, std::string_view allowed) {
+    if (rest.empty() || allowed.find(rest.front()) == std::string_view::npos) return false;
+    rest.remove_prefix(1);
+    return true;
+}
+
+// A value too large for an int saturates.
+int parse_saturating(std::string_view digits) {
     int value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return error == std::errc::result_out_of_range ? INT_MAX : value;
 }
 
+struct SavedGeometry {
+    std::string_view width;
+    std::string_view height;
+    std::string_view position;  // "+x+y" with either sign, or empty
+};
+
+// Matches ^(\d+)x(\d+)([+-]\d+[+-]\d+)?$ by hand: a backtracking regex engine recurses per
+// character and overflows the stack on a long enough text from a damaged settings file.
+std::optional<SavedGeometry> match_geometry(std::string_view text) {
+    SavedGeometry geometry;
+    geometry.width = take_digits(text);
+    if (geometry.width.empty() || !take_char(text, "x")) return std::nullopt;
+    geometry.height = take_digits(text);
+    if (geometry.height.empty()) return std::nullopt;
+    geometry.position = text;
+    if (text.empty()) return geometry;
+    for (int coordinate = 0; coordinate < 2; ++coordinate) {
+        if (!take_char(text, "+-") || take_digits(text).empty()) return std::nullopt;
+    }
+    if (!text.empty()) return std::nullopt;
+    return geometry;
+}
+
 }  // namespace
 
 std::string clamp_window_geometry(std::optional<std::string_view> saved) {
-    static const std::regex pattern(R"(^(\d+)x(\d+)([+-]\d+[+-]\d+)?$)");
-    const std::string text(trim(saved.value_or("")));
-    std::smatch match;
-    if (!std::regex_match(text, match, pattern)) return std::string(DEFAULT_WINDOW_GEOMETRY);
-    const int width = std::max(WINDOW_MIN_WIDTH, parse_saturating(match[1].str()));
-    const int height = std::max(WINDOW_MIN_HEIGHT, parse_saturating(match[2].str()));
-    return std::to_string(width) + "x" + std::to_string(height) + match[3].str();
+    const std::optional<SavedGeometry> geometry = match_geometry(trim(saved.value_or("")));
+    if (!geometry) return std::string(DEFAULT_WINDOW_GEOMETRY);
+    const int width = std::max(WINDOW_MIN_WIDTH, parse_saturating(geometry->width));
+    const int height = std::max(WINDOW_MIN_HEIGHT, parse_saturating(geometry->height));
+    return std::to_string(width) + "x" + std::to_string(height) + std::string(geometry->position);
 }
 
 std::optional<int> height_to_fit_controls(int current_height, int requested_height,

@@ -1,0 +1,70 @@
+#include "batch/run_batch.hpp"
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "engine/utf8_path.hpp"
+
+namespace vitrell::batch {
+
+namespace fs = std::filesystem;
+
+fs::path output_path_for(const fs::path& source, const fs::path& out_dir,
+                         std::string_view output_format) {
+    const std::optional<std::string_view> extension = output_extension(output_format);
+    // The reason a run shows for a format it cannot name a file for: the format, quoted.
+    if (!extension) throw std::runtime_error("'" + std::string(output_format) + "'");
+    fs::path name = source.stem();
+    name += path_from_utf8(*extension);
+    return out_dir / name;
+}
+
+namespace {
+
+struct FileOutcome {
+    std::optional<fs::path> written;  // the output file when every step succeeded
+    std::string failure;              // otherwise the failure's own message
+};
+
+FileOutcome process_one(const BatchSteps& steps, const fs::path& source, const fs::path& out_dir,
+                        const ProcessOptions& options) {
+    try {
+        const RgbaImage image = steps.process(source, options);
+        fs::path destination = output_path_for(source, out_dir, options.output_format);
+        steps.save(image, destination, options.output_format);
+        return {std::move(destination), {}};
+    } catch (const std::bad_alloc&) {
+        return {std::nullopt, "内存不足，无法处理该图片"};
+    } catch (const std::exception& error) {
+        return {std::nullopt, error.what()};
+    } catch (...) {
+        return {std::nullopt, "未知错误"};
+    }
+}
+
+}  // namespace
+
+void run_batch(const BatchSteps& steps, const std::vector<fs::path>& files, const fs::path& out_dir,
+               const ProcessOptions& options, const std::function<void(BatchRecord)>& put) {
+    const int total = static_cast<int>(files.size());
+    DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
+    for (int index = 1; index <= total; ++index) {
+        const fs::path& source = files[static_cast<size_t>(index - 1)];
+        const std::string prefix = "[" + std::to_string(index) + "/" + std::to_string(total) + "] ";
+        const std::string source_name = path_to_utf8(source.filename());
+        const FileOutcome outcome = process_one(steps, source, out_dir, options);
+        if (outcome.written) {
+            ++done.ok;
+            put(LogRecord{prefix + "完成：" + source_name + " -> " +
+                          path_to_utf8(outcome.written->filename())});
+        } else {
+            ++done.failed;
+            put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure});
+        }
+        put(ProgressRecord{static_cast<double>(index) / total * 100.0});
+    }
+    put(std::move(done));
+}
+
+}  // namespace vitrell::batch

@@ -1,0 +1,212 @@
+#include "engine/atomic_file.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+#include "engine/random_token.hpp"
+#include "engine/system_failure.hpp"
+
+namespace vitrell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the temporary name within the usual 255-unit limit of one path component.
+fs::path::string_type shortened_name(fs::path::string_type name) {
+    constexpr size_t MAX_UNITS = 200;
+    if (name.size() <= MAX_UNITS) return name;
+    size_t cut = MAX_UNITS;
+#ifdef _WIN32
+    if (cut > 0 && name[cut] >= 0xDC00 && name[cut] <= 0xDFFF) --cut;  // never split a surrogate pair
+#else
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // nor a UTF-8 sequence
+#endif
+    name.resize(cut);
+    return name;
+}
+
+fs::path temporary_sibling(const fs::path& destination) {
+    fs::path::string_type name = fs::path(".").native() + shortened_name(destination.filename().native()) +
+                                 fs::path("." + random_token() + ".tmp").native();
+    return destination.parent_path() / fs::path(std::move(name));
+}
+
+#ifdef _WIN32
+
+using FileHandle = HANDLE;
+FileHandle no_handle() { return INVALID_HANDLE_VALUE; }
+
+bool create_exclusive(const fs::path& path, FileHandle& handle, std::error_code& error) {
+    // No hidden or temporary attribute: the file keeps its attributes when renamed, and writers that
+    // recreate it by name (CREATE_ALWAYS) are refused on a hidden file.
+    handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_system_error();
+        return false;
+    }
+    // Writers such as libtiff reopen the file by name, which an open handle without sharing forbids.
+    CloseHandle(handle);
+    handle = no_handle();
+    return true;
+}
+
+bool already_exists(std::error_code error) {
+    return error.value() == ERROR_FILE_EXISTS || error.value() == ERROR_ALREADY_EXISTS;
+}
+
+void close_handle(FileHandle handle) {
+    if (handle != no_handle()) CloseHandle(handle);
+}
+
+void flush_to_disk(const fs::path& path, FileHandle) {
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw system_failure(path, last_system_error());
+    const bool flushed = FlushFileBuffers(handle);
+    const std::error_code error = last_system_error();
+    CloseHandle(handle);
+    if (!flushed) throw system_failure(path, error);
+}
+
+void rename_over(const fs::path& from, const fs::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        throw system_failure(to, last_system_error());
+    }
+}
+
+#else
+
+using FileHandle = int;
+FileHandle no_handle() { return -1; }
+
+bool create_exclusive(const fs::path& path, FileHandle& handle, std::error_code& error) {
+    handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle < 0) {
+        error = last_system_error();
+        return false;
+    }
+    return true;
+}
+
+bool already_exists(std::error_code error) { return error.value() == EEXIST; }
+
+void close_handle(FileHandle handle) {
+    if (handle != no_handle()) ::close(handle);
+}
+
+// The handle stays open while the content is written through the path: it is the same file, and
+// fsync on any descriptor of it flushes its data.
+void flush_to_disk(const fs::path& path, FileHandle handle) {
+    if (::fsync(handle) != 0) throw system_failure(path, last_system_error());
+}
+
+void sync_folder(const fs::path& folder) {
+    const int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return;  // the rename has happened; durability of the entry is best effort
+    ::fsync(handle);
+    ::close(handle);
+}
+
+void rename_over(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) throw system_failure(to, last_system_error());
+    sync_folder(to.parent_path());
+}
+
+void write_all(FileHandle handle, const fs::path& path, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(handle, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw system_failure(path, last_system_error());
+        }
+        bytes = bytes.subspan(static_cast<size_t>(written));
+    }
+}
+
+#endif
+
+// An exclusively created temporary file beside the destination, removed unless it was renamed.
+class TemporarySibling {
+public:
+    explicit TemporarySibling(const fs::path& destination) : destination_(destination) {
+        constexpr int ATTEMPTS = 16;
+        std::error_code error;
+        for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+            path_ = temporary_sibling(destination);
+            if (create_exclusive(path_, handle_, error)) return;
+            if (!already_exists(error)) break;
+        }
+        throw system_failure(path_, error);
+    }
+    TemporarySibling(const TemporarySibling&) = delete;
+    TemporarySibling& operator=(const TemporarySibling&) = delete;
+    ~TemporarySibling() {
+        close_handle(handle_);
+        if (!committed_) {
+            std::error_code ignored;
+            fs::remove(path_, ignored);
+        }
+    }
+
+    const fs::path& path() const { return path_; }
+    FileHandle handle() const { return handle_; }
+
+    void commit() {
+        flush_to_disk(path_, handle_);
+        close_handle(std::exchange(handle_, no_handle()));
+        rename_over(path_, destination_);
+        committed_ = true;
+    }
+
+private:
+    fs::path destination_;
+    fs::path path_;
+    FileHandle handle_ = no_handle();
+    bool committed_ = false;
+};
+
+}  // namespace
+
+void replace_file_atomically(const fs::path& destination,
+                             const std::function<void(const fs::path&)>& write_temporary) {
+    TemporarySibling temporary(destination);
+    write_temporary(temporary.path());
+    temporary.commit();
+}
+
+void write_file_atomically(const fs::path& destination, std::span<const uint8_t> bytes) {
+#ifdef _WIN32
+    replace_file_atomically(destination, [bytes](const fs::path& path) {
+        HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) throw system_failure(path, last_system_error());
+        for (std::span<const uint8_t> rest = bytes; !rest.empty();) {
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(handle, rest.data(), chunk, &written, nullptr)) {
+                const std::error_code error = last_system_error();
+                CloseHandle(handle);
+                throw system_failure(path, error);
+            }
+            rest = rest.subspan(written);
+        }
+        CloseHandle(handle);
+    });
+#else
+    TemporarySibling temporary(destination);
+    write_all(temporary.handle(), temporary.path(), bytes);
+    temporary.commit();
+#endif
+}
+
+}  // namespace vitrell

@@ -1,0 +1,16 @@
+#pragma once
+// The PNG encoding step on its own, so that the compressor behind it can be exchanged without
+// touching how files are written.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/rgba_image.hpp"
+
+namespace vitrell {
+
+// A complete PNG file: 8-bit truecolour with alpha, deflate at its highest level.
+// Throws std::runtime_error with the encoder's message (an empty image is refused).
+std::vector<uint8_t> encode_png(const RgbaImage& image);
+
+}  // namespace vitrell

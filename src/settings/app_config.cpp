@@ -1,0 +1,157 @@
+#include "settings/app_config.hpp"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/atomic_file.hpp"
+#include "engine/program_folders.hpp"
+#include "engine/utf8_path.hpp"
+
+namespace vitrell {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+std::string read_whole_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("settings file cannot be opened");
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw std::runtime_error("settings file cannot be read");
+    return bytes;
+}
+
+long long saturated(double value) {
+    const double truncated = std::trunc(value);
+    if (truncated >= 9.2233720368547758e18) return LLONG_MAX;
+    if (truncated <= -9.2233720368547758e18) return LLONG_MIN;
+    return static_cast<long long>(truncated);
+}
+
+// Text holding a whole decimal number, with a sign and blanks around it allowed.
+long long whole_number_from_text(std::string_view text) {
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) throw std::invalid_argument("threshold text is blank");
+    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    const bool negative = text.front() == '-';
+    if (text.front() == '+' || negative) text.remove_prefix(1);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        throw std::invalid_argument("threshold text is not a whole number");
+    }
+    unsigned long long magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (error == std::errc::result_out_of_range || magnitude > ULLONG_MAX / 2) {
+        return negative ? LLONG_MIN : LLONG_MAX;
+    }
+    const auto value = static_cast<long long>(magnitude);
+    return negative ? -value : value;
+}
+
+// A whole number, a fraction truncated toward zero, a whole decimal number as text, or a
+// boolean; anything else ends loading.
+long long threshold_from_json(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::number_integer: return value.get<long long>();
+        case Json::value_t::number_unsigned: {
+            const auto number = value.get<unsigned long long>();
+            return number > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX
+                                                                      : static_cast<long long>(number);
+        }
+        case Json::value_t::number_float: return saturated(value.get<double>());
+        case Json::value_t::string: return whole_number_from_text(value.get_ref<const std::string&>());
+        case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
+        default: throw std::invalid_argument("threshold has an unusable type");
+    }
+}
+
+// A text value is taken as it stands; any other type counts as absent and keeps the default,
+// so a hand-edited file cannot hand the window something it cannot show.
+void take_text(const Json& object, const char* key, std::string& field) {
+    const auto it = object.find(key);
+    if (it != object.end() && it->is_string()) field = it->get<std::string>();
+}
+
+std::string serialised(const AppConfig& config) {
+    Json object;
+    object["window_geometry"] = config.window_geometry;
+    object["mode"] = config.mode;
+    object["threshold"] = config.threshold;
+    object["output_format"] = config.output_format;
+    object["custom_color"] = config.custom_color;
+    std::string text = object.dump(2, ' ', false);
+#ifdef _WIN32
+    // JSON strings carry their line breaks escaped, so every raw one here is structural.
+    std::string crlf;
+    for (const char c : text) {
+        if (c == '\n') crlf.push_back('\r');
+        crlf.push_back(c);
+    }
+    text = std::move(crlf);
+#endif
+    return text;
+}
+
+}  // namespace
+
+fs::path AppConfig::config_path() {
+    return program_resource_dir(current_program_folders()) / path_from_utf8(CONFIG_NAME);
+}
+
+void AppConfig::load() {
+    try {
+        load_from(config_path());
+    } catch (...) {
+        // Without a settings path the defaults stand.
+    }
+}
+
+void AppConfig::save() const {
+    try {
+        save_to(config_path());
+    } catch (...) {
+        // Settings that cannot be written are not worth a message; the window closes anyway.
+    }
+}
+
+void AppConfig::load_from(const fs::path& file) {
+    std::error_code error;
+    if (!fs::exists(file, error)) return;
+    try {
+        const std::string bytes = read_whole_file(file);
+        // The parser would pass over a byte-order mark; the file's format has none.
+        if (bytes.starts_with(UTF8_BYTE_ORDER_MARK)) return;
+        const Json object = Json::parse(bytes);  // refuses text that is not valid UTF-8
+        if (!object.is_object()) return;
+        take_text(object, "window_geometry", window_geometry);
+        take_text(object, "mode", mode);
+        if (const auto it = object.find("threshold"); it != object.end()) {
+            threshold = threshold_from_json(*it);
+        }
+        take_text(object, "output_format", output_format);
+        take_text(object, "custom_color", custom_color);
+    } catch (...) {
+        // The first failure ends loading; what was taken before it stays.
+    }
+}
+
+void AppConfig::save_to(const fs::path& file) const {
+    try {
+        const std::string text = serialised(*this);
+        write_file_atomically(file, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    } catch (...) {
+        // Saving never reports.
+    }
+}
+
+}  // namespace vitrell

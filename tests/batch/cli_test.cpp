@@ -1,0 +1,184 @@
+// vitrell-cli end to end: the built program run on small generated images.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/image_readers.hpp"
+#include "engine/utf8_path.hpp"
+#include "support/fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace vitrell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+struct CliResult {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> out_lines() const {
+        std::vector<std::string> lines;
+        std::istringstream stream(out);
+        for (std::string line; std::getline(stream, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the program directly (no shell, so any path text passes as it is) in `work_dir`.
+CliResult run_cli(const std::vector<std::string>& arguments, const fs::path& work_dir) {
+    TempDir streams;
+    const fs::path out_file = streams / "out";
+    const fs::path err_file = streams / "err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, work_dir.c_str());
+    std::vector<std::string> all{VITRELL_CLI_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, VITRELL_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    CliResult result;
+    if (spawned != 0) return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = read_bytes(out_file);
+    result.err = read_bytes(err_file);
+    return result;
+}
+
+// A 4x4 image with a white border around a red middle.
+void write_test_png(const fs::path& file) {
+    RgbaImage image = testing::solid_rgba(4, 4, {255, 255, 255});
+    for (uint32_t y = 1; y < 3; ++y) {
+        for (uint32_t x = 1; x < 3; ++x) testing::set_pixel(image, x, y, {255, 0, 0});
+    }
+    write_file(file, testing::make_png(image));
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    std::string text(std::string_view relative) { return path_to_utf8(dir / relative); }
+    TempDir dir;
+};
+
+TEST_F(CliTest, RefusesBadUsageWithExitCodeTwo) {
+    write_file(dir / "a.png", "checked before it is read");
+    const std::string image = text("a.png");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{}, "请指定要处理的图片文件或文件夹。"},
+        {{"--bogus", image}, "未知选项：--bogus"},
+        {{image, "--mode"}, "选项 --mode 缺少取值"},
+        {{"--mode", "purple", image}, "未知的处理模式：purple"},
+        {{"--format=JPEG", image}, "不支持的输出格式：JPEG"},
+        {{"--color", "#FFF", image}, "指定底色格式不正确：颜色格式应为 6 位十六进制，例如 #FFFFFF"},
+        {{"--color", "#GGHHII", image}, "指定底色格式不正确：“GGHHII” 不是有效的十六进制颜色值"},
+        {{"--threshold", "abc", image}, "阈值必须是整数。"},
+        {{"--threshold=", image}, "阈值必须是整数。"},
+        {{"--output", " ", image}, "请先确认输出目录。"},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = run_cli(c.arguments, dir.path());
+        EXPECT_EQ(result.exit_code, 2) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "") << c.message;
+    }
+    EXPECT_FALSE(fs::exists(dir / "透明输出"));
+}
+
+TEST_F(CliTest, HelpExplainsEveryOption) {
+    const CliResult result = run_cli({"--help"}, dir.path());
+    EXPECT_EQ(result.exit_code, 0);
+    for (const char* option : {"--mode", "auto", "keep", "white", "black", "color", "--threshold",
+                               "--format", "PNG", "TIFF", "--color", "--output", "透明输出"}) {
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CliTest, WritesEveryFileIntoTheFolderBesideTheFirstByDefault) {
+    write_test_png(dir / "图 片/b.png");
+    write_test_png(dir / "图 片/a/x.png");
+
+    const CliResult result = run_cli({text("图 片"), "--mode", "keep"}, dir.path());
+    const std::string out_dir = text("图 片/a/透明输出");
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
+                                      "开始处理。",
+                                      "[1/2] 完成：x.png -> x.png",
+                                      "[2/2] 完成：b.png -> b.png",
+                                      "处理结束：共 2 个，成功 2 个，失败 0 个。",
+                                      "输出目录：" + out_dir,
+                                  }));
+    const DecodedImage written = read_image_file(path_from_utf8(out_dir) / "b.png");
+    ASSERT_EQ(written.rgba.width(), 4u);
+    ASSERT_EQ(written.rgba.height(), 4u);
+    EXPECT_EQ(written.rgba.rgb_at(1, 1), (Rgb{255, 0, 0}));
+    EXPECT_EQ(written.rgba.pixel(0, 0)[3], 255) << "keep mode leaves an opaque image opaque";
+}
+
+TEST_F(CliTest, ReportsAFailingFileAndExitsWithOne) {
+    write_test_png(dir / "in/a.png");
+    write_file(dir / "in/broken.jpg", "not a JPEG at all");
+
+    const CliResult result =
+        run_cli({"--format", "tiff", "--mode=仅保留原透明", "--output", "relative out", text("in")},
+                dir.path());
+    EXPECT_EQ(result.exit_code, 1);
+    const std::vector<std::string> lines = result.out_lines();
+    ASSERT_EQ(lines.size(), 5u) << result.out;
+    EXPECT_EQ(lines[1], "[1/2] 完成：a.png -> a.tif");
+    EXPECT_EQ(lines[2].rfind("[2/2] 失败：broken.jpg | ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "处理结束：共 2 个，成功 1 个，失败 1 个。");
+    EXPECT_EQ(lines[4], "有失败项，请查看上方日志。");
+    EXPECT_TRUE(fs::is_regular_file(dir / "relative out/a.tif"));
+}
+
+TEST_F(CliTest, FailsWithOneWhenThereIsNothingToDoOrNowhereToWrite) {
+    write_file(dir / "notes.txt", "text");
+    write_test_png(dir / "a.png");
+    write_file(dir / "taken", "a file where the output folder should go");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{text("notes.txt"), text("missing.png")}, "未找到可处理的图片文件。"},
+        {{"--output", text("taken"), text("a.png")}, "无法创建输出目录：" + text("taken")},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = run_cli(c.arguments, dir.path());
+        EXPECT_EQ(result.exit_code, 1) << c.message;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "") << c.message;
+    }
+}
+
+}  // namespace
+}  // namespace vitrell

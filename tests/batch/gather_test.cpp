@@ -1,0 +1,152 @@
+#include "batch/gather.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/utf8_path.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vitrell::batch {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(LowerSuffix, TakesTheLastDotOfTheLastComponentLowerCased) {
+    const struct {
+        const char* path;
+        const char* suffix;
+    } cases[] = {
+        {"A.PNG", ".png"},        {"photo.final.JPG", ".jpg"}, {".png", ""},
+        {"..png", ".png"},        {"folder.png/notes", ""},    {"noext", ""},
+        {"图片 一.TiFF", ".tiff"}, {"dir/.hidden.webp", ".webp"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lower_suffix(path_from_utf8(c.path)), c.suffix) << c.path;
+    }
+}
+
+TEST(HasSupportedSuffix, AcceptsTheSevenImageSuffixesInAnyCase) {
+    for (const char* name : {"a.bmp", "a.JPG", "a.jpeg", "a.WebP", "a.png", "a.tif", "a.TIFF"}) {
+        EXPECT_TRUE(has_supported_suffix(name)) << name;
+    }
+    for (const char* name : {"notes.txt", ".png", "a.png.bak", "a.gif", "png", "a."}) {
+        EXPECT_FALSE(has_supported_suffix(name)) << name;
+    }
+}
+
+TEST(PathComponentLess, ComparesComponentByComponent) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool less;
+    } cases[] = {
+        {"F/a/x.png", "F/b.png", true},  // component a before b.png, though '/' > '.'
+        {"F/b.png", "F/a/x.png", false},
+        {"a/b", "a b", true},            // plain strings would put "a b" first
+        {"a/c", "a-b/c", true},
+        {"a", "a/b", true},              // a folder before what it holds
+        {"a/b", "a", false},
+        {"F/z.png", "F/é.png", true},    // code point order
+        {"F/b.png", "F/b.png", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_component_less(path_from_utf8(c.a), path_from_utf8(c.b)), c.less)
+            << c.a << " < " << c.b;
+    }
+}
+
+class GatherTest : public ::testing::Test {
+protected:
+    fs::path make(std::string_view relative) {
+        const fs::path file = dir / relative;
+        write_file(file, "not decoded while gathering");
+        return fs::canonical(file);
+    }
+
+    std::vector<fs::path> gather(std::vector<std::string> inputs) {
+        return gather_image_files(inputs);
+    }
+
+    std::string text(std::string_view relative) { return path_to_utf8(dir / relative); }
+
+    TempDir dir;
+};
+
+TEST_F(GatherTest, WalksAFolderInComponentOrderAndKeepsOnlySupportedFiles) {
+    const fs::path b = make("F/b.png");
+    const fs::path x = make("F/a/x.png");
+    const fs::path upper = make("F/A.PNG");
+    const fs::path hidden = make("F/.cache/z.jpg");
+    const fs::path chinese = make("F/图 片/照 片.webp");
+    const fs::path deep = make("F/a/deeper/y.TIF");
+    const fs::path bb = make("F/bb.bmp");
+    const fs::path spaced = make("F/a b/s.png");  // plain string order would put it before a/
+    make("F/notes.txt");
+    make("F/.png");
+    make("F/a/readme");
+    fs::create_directories(dir / "F/folder.png");
+
+    EXPECT_EQ(gather({text("F")}),
+              (std::vector<fs::path>{hidden, upper, deep, x, spaced, b, bb, chinese}));
+}
+
+TEST_F(GatherTest, TakesFilesGivenDirectlyAndSkipsWhatItCannotUse) {
+    const fs::path b = make("F/b.png");
+    const fs::path spaced = make("G/with space.jpeg");
+    make("F/c.png");
+    make("F/notes.txt");
+    make("F/.png");
+    // A NUL would cut the text short and name F/c.png.
+    const std::string with_nul = text("F/c.png") + std::string(1, '\0') + "junk";
+
+    EXPECT_EQ(gather({"", text("F/notes.txt"), text("F/b.png"), text("missing.png"),
+                      text("F/.png"), text("G/with space.jpeg"), with_nul}),
+              (std::vector<fs::path>{b, spaced}));
+}
+
+TEST_F(GatherTest, ListsEachFileOnceAtItsFirstPlace) {
+    const fs::path a = make("F/a.png");
+    const fs::path b = make("F/b.png");
+    const fs::path c = make("G/c.png");
+
+    EXPECT_EQ(gather({text("F/b.png"), text("G"), text("F"), text("F/./b.png"), text("G/c.png")}),
+              (std::vector<fs::path>{b, c, a}));
+}
+
+TEST_F(GatherTest, ResolvesLinksToFilesButDoesNotEnterLinkedFolders) {
+    const fs::path outside_file = make("outside/real.png");
+    make("outside/folder/inner.png");
+    const fs::path own = make("F/own.png");
+    fs::create_symlink(dir / "outside/real.png", dir / "F/link.png");
+    fs::create_directory_symlink(dir / "outside/folder", dir / "F/linked_folder");
+    fs::create_symlink(dir / "nowhere.png", dir / "F/broken.png");
+
+    EXPECT_EQ(gather({text("F")}), (std::vector<fs::path>{outside_file, own}));
+    EXPECT_EQ(gather({text("F/link.png"), text("F/broken.png")}),
+              (std::vector<fs::path>{outside_file}));
+}
+
+TEST_F(GatherTest, FollowsALinkGivenAsTheFolderItself) {
+    const fs::path inner = make("outside/folder/inner.png");
+    fs::create_directory_symlink(dir / "outside/folder", dir / "alias");
+
+    EXPECT_EQ(gather({text("alias")}), (std::vector<fs::path>{inner}));
+}
+
+TEST_F(GatherTest, PassesOverAFolderItCannotRead) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    const fs::path a = make("F/a.png");
+    const fs::path c = make("F/c.png");
+    make("F/locked/b.png");
+    fs::permissions(dir / "F/locked", fs::perms::none);
+
+    EXPECT_EQ(gather({text("F")}), (std::vector<fs::path>{a, c}));
+}
+
+}  // namespace
+}  // namespace vitrell::batch

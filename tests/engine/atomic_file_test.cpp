@@ -1,0 +1,112 @@
+#include "engine/atomic_file.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "readback.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::span<const uint8_t> as_bytes(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+TEST(AtomicFile, WritesNewAndReplacesExistingFiles) {
+    TempDir dir;
+    const fs::path file = dir / "result.png";
+    write_file_atomically(file, as_bytes("first"));
+    EXPECT_EQ(read_file_bytes(file), "first");
+    write_file_atomically(file, as_bytes("second, longer"));
+    EXPECT_EQ(read_file_bytes(file), "second, longer");
+    write_file_atomically(file, as_bytes(""));
+    EXPECT_EQ(read_file_bytes(file), "");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
+}
+
+TEST(AtomicFile, ContentGoesToAHiddenSiblingUntilItIsComplete) {
+    TempDir dir;
+    const fs::path file = dir / "名字 with space.tif";
+    write_file(file, "old");
+    replace_file_atomically(file, [&](const fs::path& temporary) {
+        EXPECT_EQ(temporary.parent_path(), file.parent_path());
+        const std::string name = temporary.filename().string();
+        EXPECT_EQ(name.rfind(".名字 with space.tif.", 0), 0u) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
+        std::ofstream(temporary, std::ios::binary | std::ios::trunc) << "new";
+        EXPECT_EQ(read_file_bytes(file), "old") << "the destination changed before the content was complete";
+    });
+    EXPECT_EQ(read_file_bytes(file), "new");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
+}
+
+TEST(AtomicFile, AFailingWriteKeepsTheEarlierFileAndRemovesTheTemporary) {
+    TempDir dir;
+    const fs::path file = dir / "result.png";
+    write_file(file, "earlier");
+    EXPECT_THROW(replace_file_atomically(file,
+                                         [](const fs::path& temporary) {
+                                             std::ofstream(temporary, std::ios::binary) << "half a fi";
+                                             throw std::runtime_error("encoder gave up");
+                                         }),
+                 std::runtime_error);
+    EXPECT_EQ(read_file_bytes(file), "earlier");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
+}
+
+TEST(AtomicFile, FileSystemFailuresCarryTheSystemMessageAndLeaveNoTemporary) {
+    TempDir dir;
+    fs::create_directories(dir / "a folder");
+    struct Case {
+        const char* what;
+        fs::path destination;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing folder", dir / "missing" / "x.png", "No such file or directory"},
+        {"destination is a folder", dir / "a folder", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            write_file_atomically(c.destination, as_bytes("data"));
+            ADD_FAILURE() << "no failure";
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        }
+    }
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{dir / "a folder"});
+    EXPECT_TRUE(fs::is_empty(dir / "a folder"));
+}
+
+TEST(AtomicFile, AFolderWithoutWritePermissionFailsAndKeepsTheFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempDir dir;
+    const fs::path file = dir / "result.png";
+    write_file(file, "earlier");
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(write_file_atomically(file, as_bytes("new")), std::runtime_error);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(read_file_bytes(file), "earlier");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
+}
+
+TEST(AtomicFile, ANameNearTheLengthLimitStillGetsATemporarySibling) {
+    // 251 bytes; the shortened temporary name would end inside a three-byte character at byte 200.
+    TempDir dir;
+    const fs::path file = dir / (std::string(199, 'a') + "像像像像像像像像像像像像像像像像.png");
+    write_file_atomically(file, as_bytes("long"));
+    EXPECT_EQ(read_file_bytes(file), "long");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
+}
+
+}  // namespace
+}  // namespace vitrell::testing

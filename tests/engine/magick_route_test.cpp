@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <fstream>
+#include <memory>
+
+#include "engine/image_writers.hpp"
+#include "engine/transparent_processor.hpp"
+#include "readback.hpp"
+#include "scoped_environment.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string FAILED = "ImageMagick 读取 TIFF 失败：";
+const std::string NOT_FOUND = "该 TIFF 无法直接读取，且未找到 ImageMagick。";
+
+// A TIFF page of one solid RGB colour, with an orientation tag.
+struct Page {
+    uint32_t width;
+    uint32_t height;
+    Rgb color;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+void write_rgb_tiff(const fs::path& file, const std::vector<Page>& pages) {
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(file.c_str(), "w"), TIFFClose);
+    ASSERT_TRUE(tiff);
+    for (const Page& page : pages) {
+        TIFF* t = tiff.get();
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, page.width);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, page.height);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ORIENTATION, page.orientation);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, page.height);
+        std::vector<uint8_t> row(page.width * 3);
+        for (uint32_t y = 0; y < page.height; ++y) {
+            for (uint32_t x = 0; x < page.width; ++x) {
+                // The top-left pixel is marked black so that a turned page shows.
+                const Rgb c = x == 0 && y == 0 ? Rgb{0, 0, 0} : page.color;
+                row[x * 3] = c.r, row[x * 3 + 1] = c.g, row[x * 3 + 2] = c.b;
+            }
+            ASSERT_GE(TIFFWriteScanline(t, row.data(), y, 0), 0);
+        }
+        ASSERT_TRUE(TIFFWriteDirectory(t));
+    }
+}
+
+class MagickRoute : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directories(dir / "tmp"); }
+    void TearDown() override {
+        // Every way out of a conversion removes its temporary folder.
+        EXPECT_EQ(folder_entries(dir / "tmp"), std::vector<fs::path>{});
+    }
+
+    // A stand-in "magick" that records its arguments, one per line, then runs `body`.
+    fs::path magick(const std::string& body) {
+        const fs::path script = dir / "bin/magick";
+        write_script(script, "printf '%s\\n' \"$@\" >> '" + calls_log().string() + "'\n" + body);
+        return script;
+    }
+    fs::path calls_log() const { return dir / "calls.log"; }
+    std::vector<std::string> recorded_calls() const {
+        std::vector<std::string> lines;
+        std::ifstream in(calls_log());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static std::string failure_of(const TransparentProcessor& processor, const fs::path& source) {
+        try {
+            processor._open_special_tiff_with_magick(source);
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "(no failure)";
+    }
+
+    TempDir dir;
+    ScopedEnvironmentVariable tmpdir{"TMPDIR", (dir / "tmp").string()};
+    fs::path source = dir / "photo.tif";
+};
+
+TEST_F(MagickRoute, ConvertsThroughTheProgramWithExactlyFourArguments) {
+    const RgbaImage image = patterned_image(23, 7);
+    write_tiff(image, source);
+    const TransparentProcessor processor(magick("exec convert \"$@\""));
+    const RgbaImage converted = processor._open_special_tiff_with_magick(source);
+    EXPECT_TRUE(same_pixels(converted, image));
+    const std::vector<std::string> calls = recorded_calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], source.string() + "[0]");
+    EXPECT_EQ(calls[1], "-auto-orient");
+    EXPECT_EQ(calls[2], "-strip");
+    const std::string prefix = "PNG32:" + (dir / "tmp/transparent_batch_").string();
+    EXPECT_EQ(calls[3].rfind(prefix, 0), 0u) << calls[3];
+    EXPECT_EQ(fs::path(calls[3]).filename(), "converted.png");
+}
+
+TEST_F(MagickRoute, TakesTheFirstPageTurnedUprightByItsOrientation) {
+    write_rgb_tiff(source, {{3, 2, {10, 200, 30}, ORIENTATION_BOTRIGHT}, {5, 5, {250, 0, 0}}});
+    const TransparentProcessor processor(magick("exec convert \"$@\""));
+    const RgbaImage converted = processor._open_special_tiff_with_magick(source);
+    ASSERT_EQ(converted.width(), 3u);
+    ASSERT_EQ(converted.height(), 2u);
+    // Turned by 180 degrees: the marked first stored pixel ends at the bottom right.
+    EXPECT_EQ(converted.rgb_at(2, 1), (Rgb{0, 0, 0}));
+    EXPECT_EQ(converted.rgb_at(0, 0), (Rgb{10, 200, 30}));
+    EXPECT_EQ(converted.pixel(0, 0)[3], 255);
+}
+
+TEST_F(MagickRoute, FailuresCarryTheProgramsOwnComplaint) {
+    struct Case {
+        const char* what;
+        const char* body;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"error text, trimmed", "echo '  convert: no decode delegate  ' >&2; exit 1",
+         "convert: no decode delegate"},
+        {"line breaks inside are kept", "printf '\\n line one\\nline two \\n\\n' >&2; exit 2", "line one\nline two"},
+        {"empty error, output text", "printf '\\n  only on stdout \\n'; exit 1", "only on stdout"},
+        {"blank error wins over output", "echo 'stdout words'; printf ' \\n\\t\\n' >&2; exit 1", "未知错误"},
+        {"success without a file", "echo 'wrote nothing'", "wrote nothing"},
+        {"silent success without a file", "exit 0", "未知错误"},
+        {"a file but a failing status", "touch \"${4#PNG32:}\"; echo 'late failure' >&2; exit 1", "late failure"},
+        {"killed by a signal", "kill -9 $$", "未知错误"},
+    };
+    write_file(source, "any bytes");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TransparentProcessor processor(magick(c.body));
+        EXPECT_EQ(failure_of(processor, source), FAILED + c.detail);
+    }
+}
+
+TEST_F(MagickRoute, WithoutImageMagickNothingIsCreatedOrStarted) {
+    write_file(source, "any bytes");
+    // Had a temporary folder been attempted under this missing TMPDIR, its failure would show instead.
+    ScopedEnvironmentVariable missing_tmp("TMPDIR", (dir / "missing").string());
+    for (const std::optional<fs::path>& absent : {std::optional<fs::path>{}, std::optional<fs::path>{fs::path()}}) {
+        EXPECT_EQ(failure_of(TransparentProcessor(absent), source), NOT_FOUND);
+    }
+}
+
+TEST_F(MagickRoute, AProgramThatCannotStartFailsWithTheSystemMessage) {
+    write_file(source, "any bytes");
+    write_file(dir / "bin/not-executable", "#!/bin/sh\n");
+    struct Case {
+        fs::path program;
+        const char* message;
+    };
+    const Case cases[] = {{dir / "gone/magick", "No such file or directory"},
+                          {dir / "bin/not-executable", "Permission denied"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(failure_of(TransparentProcessor(c.program), source), c.program.string() + ": " + c.message);
+    }
+}
+
+TEST_F(MagickRoute, AHungProgramIsKilledAtTheTimeLimit) {
+    write_file(source, "any bytes");
+    struct Case {
+        std::chrono::milliseconds limit;
+        const char* shown;
+    };
+    const Case cases[] = {{300ms, "300 毫秒"}, {1000ms, "1 秒"}};
+    for (const Case& c : cases) {
+        const TransparentProcessor processor(magick("echo 'working' >&2; sleep 60"), c.limit);
+        EXPECT_EQ(failure_of(processor, source), FAILED + "运行超过 " + c.shown + " 仍未结束，已强制终止");
+    }
+}
+
+}  // namespace
+}  // namespace vitrell::testing

@@ -1,0 +1,110 @@
+#include "readback.hpp"
+
+#include <png.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace vitrell::testing {
+
+namespace fs = std::filesystem;
+
+RgbaImage patterned_image(uint32_t width, uint32_t height) {
+    RgbaImage image(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* p = image.pixel(x, y);
+            p[0] = static_cast<uint8_t>(x * 37 + y * 11);
+            p[1] = static_cast<uint8_t>(x * 5 + y * 71 + 3);
+            p[2] = static_cast<uint8_t>(x * y + 200);
+            p[3] = static_cast<uint8_t>((x + y) % 3 == 0 ? 0 : x * 29 + y * 13);
+        }
+    }
+    return image;
+}
+
+bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::memcmp(a.data(), b.data(), a.byte_size()) == 0;
+}
+
+std::string read_file_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<fs::path> folder_entries(const fs::path& folder) {
+    std::vector<fs::path> entries{fs::directory_iterator(folder), fs::directory_iterator()};
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+namespace {
+
+uint32_t big_endian_32(const std::string& bytes, size_t at) {
+    return (uint32_t{static_cast<uint8_t>(bytes[at])} << 24) | (uint32_t{static_cast<uint8_t>(bytes[at + 1])} << 16) |
+           (uint32_t{static_cast<uint8_t>(bytes[at + 2])} << 8) | uint32_t{static_cast<uint8_t>(bytes[at + 3])};
+}
+
+int first_idat_level_flag(const std::string& bytes) {
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+        const uint32_t length = big_endian_32(bytes, at);
+        if (bytes.compare(at + 4, 4, "IDAT") == 0 && length >= 2) {
+            return static_cast<uint8_t>(bytes[at + 9]) >> 6;
+        }
+        at += 12 + length;
+    }
+    return -1;
+}
+
+}  // namespace
+
+PngReadback read_back_png(const fs::path& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) throw std::runtime_error(image.message);
+    PngReadback result;
+    const std::string bytes = read_file_bytes(file);
+    result.bit_depth = static_cast<uint8_t>(bytes.at(24));
+    result.color_type = static_cast<uint8_t>(bytes.at(25));
+    result.zlib_level_flag = first_idat_level_flag(bytes);
+    image.format = PNG_FORMAT_RGBA;
+    result.rgba = RgbaImage(image.width, image.height);
+    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr)) {
+        throw std::runtime_error(image.message);
+    }
+    return result;
+}
+
+TiffReadback read_back_tiff(const fs::path& file) {
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(file.c_str(), "r"), TIFFClose);
+    if (!tiff) throw std::runtime_error("libtiff cannot open " + file.string());
+    TIFF* t = tiff.get();
+    TiffReadback result;
+    uint32_t width = 0, height = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &result.photometric);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &result.samples_per_pixel);
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &result.bits_per_sample);
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &result.compression);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &result.planar_config);
+    uint16_t extra_count = 0;
+    uint16_t* extra = nullptr;
+    if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra)) result.extra_samples.assign(extra, extra + extra_count);
+    if (result.samples_per_pixel != 4 || result.bits_per_sample != 8) return result;  // pixels only for RGBA8
+    result.rgba = RgbaImage(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(t, result.rgba.row(y), y, 0) < 0) throw std::runtime_error("libtiff cannot read a row");
+    }
+    return result;
+}
+
+}  // namespace vitrell::testing

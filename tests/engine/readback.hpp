@@ -1,0 +1,44 @@
+#pragma once
+// Reads the files the writers produce with libpng and libtiff directly, so that the writers are
+// checked against the codec libraries rather than against the engine's own readers.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/rgba_image.hpp"
+
+namespace vitrell::testing {
+
+// Every pixel differs from its neighbours, and alpha-0 pixels keep non-zero colour values,
+// so that a writer that drops, premultiplies or reorders anything shows it.
+RgbaImage patterned_image(uint32_t width, uint32_t height);
+
+bool same_pixels(const RgbaImage& a, const RgbaImage& b);
+
+struct PngReadback {
+    int bit_depth = 0;
+    int color_type = 0;
+    int zlib_level_flag = -1;  // FLEVEL bits of the first IDAT's zlib header
+    RgbaImage rgba;
+};
+PngReadback read_back_png(const std::filesystem::path& file);
+
+struct TiffReadback {
+    uint16_t photometric = 0;
+    uint16_t samples_per_pixel = 0;
+    uint16_t bits_per_sample = 0;
+    uint16_t compression = 0;
+    uint16_t planar_config = 0;
+    std::vector<uint16_t> extra_samples;
+    RgbaImage rgba;
+};
+TiffReadback read_back_tiff(const std::filesystem::path& file);
+
+std::string read_file_bytes(const std::filesystem::path& file);
+
+// The entries of a folder, sorted.
+std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& folder);
+
+}  // namespace vitrell::testing

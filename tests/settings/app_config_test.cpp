@@ -1,0 +1,195 @@
+#include "settings/app_config.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+
+#include "support/temp_dir.hpp"
+
+namespace vitrell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Values {
+    std::string window_geometry;
+    std::string mode;
+    long long threshold;
+    std::string output_format;
+    std::string custom_color;
+};
+
+Values values_of(const AppConfig& config) {
+    return {config.window_geometry, config.mode, config.threshold, config.output_format,
+            config.custom_color};
+}
+
+void expect_values(const AppConfig& config, const Values& expected, const std::string& label) {
+    EXPECT_EQ(config.window_geometry, expected.window_geometry) << label;
+    EXPECT_EQ(config.mode, expected.mode) << label;
+    EXPECT_EQ(config.threshold, expected.threshold) << label;
+    EXPECT_EQ(config.output_format, expected.output_format) << label;
+    EXPECT_EQ(config.custom_color, expected.custom_color) << label;
+}
+
+const Values DEFAULTS{"1080x780", "自动（优先保留原透明）", 20, "PNG", "#FFFFFF"};
+
+std::string file_with_threshold(const std::string& threshold) {
+    return R"({"window_geometry": "1200x900+5+5", "mode": "去黑底", "threshold": )" + threshold +
+           R"(, "output_format": "TIFF", "custom_color": "#00FF00"})";
+}
+
+// Geometry and mode come from the file; the threshold and everything after it stay default.
+Values stopped_at_threshold() { return {"1200x900+5+5", "去黑底", 20, "PNG", "#FFFFFF"}; }
+
+Values loaded_with_threshold(long long threshold) {
+    return {"1200x900+5+5", "去黑底", threshold, "TIFF", "#00FF00"};
+}
+
+TEST(AppConfigLoad, TakesWhatTheFileHoldsUntilTheFirstFailure) {
+    const struct {
+        const char* label;
+        std::string content;
+        Values expected;
+    } cases[] = {
+        {"whole file", file_with_threshold("35"), loaded_with_threshold(35)},
+        {"Windows line endings", "{\r\n  \"mode\": \"去白底\",\r\n  \"threshold\": 9\r\n}",
+         {"1080x780", "去白底", 9, "PNG", "#FFFFFF"}},
+        {"fraction truncated", file_with_threshold("20.7"), loaded_with_threshold(20)},
+        {"negative fraction toward zero", file_with_threshold("-20.7"), loaded_with_threshold(-20)},
+        {"not limited to a byte", file_with_threshold("300"), loaded_with_threshold(300)},
+        {"whole text", file_with_threshold(R"("25")"), loaded_with_threshold(25)},
+        {"text with sign and blanks", file_with_threshold(R"(" -3 ")"), loaded_with_threshold(-3)},
+        {"text with plus", file_with_threshold(R"("+7")"), loaded_with_threshold(7)},
+        {"true", file_with_threshold("true"), loaded_with_threshold(1)},
+        {"false", file_with_threshold("false"), loaded_with_threshold(0)},
+        {"huge number saturates", file_with_threshold("1e30"), loaded_with_threshold(LLONG_MAX)},
+        {"huge text saturates", file_with_threshold(R"("-99999999999999999999")"),
+         loaded_with_threshold(LLONG_MIN)},
+        {"text abc", file_with_threshold(R"("abc")"), stopped_at_threshold()},
+        {"fraction as text", file_with_threshold(R"("2.5")"), stopped_at_threshold()},
+        {"empty text", file_with_threshold(R"("")"), stopped_at_threshold()},
+        {"null", file_with_threshold("null"), stopped_at_threshold()},
+        {"array", file_with_threshold("[20]"), stopped_at_threshold()},
+        {"object", file_with_threshold(R"({"v": 20})"), stopped_at_threshold()},
+        {"missing keys keep defaults", R"({"custom_color": "#123456"})",
+         {"1080x780", "自动（优先保留原透明）", 20, "PNG", "#123456"}},
+        {"values taken unchecked", R"({"mode": "no such mode", "output_format": "png", "window_geometry": ""})",
+         {"", "no such mode", 20, "png", "#FFFFFF"}},
+        {"other types count as absent",
+         R"({"window_geometry": 1200, "mode": {"a": 1}, "threshold": 40, "output_format": null, "custom_color": ["#000000"]})",
+         {"1080x780", "自动（优先保留原透明）", 40, "PNG", "#FFFFFF"}},
+        {"invalid JSON", R"({"mode": "去白底", )", DEFAULTS},
+        {"empty file", "", DEFAULTS},
+        {"an array", R"([{"mode": "去白底"}])", DEFAULTS},
+        {"a number", "5", DEFAULTS},
+        {"a text", R"("mode")", DEFAULTS},
+        {"byte-order mark", "\xEF\xBB\xBF" + file_with_threshold("35"), DEFAULTS},
+        {"invalid UTF-8", R"({"mode": "bad )" "\xC3\x28" R"(", "threshold": 5})", DEFAULTS},
+        {"encoded surrogate", R"({"mode": ")" "\xED\xA0\x80" R"("})", DEFAULTS},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "settings.json", c.content);
+        AppConfig config;
+        config.load_from(dir / "settings.json");
+        expect_values(config, c.expected, c.label);
+    }
+}
+
+TEST(AppConfigLoad, KeepsDefaultsWithoutAFileOrWithAFolderInItsPlace) {
+    TempDir dir;
+    fs::create_directory(dir / "folder.json");
+    for (const char* name : {"missing.json", "folder.json"}) {
+        AppConfig config;
+        config.load_from(dir / name);
+        expect_values(config, DEFAULTS, name);
+    }
+}
+
+TEST(AppConfigSave, WritesFiveKeysInOrderWithTwoBlankIndentAndNoFinalLineBreak) {
+    TempDir dir;
+    AppConfig config;
+    config.mode = "去指定颜色底";
+    config.threshold = -7;
+    config.custom_color = "#FFCC00";
+    config.window_geometry = "a \"quoted\"\\\tvalue";
+    config.save_to(dir / "settings.json");
+    EXPECT_EQ(read_bytes(dir / "settings.json"),
+              "{\n"
+              "  \"window_geometry\": \"a \\\"quoted\\\"\\\\\\tvalue\",\n"
+              "  \"mode\": \"去指定颜色底\",\n"
+              "  \"threshold\": -7,\n"
+              "  \"output_format\": \"PNG\",\n"
+              "  \"custom_color\": \"#FFCC00\"\n"
+              "}");
+}
+
+TEST(AppConfigSave, RoundTripsEveryValueAndReplacesTheOldFileWhole) {
+    TempDir dir;
+    const fs::path file = dir / "settings.json";
+    write_file(file, std::string(4096, ' ') + "{\"mode\": \"left over\"}");
+    AppConfig saved;
+    saved.window_geometry = "1300x900-0+0";
+    saved.mode = "仅保留原透明";
+    saved.threshold = 255;
+    saved.output_format = "TIFF";
+    saved.custom_color = "#ABCDEF";
+    saved.save_to(file);
+
+    AppConfig loaded;
+    loaded.load_from(file);
+    expect_values(loaded, values_of(saved), "round trip");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no temporary file stays beside the settings";
+}
+
+TEST(AppConfigSave, SwallowsFailuresAndLeavesNothingBehind) {
+    TempDir dir;
+    write_file(dir / "plain_file", "not a folder");
+    fs::create_directory(dir / "taken.json");
+    AppConfig config;
+    config.save_to(dir / "plain_file/settings.json");  // the parent is a file
+    config.save_to(dir / "taken.json");                 // a folder stands at the path
+    config.save_to(dir / "missing/folder/settings.json");
+    EXPECT_EQ(read_bytes(dir / "plain_file"), "not a folder");
+    EXPECT_TRUE(fs::is_directory(dir / "taken.json"));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(AppConfigSave, KeepsTheOldFileWhenTheFolderIsNotWritable) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
+    TempDir dir;
+    const fs::path file = dir / "locked/settings.json";
+    write_file(file, "{\"mode\": \"去白底\"}");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    AppConfig config;
+    config.save_to(file);
+    EXPECT_EQ(read_bytes(file), "{\"mode\": \"去白底\"}");
+}
+
+TEST(AppConfigPath, NamesTheSettingsFileWhateverTheWorkingFolder) {
+    const fs::path before = AppConfig::config_path();
+    TempDir elsewhere;
+    const fs::path working = fs::current_path();
+    fs::current_path(elsewhere.path());
+    const fs::path after = AppConfig::config_path();
+    fs::current_path(working);
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(before.is_absolute());
+    EXPECT_EQ(before.filename(), "transparent_batch_v1_config.json");
+}
+
+}  // namespace
+}  // namespace vitrell

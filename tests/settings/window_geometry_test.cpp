@@ -1,0 +1,65 @@
+#include "settings/window_geometry.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vitrell {
+namespace {
+
+TEST(ClampWindowGeometry, GrowsToTheMinimumAndKeepsThePosition) {
+    const struct {
+        std::optional<std::string_view> saved;
+        const char* applied;
+    } cases[] = {
+        {"500x300+10+10", "980x760+10+10"},
+        {"1200x900", "1200x900"},
+        {"1200x900-0+0", "1200x900-0+0"},
+        {"979x761-5-5", "980x761-5-5"},
+        {"  1100x800+1+2\n", "1100x800+1+2"},
+        {"0x0", "980x760"},
+        {"99999999999999999999x800", "2147483647x800"},
+        {"1200x900+-8+-8", "1080x780"},
+        {"1080X780", "1080x780"},
+        {"abc", "1080x780"},
+        {"", "1080x780"},
+        {std::nullopt, "1080x780"},
+        {"1200x900+10", "1080x780"},
+        {"-1200x900", "1080x780"},
+        {"1200 x 900", "1080x780"},
+        {"1200x900+10+10 extra", "1080x780"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clamp_window_geometry(c.saved), c.applied) << c.saved.value_or("(absent)");
+    }
+}
+
+TEST(ClampWindowGeometry, SurvivesAGeometryAMillionCharactersLong) {
+    const std::string digits(1'000'000, '9');
+    EXPECT_EQ(clamp_window_geometry(digits + "x800+1+1"), "2147483647x800+1+1");
+    EXPECT_EQ(clamp_window_geometry(digits + "y800"), "1080x780");
+    EXPECT_EQ(clamp_window_geometry("1x1+" + digits + "-" + digits), "980x760+" + digits + "-" + digits);
+}
+
+TEST(HeightToFitControls, GrowsOnlyUpToTheScreenLessItsMargin) {
+    const struct {
+        int current;
+        int requested;
+        int screen;
+        std::optional<int> height;
+    } cases[] = {
+        {780, 820, 1080, 844},           // content + 24 fits on the screen
+        {780, 820, 768, std::nullopt},   // safe height is 760, the window is taller already
+        {780, 1200, 1080, 1000},         // capped at screen - 80
+        {780, 700, 1080, std::nullopt},  // content fits: never shrinks
+        {900, 820, 1080, std::nullopt},
+        {700, 500, 600, 760},            // never below the minimum height
+        {843, 820, 1080, 844},
+        {844, 820, 1080, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(height_to_fit_controls(c.current, c.requested, c.screen), c.height)
+            << c.current << " " << c.requested << " " << c.screen;
+    }
+}
+
+}  // namespace
+}  // namespace vitrell

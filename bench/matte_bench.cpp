@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -16,7 +17,7 @@ using vitrell::RgbaImage;
 using vitrell::Rgb;
 using vitrell::TransparentProcessor;
 
-enum class Scene { flat, photo };
+enum class Scene { flat, photo, speckled };
 
 // Cheap deterministic noise; the benchmark needs texture, not statistical quality.
 struct XorShift {
@@ -32,26 +33,32 @@ struct XorShift {
 uint8_t clamp_byte(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // flat: a white background around a solid red ellipse.
-// photo: a light horizontal gradient with noise around a dark, noisy ellipse; at the matte's
-// tolerance the background region has ragged edges and holes, so the fill runs many short spans.
+// photo: a light grey-to-white gradient with grain around a dark, grainy ellipse with a soft edge;
+// at the matte's tolerance the background is one region with a ragged rim around the object.
+// speckled: the gradient starts darker, so over its left part the within-tolerance pixels are a
+// maze of runs a few pixels long; a stress case for the fill, far rougher than a photo.
 RgbaImage make_scene(Scene scene, uint32_t side) {
     RgbaImage image(side, side);
     XorShift noise;
     const double centre = side / 2.0;
     const double radius = side * 0.3;
+    const double rim = side * 0.02;
+    const int gradient_start = scene == Scene::speckled ? 215 : 232;
     for (uint32_t y = 0; y < side; ++y) {
         uint8_t* p = image.row(y);
         for (uint32_t x = 0; x < side; ++x, p += 4) {
             const double dx = x - centre;
             const double dy = (y - centre) * 1.4;
-            const bool object = dx * dx + dy * dy < radius * radius;
+            const double inside_by = radius - std::sqrt(dx * dx + dy * dy);  // > 0 inside the object
             if (scene == Scene::flat) {
                 p[0] = 255;
-                p[1] = object ? 0 : 255;
-                p[2] = object ? 0 : 255;
+                p[1] = inside_by > 0 ? 0 : 255;
+                p[2] = inside_by > 0 ? 0 : 255;
             } else {
+                const double background = gradient_start + (255.0 - gradient_start) * x / side;
+                const double weight = std::clamp(inside_by / rim, 0.0, 1.0);  // soft edge
+                const int base = static_cast<int>(background + (70 - background) * weight);
                 const uint32_t n = noise.next();
-                const int base = object ? 70 : 215 + static_cast<int>(40.0 * x / side);
                 p[0] = clamp_byte(base + static_cast<int>(n & 31) - 16);
                 p[1] = clamp_byte(base + static_cast<int>((n >> 5) & 31) - 16);
                 p[2] = clamp_byte(base + static_cast<int>((n >> 10) & 31) - 16);
@@ -112,4 +119,5 @@ void BM_GuessBackground(benchmark::State& state) {
 BENCHMARK(BM_SinglePass)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Matte<Scene::flat>)->Name("BM_Matte_Flat")->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Matte<Scene::photo>)->Name("BM_Matte_Photo")->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Matte<Scene::speckled>)->Name("BM_Matte_Speckled")->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuessBackground)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);

@@ -15,11 +15,12 @@ constexpr uint8_t FILLED_ALPHA = 0;
 // Filled, neighbours not visited yet: a run that did not fit into the pending list.
 constexpr uint8_t PENDING_ALPHA = 1;
 
-// Pixels [x_begin, x_end) of row y.
+// Pixels [x_begin, x_end) of row y are filled; row y + direction next to them is still to scan.
 struct Span {
     uint32_t y;
     uint32_t x_begin;
     uint32_t x_end;
+    int32_t direction;
 };
 
 // Fillability of the pixels of one row, four at a time where SSE2 is available.
@@ -39,6 +40,8 @@ public:
 
     // First fillable position in [from, to), or `to`.
     uint32_t first_fillable(const uint8_t* row, uint32_t from, uint32_t to) const {
+        // Runs in detailed areas are a few pixels long: one plain test often settles it.
+        if (from < to && fillable(row, from)) return from;
         uint32_t x = from;
 #ifdef __SSE2__
         for (; to - x >= 4; x += 4) {
@@ -52,7 +55,8 @@ public:
 
     // First position in [from, to) that is not fillable, or `to`.
     uint32_t run_end(const uint8_t* row, uint32_t from, uint32_t to) const {
-        uint32_t x = from;
+        if (from >= to || !fillable(row, from)) return from;
+        uint32_t x = from + 1;
 #ifdef __SSE2__
         for (; to - x >= 4; x += 4) {
             const unsigned bits = fillable4(row, x);
@@ -65,7 +69,8 @@ public:
 
     // Start of the fillable run that ends just before `to`.
     uint32_t run_begin(const uint8_t* row, uint32_t to) const {
-        uint32_t x = to;
+        if (to == 0 || !fillable(row, to - 1)) return to;
+        uint32_t x = to - 1;
 #ifdef __SSE2__
         for (; x >= 4; x -= 4) {
             const unsigned bits = fillable4(row, x - 4);
@@ -109,14 +114,22 @@ void set_run_alpha(uint8_t* row, uint32_t x_begin, uint32_t x_end, uint8_t alpha
     for (; x < x_end; ++x) row[size_t{x} * 4 + 3] = alpha;
 }
 
+// Each filled run leaves work only towards rows whose neighbours have not been looked at: the
+// row it was reached towards, and, where it reaches beyond the run it was found from, back
+// towards that run's row. This scans every pixel about once per neighbouring run instead of
+// rescanning the rows a fill came from.
 class RegionFill {
 public:
     RegionFill(RgbaImage& image, Rgb target, uint8_t tolerance, size_t max_pending_spans)
-        : image_(image), test_(target, tolerance), max_pending_(std::max<size_t>(max_pending_spans, 1)) {}
+        : image_(image), test_(target, tolerance), max_pending_(std::max(max_pending_spans, MIN_PENDING)) {}
 
     void fill_from(SeedPoint seed) {
-        if (!test_.fillable(image_.row(seed.y), seed.x)) return;
-        claim_run(seed.y, seed.x);
+        uint8_t* row = image_.row(seed.y);
+        if (!test_.fillable(row, seed.x)) return;
+        const uint32_t begin = test_.run_begin(row, seed.x);
+        const uint32_t end = test_.run_end(row, seed.x + 1, image_.width());
+        set_run_alpha(row, begin, end, FILLED_ALPHA);
+        look_both_ways(seed.y, begin, end);
         visit_pending();
     }
 
@@ -131,7 +144,7 @@ public:
                     uint32_t end = x;
                     while (end < image_.width() && row[size_t{end} * 4 + 3] == PENDING_ALPHA) ++end;
                     set_run_alpha(row, x, end, FILLED_ALPHA);
-                    pending_.push_back({y, x, end});
+                    look_both_ways(y, x, end);
                     visit_pending();
                     x = end;
                 }
@@ -140,35 +153,47 @@ public:
     }
 
 private:
-    // Takes the whole fillable run through the fillable pixel (x, y); returns the end of the run.
-    uint32_t claim_run(uint32_t y, uint32_t x) {
-        uint8_t* row = image_.row(y);
-        const uint32_t begin = test_.run_begin(row, x);
-        const uint32_t end = test_.run_end(row, x + 1, image_.width());
-        if (pending_.size() < max_pending_) {
-            set_run_alpha(row, begin, end, FILLED_ALPHA);
-            pending_.push_back({y, begin, end});
-        } else {
-            set_run_alpha(row, begin, end, PENDING_ALPHA);
-            overflowed_ = true;
-        }
-        return end;
+    // A fresh run always finds room for both its directions in the emptied list, so every
+    // overflow mark is made on pixels filled since the last rescan and the rescans end.
+    static constexpr size_t MIN_PENDING = 2;
+
+    void look_both_ways(uint32_t y, uint32_t x_begin, uint32_t x_end) {
+        look(y, x_begin, x_end, 1);
+        look(y, x_begin, x_end, -1);
     }
 
-    // Claims every fillable run of row y that overlaps [x_begin, x_end).
-    void claim_overlapping_runs(uint32_t y, uint32_t x_begin, uint32_t x_end) {
-        const uint8_t* row = image_.row(y);
-        // A claimed run may reach beyond x_end; the search resumes at its end, if still inside.
-        uint32_t x = x_begin;
-        while ((x = test_.first_fillable(row, x, x_end)) < x_end) x = std::min(claim_run(y, x), x_end);
+    void look(uint32_t y, uint32_t x_begin, uint32_t x_end, int32_t direction) {
+        if ((direction < 0 && y == 0) || (direction > 0 && y + 1 == image_.height())) return;
+        if (pending_.size() < max_pending_) {
+            pending_.push_back({y, x_begin, x_end, direction});
+        } else {
+            // Filled pixels marked pending get both their neighbour rows scanned later.
+            set_run_alpha(image_.row(y), x_begin, x_end, PENDING_ALPHA);
+            overflowed_ = true;
+        }
+    }
+
+    // Fills every fillable run of the next row that touches the span, and notes where to go on.
+    void scan(const Span& span) {
+        const uint32_t y = span.y + span.direction;
+        uint8_t* row = image_.row(y);
+        uint32_t x = span.x_begin;
+        while ((x = test_.first_fillable(row, x, span.x_end)) < span.x_end) {
+            const uint32_t begin = test_.run_begin(row, x);
+            const uint32_t end = test_.run_end(row, x + 1, image_.width());
+            set_run_alpha(row, begin, end, FILLED_ALPHA);
+            look(y, begin, end, span.direction);
+            if (begin < span.x_begin) look(y, begin, span.x_begin, -span.direction);
+            if (end > span.x_end) look(y, span.x_end, end, -span.direction);
+            x = std::min(end, span.x_end);
+        }
     }
 
     void visit_pending() {
         while (!pending_.empty()) {
             const Span span = pending_.back();
             pending_.pop_back();
-            if (span.y > 0) claim_overlapping_runs(span.y - 1, span.x_begin, span.x_end);
-            if (span.y + 1 < image_.height()) claim_overlapping_runs(span.y + 1, span.x_begin, span.x_end);
+            scan(span);
         }
     }
 

@@ -16,7 +16,7 @@ namespace vitrell::detail {
 
 // Sets alpha 0 on every pixel connected through left, right, upper and lower neighbours that are
 // opaque and within tolerance to a seed point that is too. Other pixels keep their alpha. At most
-// `max_pending_spans` runs wait at once; runs beyond that are marked in the image and picked up
+// `max_pending_spans` (at least 2) runs wait at once; runs beyond that are marked in the image and picked up
 // by rescans.
 void clear_seeded_regions(RgbaImage& image, Rgb target, uint8_t tolerance,
                           std::span<const SeedPoint> seeds, size_t max_pending_spans);

@@ -57,8 +57,8 @@ std::vector<uint8_t> reference_alpha(const RgbaImage& image, const std::vector<S
     return alpha;
 }
 
-// Limits of 1 and 2 push nearly every run through the overflow marks and rescans.
-constexpr size_t PENDING_LIMITS[] = {1, 2, 5, 1 << 20};
+// Small limits push nearly every run through the overflow marks and rescans.
+constexpr size_t PENDING_LIMITS[] = {0, 2, 3, 5, 1 << 20};
 
 TEST(RegionFill, MatchesPixelFillOnRandomImages) {
     std::mt19937 random(4242);

@@ -182,9 +182,10 @@ private:
             const uint32_t begin = test_.run_begin(row, x);
             const uint32_t end = test_.run_end(row, x + 1, image_.width());
             set_run_alpha(row, begin, end, FILLED_ALPHA);
-            look(y, begin, end, span.direction);
+            // Forward last, so that it is taken next and the fill keeps moving through nearby rows.
             if (begin < span.x_begin) look(y, begin, span.x_begin, -span.direction);
             if (end > span.x_end) look(y, span.x_end, end, -span.direction);
+            look(y, begin, end, span.direction);
             x = std::min(end, span.x_end);
         }
     }

@@ -143,6 +143,16 @@ TEST(BmpReader, PaletteCountComesFromTheHeader) {
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 2, 0), (Rgba8{0, 0, 0, 255}));
 }
 
+TEST(BmpReader, ShortCorePaletteEndsWherePixelsBegin) {
+    // A core header with two of sixteen possible entries; the pixel offset says where they end.
+    const BmpSpec spec{.header = BmpHeader::Core, .width = 4, .height = 1, .bits = 4,
+                       .palette = {PALETTE[2], PALETTE[3]}, .pixels = testing::pack_bmp_rows(4, 4, {1, 0, 1, 2})};
+    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(spec)));
+    EXPECT_EQ(testing::pixel_at(decoded.rgba, 0, 0), PALETTE[3]);
+    EXPECT_EQ(testing::pixel_at(decoded.rgba, 1, 0), PALETTE[2]);
+    EXPECT_EQ(testing::pixel_at(decoded.rgba, 3, 0), (Rgba8{0, 0, 0, 255}));
+}
+
 std::vector<Rgba8> all_pixels(const RgbaImage& image) {
     std::vector<Rgba8> out;
     for (uint32_t y = 0; y < image.height(); ++y) {

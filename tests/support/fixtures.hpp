@@ -120,6 +120,8 @@ struct TiffPage {
     // Puts the directory before the pixel data (libtiff puts it after), so that cutting the
     // file's end cuts only pixel data.
     bool directory_first = false;
+    // Orientation tag value 1..8; 1 (rows top to bottom, left to right) is left out of the file.
+    uint16_t orientation = 1;
 };
 
 std::string make_tiff(std::span<const TiffPage> pages, bool big_tiff = false);

@@ -1,0 +1,41 @@
+#include "ui/dialogs.hpp"
+
+#include "ui/app_title.hpp"
+
+namespace vitrell::ui {
+
+namespace {
+
+// Tk's -filetypes value: one {label {pattern ...}} element per filter.
+tcl::TclObj filetypes_value(const std::vector<FileFilter>& filters) {
+    std::vector<tcl::TclObj> entries;
+    for (const FileFilter& filter : filters) {
+        std::vector<tcl::TclObj> patterns(filter.patterns.begin(), filter.patterns.end());
+        entries.push_back(tcl::TclObj::list({filter.label, tcl::TclObj::list(patterns)}));
+    }
+    return tcl::TclObj::list(entries);
+}
+
+}  // namespace
+
+std::vector<std::string> ask_open_files(tcl::Interpreter& interp, std::string_view title,
+                                        const std::vector<FileFilter>& filters) {
+    const tcl::TclObj chosen = interp.call(
+        {"tk_getOpenFile", "-title", title, "-multiple", 1, "-filetypes", filetypes_value(filters)});
+    std::vector<std::string> paths;
+    for (const tcl::TclObj& path : chosen.elements()) paths.push_back(path.text());
+    return paths;
+}
+
+std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_view title) {
+    std::string chosen = interp.call({"tk_chooseDirectory", "-title", title}).text();
+    if (chosen.empty()) return std::nullopt;
+    return chosen;
+}
+
+void show_warning(tcl::Interpreter& interp, std::string_view message) {
+    interp.call({"tk_messageBox", "-icon", "warning", "-title", APP_TITLE, "-message", message,
+                 "-type", "ok"});
+}
+
+}  // namespace vitrell::ui

@@ -1,0 +1,29 @@
+#pragma once
+// Tk's standard dialogs and message boxes. Titles, messages and filters travel as separate
+// values, never as script text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/tcl/interpreter.hpp"
+
+namespace vitrell::ui {
+
+struct FileFilter {
+    std::string_view label;
+    std::vector<std::string_view> patterns;
+};
+
+// The files the user picked (several allowed); empty when the dialog was cancelled.
+std::vector<std::string> ask_open_files(tcl::Interpreter& interp, std::string_view title,
+                                        const std::vector<FileFilter>& filters);
+
+// The folder the user picked; nothing when the dialog was cancelled.
+std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_view title);
+
+// A warning box with the program's title and a single OK button.
+void show_warning(tcl::Interpreter& interp, std::string_view message);
+
+}  // namespace vitrell::ui

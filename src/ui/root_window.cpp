@@ -1,0 +1,43 @@
+#include "ui/root_window.hpp"
+
+#include "ui/tcl/tcl_error.hpp"
+
+namespace vitrell::ui {
+
+namespace {
+
+bool load_tkdnd(tcl::Interpreter& interp) {
+    try {
+        interp.call({"package", "require", "tkdnd"});
+        return true;
+    } catch (const tcl::TclError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+RootWindow create_root() {
+    RootWindow root;
+    root.interp = tcl::Interpreter::create_with_tk();
+    root.has_dnd = load_tkdnd(*root.interp);
+    if (root.has_dnd) root.dnd_files = DND_FILES_TYPE;
+    return root;
+}
+
+void apply_platform_theme([[maybe_unused]] tcl::Interpreter& interp) {
+#ifdef _WIN32
+    try {
+        for (const tcl::TclObj& name : interp.call({"ttk::style", "theme", "names"}).elements()) {
+            if (name.text() == "vista") {
+                interp.call({"ttk::style", "theme", "use", "vista"});
+                return;
+            }
+        }
+    } catch (const tcl::TclError&) {
+        // The default theme stays.
+    }
+#endif
+}
+
+}  // namespace vitrell::ui

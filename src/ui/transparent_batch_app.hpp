@@ -1,0 +1,162 @@
+#pragma once
+// The controller of the one window: it owns every piece of window state, builds the six panels,
+// keeps the job list, checks and starts runs and shows what the worker reports.
+// Everything here runs on the thread that owns the interpreter; the worker reaches the window
+// only through task_queue.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "batch/task_queue.hpp"
+#include "engine/process_options.hpp"
+#include "engine/transparent_processor.hpp"
+#include "settings/app_config.hpp"
+#include "ui/root_window.hpp"
+#include "ui/tcl/command.hpp"
+#include "ui/tcl/timer.hpp"
+#include "ui/tcl/variable.hpp"
+
+namespace vitrell::ui {
+
+// What the window takes from outside. The defaults are the production ones; tests replace them
+// so that they never search for ImageMagick.
+struct AppEnvironment {
+    std::function<std::shared_ptr<const TransparentProcessor>()> make_processor = [] {
+        return std::make_shared<const TransparentProcessor>();
+    };
+};
+
+// The most recent worker thread. It is detached; `finished` tells whether its body has returned.
+struct WorkerHandle {
+    std::thread::id id;
+    std::shared_ptr<const std::atomic<bool>> finished;
+};
+
+inline constexpr std::string_view READY_LOG_LINE = "软件已就绪。";
+inline constexpr std::string_view READY_STATUS = "就绪";
+inline constexpr std::string_view MAGICK_FOUND_TEXT = "特殊 TIFF 兼容：已检测到 ImageMagick";
+inline constexpr std::string_view MAGICK_MISSING_TEXT =
+    "特殊 TIFF 兼容：未检测到 ImageMagick（普通图片不影响）";
+
+class TransparentBatchApp {
+public:
+    TransparentBatchApp(RootWindow& root, AppEnvironment environment = {});
+    TransparentBatchApp(const TransparentBatchApp&) = delete;
+    TransparentBatchApp& operator=(const TransparentBatchApp&) = delete;
+
+    // --- Log and status texts ---
+    void log(std::string_view message);
+    std::string _magick_status_text() const;
+
+    // --- Job list ---
+    void add_files();
+    void add_folder();
+    void remove_selected();
+    void clear_files();
+    void choose_output_dir();
+    void _add_paths(std::span<const std::string> paths, bool replace);
+    void _refresh_file_list();
+    void _auto_update_output_dir();
+
+    // --- Runs ---
+    Rgb _parse_hex_color(std::string_view text) const;
+    std::optional<ProcessOptions> _validate_before_run();
+    void start_processing();
+    void _poll_queue();
+    // True while the most recent worker thread has not returned (whether or not the window has
+    // handled its "done" record yet).
+    bool worker_active() const;
+
+    // --- State, read by the program's entry and by tests ---
+    const std::vector<std::filesystem::path>& file_paths() const { return file_paths_; }
+    bool user_set_output() const { return user_set_output_; }
+    bool running() const { return running_; }
+    const AppConfig& config() const { return config_; }
+    const TransparentProcessor& processor() const { return *processor_; }
+
+    tcl::Variable& mode_var() { return *mode_var_; }
+    tcl::Variable& threshold_var() { return *threshold_var_; }
+    tcl::Variable& output_format_var() { return *output_format_var_; }
+    tcl::Variable& output_dir_var() { return *output_dir_var_; }
+    tcl::Variable& custom_color_var() { return *custom_color_var_; }
+    tcl::Variable& status_var() { return *status_var_; }
+    tcl::Variable& progress_var() { return *progress_var_; }
+    tcl::Variable& magick_var() { return *magick_var_; }
+
+    // Widget paths kept for later operations.
+    const std::string& file_listbox() const { return file_listbox_; }
+    const std::string& mode_cb() const { return mode_cb_; }
+    const std::string& format_cb() const { return format_cb_; }
+    const std::string& color_entry() const { return color_entry_; }
+    const std::string& color_preview() const { return color_preview_; }
+    const std::string& progressbar() const { return progressbar_; }
+    const std::string& log_text() const { return log_text_; }
+
+private:
+    // --- Window construction ---
+    void _create_variables();
+    void _build_ui();
+    void _build_toolbar(const std::string& parent);
+    void _build_file_area(const std::string& parent);
+    void _build_output_area(const std::string& parent);
+    void _build_options_area(const std::string& parent);
+    void _build_run_area(const std::string& parent);
+    void _build_log_area(const std::string& parent);
+    // A labelled panel in the outer frame's column 0.
+    std::string _add_panel(const std::string& parent, std::string_view name, std::string_view title,
+                           int row, std::string_view sticky, int pady_below);
+    // Registers a Tcl command for a widget and returns its name; the command lives as long as the
+    // controller.
+    std::string _command(std::string_view stem, std::function<void()> action);
+
+    // --- Dialogs and message boxes ---
+    void _show_warning(std::string_view message);
+
+    // --- Runs ---
+    static void _run_worker(std::shared_ptr<const TransparentProcessor> processor,
+                            std::shared_ptr<batch::TaskQueue> queue,
+                            std::vector<std::filesystem::path> files, std::filesystem::path out_dir,
+                            ProcessOptions options, std::shared_ptr<std::atomic<bool>> finished);
+    void _handle_record(const batch::BatchRecord& record);
+
+    RootWindow& root_;
+    tcl::Interpreter& interp_;
+    std::shared_ptr<const TransparentProcessor> processor_;
+    AppConfig config_;
+
+    std::vector<std::filesystem::path> file_paths_;
+    bool user_set_output_ = false;
+    std::shared_ptr<batch::TaskQueue> task_queue_;
+    std::optional<WorkerHandle> worker_thread_;
+    bool running_ = false;
+
+    std::vector<tcl::Command> commands_;
+    std::optional<tcl::Variable> mode_var_;
+    std::optional<tcl::Variable> threshold_var_;
+    std::optional<tcl::Variable> output_format_var_;
+    std::optional<tcl::Variable> output_dir_var_;
+    std::optional<tcl::Variable> custom_color_var_;
+    std::optional<tcl::Variable> status_var_;
+    std::optional<tcl::Variable> progress_var_;
+    std::optional<tcl::Variable> magick_var_;
+
+    std::string file_listbox_;
+    std::string mode_cb_;
+    std::string format_cb_;
+    std::string color_entry_;
+    std::string color_preview_;
+    std::string progressbar_;
+    std::string log_text_;
+
+    tcl::Timer poll_timer_;
+};
+
+}  // namespace vitrell::ui

@@ -1,0 +1,236 @@
+// The job list as the buttons change it: adding, replacing, removing, clearing, and the output
+// folder that follows the first file until the user fixes it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/utf8_path.hpp"
+#include "support/temp_dir.hpp"
+#include "window_test_support.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class JobListTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        open_window();
+    }
+    // Creates the file (content does not matter until a run) and returns its resolved path.
+    fs::path make_file(const fs::path& relative) {
+        write_file(temp.path() / relative, "not really an image");
+        return fs::canonical(temp.path() / relative);
+    }
+    static std::string text(const fs::path& path) { return path_to_utf8(path); }
+    static std::string output_beside(const fs::path& file) {
+        return text(file.parent_path() / path_from_utf8("透明输出"));
+    }
+    std::vector<std::string> texts(const std::vector<fs::path>& paths) {
+        std::vector<std::string> result;
+        for (const fs::path& path : paths) result.push_back(text(path));
+        return result;
+    }
+    void add_files(const std::vector<fs::path>& files) {
+        answer_open_files(files);
+        press(ADD_FILES_BUTTON);
+    }
+
+    TempDir temp;
+};
+
+TEST_F(JobListTest, AddFilesMergesSupportedFilesAndSaysHowManyWereAdded) {
+    const fs::path a = make_file("a.png");
+    const fs::path b = make_file("sub/B.JPG");
+    const fs::path notes = make_file("notes.txt");
+    const fs::path dot_png = make_file(".png");
+
+    add_files({a, notes, b, dot_png});
+    EXPECT_EQ(log_lines().back(), "已新增 2 个文件，当前共 2 个。");
+    EXPECT_EQ(listed_rows(), texts({a, b}));
+    EXPECT_EQ(app().file_paths(), (std::vector<fs::path>{a, b}));
+    EXPECT_EQ(app().output_dir_var().get(), output_beside(a));
+
+    add_files({b, a});
+    EXPECT_EQ(log_lines().back(), "已新增 0 个文件，当前共 2 个。");
+    EXPECT_EQ(listed_rows(), texts({a, b}));
+
+    // A folder holding a listed file does not list it twice.
+    const fs::path c = make_file("sub/c.webp");
+    answer_directory(text(temp.path() / "sub"));
+    press(ADD_FOLDER_BUTTON);
+    EXPECT_EQ(log_lines().back(), "已新增 1 个文件，当前共 3 个。");
+    EXPECT_EQ(listed_rows(), texts({a, b, c}));
+}
+
+TEST_F(JobListTest, FileDialogAsksForSeveralImagesWithAPatternListFilter) {
+    add_files({make_file("a.png")});
+    const std::vector<DialogCall> calls = dialog_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].command, "tk_getOpenFile");
+    EXPECT_EQ(calls[0].option("-title"), "选择图片文件");
+    EXPECT_EQ(calls[0].option("-multiple"), "1");
+    EXPECT_FALSE(calls[0].option("-initialdir"));
+
+    const std::vector<tcl::TclObj> filters = tcl::TclObj(*calls[0].option("-filetypes")).elements();
+    ASSERT_EQ(filters.size(), 2u);
+    const std::vector<tcl::TclObj> images = filters[0].elements();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].text(), "图片文件");
+    std::vector<std::string> patterns;
+    for (const tcl::TclObj& pattern : images[1].elements()) patterns.push_back(pattern.text());
+    EXPECT_EQ(patterns, (std::vector<std::string>{"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.webp",
+                                                  "*.tif", "*.tiff"}));
+    EXPECT_EQ(filters[1].text(), tcl::TclObj::list({"全部文件", "*.*"}).text());
+}
+
+TEST_F(JobListTest, CancelledDialogsChangeNothingAndLogNothing) {
+    add_files({make_file("a.png")});
+    const std::vector<std::string> log_before = log_lines();
+    const std::string output_before = app().output_dir_var().get();
+
+    answer_directory("");  // the file dialog answers an empty list
+    press(ADD_FILES_BUTTON);
+    answer_directory("");
+    press(ADD_FOLDER_BUTTON);
+    answer_directory("");
+    press(CHOOSE_OUTPUT_BUTTON);
+
+    EXPECT_EQ(dialog_calls().size(), 4u);
+    EXPECT_EQ(log_lines(), log_before);
+    EXPECT_EQ(app().output_dir_var().get(), output_before);
+    EXPECT_EQ(app().file_paths().size(), 1u);
+    EXPECT_FALSE(app().user_set_output());
+}
+
+TEST_F(JobListTest, NothingFoundKeepsListAndOutputFolder) {
+    const fs::path a = make_file("a.png");
+    add_files({a});
+    make_file("docs/readme.txt");
+    for (bool replace : {false, true}) {
+        app()._add_paths(std::vector<std::string>{text(temp.path() / "docs"), "", text(temp / "missing.png")},
+                         replace);
+        EXPECT_EQ(log_lines().back(), "未找到可处理的图片文件。");
+        EXPECT_EQ(listed_rows(), texts({a}));
+        EXPECT_EQ(app().output_dir_var().get(), output_beside(a));
+    }
+}
+
+TEST_F(JobListTest, ReplaceMakesTheGatheredFilesTheWholeList) {
+    add_files({make_file("old/a.png"), make_file("old/b.png")});
+    const fs::path n1 = make_file("new/1.png");
+    const fs::path n2 = make_file("new/2.tif");
+    app()._add_paths(std::vector<std::string>{text(n2), text(temp.path() / "new")}, true);
+    EXPECT_EQ(log_lines().back(), "已替换导入，共 2 个文件。");
+    EXPECT_EQ(listed_rows(), texts({n2, n1}));
+    EXPECT_EQ(app().output_dir_var().get(), output_beside(n2));
+}
+
+TEST_F(JobListTest, FolderIsWalkedComponentByComponent) {
+    const fs::path b = make_file("F/b.png");
+    const fs::path x = make_file("F/a/x.png");
+    answer_directory(text(temp.path() / "F"));
+    press(ADD_FOLDER_BUTTON);
+    EXPECT_EQ(dialog_calls().back().option("-title"), "选择图片文件夹");
+    EXPECT_EQ(listed_rows(), texts({x, b}));
+    EXPECT_EQ(app().output_dir_var().get(), output_beside(x));
+}
+
+TEST_F(JobListTest, RemoveSelectedRemovesExactlyTheSelectedRows) {
+    std::vector<fs::path> files;
+    for (const char* name : {"0.png", "1.png", "2.png", "3.png", "4.png"}) files.push_back(make_file(name));
+    const std::vector<std::vector<int>> selections = {{0, 2, 4}, {1}, {3, 4}, {0, 1, 2, 3, 4}, {4, 0}};
+    for (const std::vector<int>& selection : selections) {
+        SCOPED_TRACE(::testing::PrintToString(selection));
+        press(CLEAR_BUTTON);
+        add_files(files);
+        for (int row : selection) interp().call({app().file_listbox(), "selection", "set", row});
+        const size_t log_length = log_lines().size();
+
+        press(REMOVE_BUTTON);
+
+        std::vector<fs::path> kept;
+        for (int i = 0; i < 5; ++i) {
+            if (std::find(selection.begin(), selection.end(), i) == selection.end()) kept.push_back(files[i]);
+        }
+        EXPECT_EQ(app().file_paths(), kept);
+        EXPECT_EQ(listed_rows(), texts(kept));
+        EXPECT_EQ(interp().call({app().file_listbox(), "curselection"}).text(), "");
+        EXPECT_EQ(log_lines().size(), log_length);
+        EXPECT_EQ(app().output_dir_var().get(), kept.empty() ? "" : output_beside(kept.front()));
+    }
+}
+
+TEST_F(JobListTest, RemoveWithNothingSelectedDoesNothing) {
+    add_files({make_file("a.png")});
+    app().output_dir_var().set("typed by hand");
+    press(REMOVE_BUTTON);
+    EXPECT_EQ(app().file_paths().size(), 1u);
+    EXPECT_EQ(app().output_dir_var().get(), "typed by hand");
+}
+
+TEST_F(JobListTest, ClearEmptiesListAndFollowingOutputFolder) {
+    add_files({make_file("a.png")});
+    press(CLEAR_BUTTON);
+    EXPECT_TRUE(app().file_paths().empty());
+    EXPECT_TRUE(listed_rows().empty());
+    EXPECT_EQ(app().output_dir_var().get(), "");
+    EXPECT_EQ(log_lines().back(), "已清空待处理列表。");
+    press(CLEAR_BUTTON);  // already empty: logged all the same
+    const std::vector<std::string> lines = log_lines();
+    EXPECT_EQ(lines[lines.size() - 2], "已清空待处理列表。");
+    EXPECT_EQ(lines.back(), "已清空待处理列表。");
+}
+
+TEST_F(JobListTest, HandTypedFolderIsReplacedWhileUnlocked) {
+    const fs::path a = make_file("a.png");
+    app().output_dir_var().set("/typed/by/hand");
+    add_files({a});
+    EXPECT_EQ(app().output_dir_var().get(), output_beside(a));
+    EXPECT_FALSE(app().user_set_output());
+}
+
+TEST_F(JobListTest, ChosenOutputFolderStaysLockedForTheRestOfTheRun) {
+    const std::string chosen = text(temp.path() / "输出 {目录}");
+    answer_directory(chosen);
+    press(CHOOSE_OUTPUT_BUTTON);
+    EXPECT_EQ(dialog_calls().back().option("-title"), "选择输出目录");
+    EXPECT_TRUE(app().user_set_output());
+    EXPECT_EQ(app().output_dir_var().get(), chosen);
+    EXPECT_EQ(log_lines().back(), "输出目录已手动设置为：" + chosen);
+
+    add_files({make_file("a.png"), make_file("b.png")});
+    EXPECT_EQ(app().output_dir_var().get(), chosen);
+    interp().call({app().file_listbox(), "selection", "set", 0});
+    press(REMOVE_BUTTON);
+    EXPECT_EQ(app().output_dir_var().get(), chosen);
+    press(CLEAR_BUTTON);
+    EXPECT_EQ(app().output_dir_var().get(), chosen);
+    EXPECT_EQ(log_lines().back(), "已清空待处理列表。");
+    EXPECT_TRUE(app().user_set_output());
+    add_files({make_file("c.png")});
+    EXPECT_EQ(app().output_dir_var().get(), chosen);
+}
+
+TEST_F(JobListTest, PathsThatLookLikeTclAreShownVerbatimAndNeverRun) {
+    interp().eval_script("set ::ran 0; proc boom {args} { set ::ran 1 }");
+    const fs::path odd = make_file("图 片 {x} [boom]/a{b}[boom]$ran\"q\";c 猫.png");
+    const fs::path plain = make_file("图 片 {x} [boom]/普通.jpg");
+    add_files({odd, plain});
+    EXPECT_EQ(listed_rows(), texts({odd, plain}));
+    EXPECT_EQ(app().output_dir_var().get(), output_beside(odd));
+    app().log(text(odd));
+    EXPECT_EQ(log_lines().back(), text(odd));
+    answer_directory(text(odd.parent_path()));
+    press(CHOOSE_OUTPUT_BUTTON);
+    EXPECT_EQ(log_lines().back(), "输出目录已手动设置为：" + text(odd.parent_path()));
+    EXPECT_EQ(interp().eval_script("set ::ran").text(), "0");
+}
+
+}  // namespace
+}  // namespace vitrell::testing

@@ -1,0 +1,283 @@
+// Checks before a run, starting it, and what the window shows while the worker reports.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/utf8_path.hpp"
+#include "support/fixtures.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/app_title.hpp"
+#include "window_test_support.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunControlTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        open_window();
+    }
+    fs::path make_file(const std::string& relative, std::string_view bytes = "not an image") {
+        write_file(temp.path() / path_from_utf8(relative), bytes);
+        return fs::canonical(temp.path() / path_from_utf8(relative));
+    }
+    void add(const std::vector<fs::path>& files) {
+        answer_open_files(files);
+        press(ADD_FILES_BUTTON);
+    }
+    long count_lines(const std::string& line) {
+        const std::vector<std::string> lines = log_lines();
+        return std::count(lines.begin(), lines.end(), line);
+    }
+    // Records every value the progress bar's variable takes, in order.
+    void record_progress() {
+        interp().call({"set", "::progress_seen", ""});
+        interp().call({"trace", "add", "variable", app().progress_var().name(), "write",
+                       "apply {{name1 name2 op} {lappend ::progress_seen [set $name1]}}"});
+    }
+    std::vector<double> progress_seen() {
+        std::vector<double> values;
+        for (const tcl::TclObj& value : interp().call({"set", "::progress_seen"}).elements()) {
+            values.push_back(std::stod(value.text()));
+        }
+        return values;
+    }
+    // The log lines from the run's start line on.
+    std::vector<std::string> run_lines() {
+        const std::vector<std::string> lines = log_lines();
+        const auto start = std::find(lines.rbegin(), lines.rend(), "开始处理。");
+        return std::vector<std::string>(start.base() - 1, lines.end());
+    }
+
+    TempDir temp;
+};
+
+TEST_F(RunControlTest, ChecksWarnInTheirOrderAndNothingStarts) {
+    const fs::path image = make_file("a.png");
+    struct Case {
+        bool with_files;
+        std::string output_dir;
+        std::string mode;
+        std::string colour;
+        std::string threshold;
+        std::string warning_prefix;
+        std::string warning_detail;  // a text the warning must also hold
+    };
+    const std::string good_dir = path_to_utf8(temp.path() / "out");
+    const std::vector<Case> cases = {
+        {false, "", "自动（优先保留原透明）", "#GG", "", "请先添加要处理的图片。", ""},
+        {true, "  \t", "自动（优先保留原透明）", "#GG", "", "请先确认输出目录。", ""},
+        {true, good_dir, "去白底", "#FFF", "", "指定底色格式不正确：颜色格式应为 6 位十六进制，例如 #FFFFFF", ""},
+        {true, good_dir, "去白底", "#GGHHII", "20", "指定底色格式不正确：", "GGHHII"},
+        {true, good_dir, "自动（优先保留原透明）", "#FFFFFF", "", "阈值必须是整数。", ""},
+        {true, good_dir, "去黑底", "#000000", "abc", "阈值必须是整数。", ""},
+        {true, good_dir, "去黑底", "#000000", "1e", "阈值必须是整数。", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning_prefix + " / colour " + c.colour + " / threshold " + c.threshold);
+        press(CLEAR_BUTTON);
+        if (c.with_files) add({image});
+        app().output_dir_var().set(c.output_dir);
+        app().mode_var().set(c.mode);
+        app().custom_color_var().set(c.colour);
+        app().threshold_var().set(c.threshold);
+        const size_t calls_before = dialog_calls().size();
+
+        press(START_BUTTON);
+
+        const std::vector<DialogCall> calls = dialog_calls();
+        ASSERT_EQ(calls.size(), calls_before + 1);
+        const DialogCall& box = calls.back();
+        EXPECT_EQ(box.command, "tk_messageBox");
+        EXPECT_EQ(box.option("-icon"), "warning");
+        EXPECT_EQ(box.option("-title"), std::string(APP_TITLE));
+        EXPECT_EQ(box.option("-type"), "ok");
+        const std::string message = box.option("-message").value_or("");
+        EXPECT_EQ(message.rfind(c.warning_prefix, 0), 0u) << message;
+        EXPECT_NE(message.find(c.warning_detail), std::string::npos) << message;
+        if (c.warning_detail.empty()) {
+            EXPECT_EQ(message, c.warning_prefix);
+        }
+        EXPECT_FALSE(app().running());
+        EXPECT_EQ(app().status_var().get(), "就绪");
+        EXPECT_EQ(count_lines("开始处理。"), 0);
+    }
+    EXPECT_FALSE(fs::exists(temp.path() / "out"));
+}
+
+TEST_F(RunControlTest, OptionsAreReadTheWayTheRunUsesThem) {
+    add({make_file("a.png")});
+    struct Case {
+        std::string threshold;
+        int expected;
+    };
+    for (const Case& c : {Case{"12.9", 12}, Case{"-5", 0}, Case{"300", 255}, Case{"0", 0},
+                          Case{"255", 255}, Case{"-0.7", 0}, Case{" 25 ", 25}}) {
+        app().threshold_var().set(c.threshold);
+        const std::optional<ProcessOptions> options = app()._validate_before_run();
+        ASSERT_TRUE(options) << c.threshold;
+        EXPECT_EQ(options->threshold, c.expected) << c.threshold;
+    }
+    for (const char* colour : {"##ffcc00", "  #FFCC00  ", "ffcc00"}) {
+        app().custom_color_var().set(colour);
+        app().mode_var().set("去白底");
+        const std::optional<ProcessOptions> options = app()._validate_before_run();
+        ASSERT_TRUE(options) << colour;
+        EXPECT_EQ(options->custom_color, (Rgb{255, 204, 0})) << colour;
+        EXPECT_EQ(options->mode, "去白底");
+        EXPECT_EQ(options->output_format, "PNG");
+    }
+    EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {
+    const fs::path image = make_file("a.png");
+    const fs::path blocker = make_file("blocker.txt");
+    add({image});
+    for (const fs::path& target : {blocker, blocker / "sub"}) {
+        SCOPED_TRACE(target);
+        app().output_dir_var().set(path_to_utf8(target));
+        press(START_BUTTON);
+        ASSERT_FALSE(warnings().empty());
+        EXPECT_EQ(warnings().back().rfind("无法创建输出目录：", 0), 0u) << warnings().back();
+        EXPECT_FALSE(app().running());
+        EXPECT_EQ(app().status_var().get(), "就绪");
+        EXPECT_EQ(count_lines("开始处理。"), 0);
+    }
+    EXPECT_TRUE(fs::is_regular_file(blocker));
+}
+
+TEST_F(RunControlTest, RunOfThreeWithTheSecondFailingShowsEachStepAndTheTally) {
+    const std::string png = make_png(solid_rgba(6, 4, {255, 255, 255, 255}));
+    const fs::path a = make_file("图片 集/甲 a.png", png);
+    const fs::path b = make_file("图片 集/b.png", "not an image");
+    const fs::path c = make_file("图片 集/c.png", png);
+    add({a, b, c});
+    record_progress();
+    const fs::path out = a.parent_path() / path_from_utf8("透明输出");
+    EXPECT_EQ(app().output_dir_var().get(), path_to_utf8(out));
+
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    const std::vector<std::string> lines = run_lines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "[1/3] 完成：甲 a.png -> 甲 a.png");
+    EXPECT_EQ(lines[2].rfind("[2/3] 失败：b.png | ", 0), 0u) << lines[2];
+    EXPECT_GT(lines[2].size(), std::string("[2/3] 失败：b.png | ").size()) << "no reason given";
+    EXPECT_EQ(lines[3], "[3/3] 完成：c.png -> c.png");
+    EXPECT_EQ(lines[4], "处理结束：共 3 个，成功 2 个，失败 1 个。");
+    EXPECT_EQ(lines[5], "有失败项，请查看上方日志。");
+    EXPECT_EQ(app().status_var().get(), "完成：成功 2，失败 1");
+
+    const std::vector<double> progress = progress_seen();
+    ASSERT_EQ(progress.size(), 5u);
+    const double expected[] = {0.0, 33.3, 66.7, 100.0, 100.0};
+    for (size_t i = 0; i < progress.size(); ++i) EXPECT_NEAR(progress[i], expected[i], 0.05) << i;
+
+    EXPECT_TRUE(fs::is_regular_file(out / path_from_utf8("甲 a.png")));
+    EXPECT_TRUE(fs::is_regular_file(out / "c.png"));
+    EXPECT_FALSE(fs::exists(out / "b.png"));
+}
+
+TEST_F(RunControlTest, RunWithoutFailuresEndsWithTheOutputFolder) {
+    const fs::path source = make_file("源/照片.final.jpg", make_jpeg(solid_rgba(5, 5, {0, 0, 0, 255})));
+    add({source});
+    const fs::path out = temp.path() / path_from_utf8("输出 [1] {x}");
+    app().output_dir_var().set(path_to_utf8(out));
+    app().output_format_var().set("TIFF");
+    app().mode_var().set("仅保留原透明");
+
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    const std::vector<std::string> lines = run_lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "[1/1] 完成：照片.final.jpg -> 照片.final.tif");
+    EXPECT_EQ(lines[2], "处理结束：共 1 个，成功 1 个，失败 0 个。");
+    EXPECT_EQ(lines[3], "输出目录：" + path_to_utf8(out));
+    EXPECT_EQ(app().status_var().get(), "完成：成功 1，失败 0");
+    EXPECT_DOUBLE_EQ(std::stod(app().progress_var().get()), 100.0);
+    EXPECT_TRUE(fs::is_regular_file(out / path_from_utf8("照片.final.tif")));
+}
+
+TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {
+    const fs::path a = make_file("数据 1/a.png", "garbage");
+    const fs::path b = make_file("数据 1/b.png", "garbage");
+    add({a, b});
+    record_progress();
+    const std::string out = path_to_utf8(temp.path() / "新 目录" / "深");
+    app().output_dir_var().set(" " + out + " ");
+
+    press(START_BUTTON);
+    EXPECT_TRUE(app().running());
+    EXPECT_EQ(app().status_var().get(), "处理中...");
+    EXPECT_TRUE(fs::is_directory(path_from_utf8(out)));  // made with its missing parents
+    wait_for_run_end();
+
+    const std::vector<std::string> lines = run_lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1].rfind("[1/2] 失败：a.png | ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("[2/2] 失败：b.png | ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "处理结束：共 2 个，成功 0 个，失败 2 个。");
+    EXPECT_EQ(lines[4], "有失败项，请查看上方日志。");
+    EXPECT_EQ(app().status_var().get(), "完成：成功 0，失败 2");
+    const std::vector<double> progress = progress_seen();
+    ASSERT_EQ(progress.size(), 4u);
+    EXPECT_DOUBLE_EQ(progress[0], 0.0);
+    EXPECT_DOUBLE_EQ(progress[1], 50.0);
+    EXPECT_DOUBLE_EQ(progress[2], 100.0);
+    EXPECT_DOUBLE_EQ(progress[3], 100.0);
+    EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(RunControlTest, SecondStartDuringARunDoesNothing) {
+    add({make_file("a.png", "garbage")});
+    app().output_dir_var().set(path_to_utf8(temp.path() / "out"));
+    press(START_BUTTON);
+    ASSERT_TRUE(app().running());
+    press(START_BUTTON);
+    EXPECT_FALSE(app()._validate_before_run());
+    wait_for_run_end();
+    // Let any second run's records arrive, were there one.
+    interp().call({"after", 300, "set ::settled 1"});
+    interp().call({"vwait", "::settled"});
+    EXPECT_EQ(count_lines("开始处理。"), 1);
+    EXPECT_EQ(count_lines("处理结束：共 1 个，成功 0 个，失败 1 个。"), 1);
+    EXPECT_TRUE(warnings().empty());
+}
+
+TEST_F(RunControlTest, ChangesDuringARunDoNotReachIt) {
+    const fs::path a = make_file("a.png", "garbage");
+    const fs::path b = make_file("b.png", "garbage");
+    add({a, b});
+    const std::string out = path_to_utf8(temp.path() / "out");
+    app().output_dir_var().set(out);
+    press(START_BUTTON);
+
+    press(CLEAR_BUTTON);
+    add({make_file("later/c.png", "garbage")});
+    app().output_dir_var().set(path_to_utf8(temp.path() / "elsewhere"));
+    app().output_format_var().set("TIFF");
+    app().threshold_var().set("not a number");
+    wait_for_run_end();
+
+    const std::vector<std::string> lines = run_lines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[lines.size() - 2], "处理结束：共 2 个，成功 0 个，失败 2 个。");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("c.png") != std::string::npos; }),
+              0);
+    EXPECT_EQ(app().file_paths().size(), 1u);
+    EXPECT_FALSE(fs::exists(temp.path() / "elsewhere"));
+}
+
+}  // namespace
+}  // namespace vitrell::testing

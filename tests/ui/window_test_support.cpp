@@ -1,0 +1,118 @@
+#include "window_test_support.hpp"
+
+#include "engine/utf8_path.hpp"
+
+namespace vitrell::testing {
+
+namespace {
+
+// Answers come from ::test::answers, front first; every call is appended to ::test::calls.
+constexpr const char* FAKE_DIALOGS = R"tcl(
+namespace eval ::test {
+    variable answers {}
+    variable calls {}
+    proc next_answer {} {
+        variable answers
+        set answer [lindex $answers 0]
+        set answers [lrange $answers 1 end]
+        return $answer
+    }
+}
+proc tk_getOpenFile {args} {
+    lappend ::test::calls [list tk_getOpenFile {*}$args]
+    return [::test::next_answer]
+}
+proc tk_chooseDirectory {args} {
+    lappend ::test::calls [list tk_chooseDirectory {*}$args]
+    return [::test::next_answer]
+}
+proc tk_messageBox {args} {
+    lappend ::test::calls [list tk_messageBox {*}$args]
+    return ok
+}
+)tcl";
+
+}  // namespace
+
+std::optional<std::string> DialogCall::option(std::string_view name) const {
+    for (size_t i = 0; i + 1 < options.size(); ++i) {
+        if (options[i] == name) return options[i + 1];
+    }
+    return std::nullopt;
+}
+
+void WindowTest::SetUp() {
+    root_.interp = make_tk_interpreter();
+    root_.interp->eval_script(FAKE_DIALOGS);
+}
+
+void WindowTest::TearDown() {
+    app_.reset();
+    root_.interp.reset();
+}
+
+void WindowTest::open_window(std::optional<std::filesystem::path> magick_path) {
+    ui::AppEnvironment environment;
+    environment.make_processor = [magick_path] {
+        return std::make_shared<const TransparentProcessor>(magick_path);
+    };
+    app_ = std::make_unique<ui::TransparentBatchApp>(root_, environment);
+    interp().update();
+}
+
+void WindowTest::answer_open_files(const std::vector<std::filesystem::path>& files) {
+    std::vector<tcl::TclObj> paths;
+    for (const std::filesystem::path& file : files) paths.emplace_back(path_to_utf8(file));
+    interp().call({"lappend", "::test::answers", tcl::TclObj::list(paths)});
+}
+
+void WindowTest::answer_directory(const std::string& folder) {
+    interp().call({"lappend", "::test::answers", folder});
+}
+
+void WindowTest::press(const char* button) { interp().call({button, "invoke"}); }
+
+std::vector<DialogCall> WindowTest::dialog_calls() {
+    std::vector<DialogCall> calls;
+    for (const tcl::TclObj& call : interp().call({"set", "::test::calls"}).elements()) {
+        std::vector<tcl::TclObj> words = call.elements();
+        DialogCall recorded{words.front().text(), {}};
+        for (size_t i = 1; i < words.size(); ++i) recorded.options.push_back(words[i].text());
+        calls.push_back(std::move(recorded));
+    }
+    return calls;
+}
+
+std::vector<std::string> WindowTest::warnings() {
+    std::vector<std::string> messages;
+    for (const DialogCall& call : dialog_calls()) {
+        if (call.command == "tk_messageBox") messages.push_back(call.option("-message").value_or(""));
+    }
+    return messages;
+}
+
+std::vector<std::string> WindowTest::log_lines() {
+    const std::string text = interp().call({app().log_text(), "get", "1.0", "end-1c"}).text();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    // Every line the log writes ends in a line break, so nothing may follow the last one.
+    EXPECT_EQ(start, text.size()) << "log does not end with a line break";
+    return lines;
+}
+
+std::vector<std::string> WindowTest::listed_rows() {
+    std::vector<std::string> rows;
+    for (const tcl::TclObj& row : interp().call({app().file_listbox(), "get", 0, "end"}).elements()) {
+        rows.push_back(row.text());
+    }
+    return rows;
+}
+
+void WindowTest::wait_for_run_end() {
+    ASSERT_TRUE(pump_until([this] { return !app().running(); })) << "run did not end";
+}
+
+}  // namespace vitrell::testing

@@ -1,0 +1,64 @@
+#pragma once
+// A real window on a real Tk, with Tk's dialogs and message boxes replaced by procs that answer
+// from a queue the test fills and record every call, so no person is needed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tk_test_support.hpp"
+#include "ui/root_window.hpp"
+#include "ui/transparent_batch_app.hpp"
+
+namespace vitrell::testing {
+
+// Button paths, as the user reaches them.
+inline constexpr const char* ADD_FILES_BUTTON = ".main.import.add_files";
+inline constexpr const char* ADD_FOLDER_BUTTON = ".main.import.add_folder";
+inline constexpr const char* REMOVE_BUTTON = ".main.import.remove_selected";
+inline constexpr const char* CLEAR_BUTTON = ".main.import.clear_files";
+inline constexpr const char* CHOOSE_OUTPUT_BUTTON = ".main.output.choose";
+inline constexpr const char* START_BUTTON = ".main.run.start";
+
+struct DialogCall {
+    std::string command;              // tk_getOpenFile, tk_chooseDirectory, tk_messageBox
+    std::vector<std::string> options;  // the words after the command
+    // The value that follows `option`, or nothing.
+    std::optional<std::string> option(std::string_view name) const;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the window; tests that need another engine call it themselves first.
+    void open_window(std::optional<std::filesystem::path> magick_path = std::nullopt);
+
+    tcl::Interpreter& interp() { return *root_.interp; }
+    ui::TransparentBatchApp& app() { return *app_; }
+
+    // The next answer of a file or folder dialog ("" cancels). For tk_getOpenFile pass the
+    // chosen paths, which are answered as one Tcl list.
+    void answer_open_files(const std::vector<std::filesystem::path>& files);
+    void answer_directory(const std::string& folder);
+
+    void press(const char* button);
+    std::vector<DialogCall> dialog_calls();
+    // The messages of the message boxes shown so far.
+    std::vector<std::string> warnings();
+
+    std::vector<std::string> log_lines();
+    std::vector<std::string> listed_rows();
+    // Pumps the event loop until the window has handled the current run's "done" record.
+    void wait_for_run_end();
+
+    ui::RootWindow root_;
+    std::unique_ptr<ui::TransparentBatchApp> app_;
+};
+
+}  // namespace vitrell::testing

@@ -113,6 +113,9 @@ public:
         }
         png_set_progressive_read_fn(png_, progress, on_header, on_row, on_end);
         png_set_benign_errors(png_, 1);
+        // The size limit is check_image_size's: libpng's default of a million pixels per side would
+        // refuse valid wide images and answer absurd claims with its own, vaguer message.
+        png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
         // A damaged ancillary chunk is dropped; only critical chunks must be intact.
         png_set_crc_action(png_, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
     }

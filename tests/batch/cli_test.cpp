@@ -180,5 +180,37 @@ TEST_F(CliTest, FailsWithOneWhenThereIsNothingToDoOrNowhereToWrite) {
     }
 }
 
+TEST_F(CliTest, PathsFullOfShellAndTclCharactersAreTakenAsPlainText) {
+    // Each name would run "touch pwned" if it ever reached a shell or a Tcl interpreter.
+    const std::vector<std::string> names = {
+        "with space.png",      "中文 图片.png",           "{braced.png",       "[exec touch pwned].png",
+        "quote\"d.png",        "single'quote.png",       "$(touch pwned).png", "$HOME.png",
+        "semi;touch pwned.png", "back`touch pwned`.png", "amp&pipe|.png",      "- dash first.png",
+    };
+    const std::string in = "in {$x} [y];z";
+    std::vector<std::string> arguments = {"--mode", "white", "--output", text("out $(touch pwned) {}[];")};
+    std::vector<std::string> expected = {"开始处理。"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        write_test_png(dir / (in + "/" + names[i]));
+        arguments.push_back(text(in + "/" + names[i]));
+        const std::string stem = names[i].substr(0, names[i].size() - 4);
+        expected.push_back("[" + std::to_string(i + 1) + "/" + std::to_string(names.size()) + "] 完成：" + names[i] +
+                           " -> " + stem + ".png");
+    }
+    const CliResult result = run_cli(arguments, dir.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> lines = result.out_lines();
+    ASSERT_EQ(lines.size(), names.size() + 3) << result.out;
+    lines.resize(names.size() + 1);
+    EXPECT_EQ(lines, expected);
+    for (const std::string& name : names) {
+        const DecodedImage written = read_image_file(dir / ("out $(touch pwned) {}[];/" + name));
+        EXPECT_EQ(written.rgba.pixel(0, 0)[3], 0) << name << ": the white border was removed";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        EXPECT_NE(entry.path().filename(), "pwned") << entry.path();
+    }
+}
+
 }  // namespace
 }  // namespace vitrell

@@ -173,9 +173,18 @@ TEST(PngReader, UnreadableHeaderFails) {
     }
 }
 
+TEST(PngReader, AWideImageBeyondAMillionPixelsPerSideIsNotRefused) {
+    // Within the engine's size limit, whatever libpng's default limit per side says; the data ends
+    // at once, so the row comes back transparent.
+    const std::string png = testing::with_png_size(testing::make_png(testing::pattern_rgba(1, 1)), 2000000, 1);
+    const DecodedImage decoded = read_png(as_bytes(png));
+    ASSERT_EQ(decoded.rgba.width(), 2000000u);
+    EXPECT_EQ(decoded.rgba.pixel(1999999, 0)[3], 0);
+}
+
 TEST(PngReader, HugeClaimedSizeIsRefusedBeforeAllocating) {
     const std::string png = testing::make_png(testing::pattern_rgba(1, 1));
-    for (auto [width, height] : {std::pair{100000u, 100000u}, {2000000u, 1u}, {0x7FFFFFFFu, 0x7FFFFFFFu}}) {
+    for (auto [width, height] : {std::pair{100000u, 100000u}, {0x7FFFFFFFu, 1u}, {0x7FFFFFFFu, 0x7FFFFFFFu}}) {
         EXPECT_THROW(read_png(as_bytes(testing::with_png_size(png, width, height))), std::runtime_error)
             << width << "x" << height;
     }

@@ -1,0 +1,87 @@
+// A run over a folder of hostile files with the real engine: each bad file gets its own failure line
+// with a reason that says what went wrong, and the run carries on to the end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/gather.hpp"
+#include "batch/run_batch.hpp"
+#include "engine/image_readers.hpp"
+#include "support/fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vitrell::batch {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+struct Outcome {
+    std::vector<std::string> lines;
+    DoneRecord done;
+};
+
+Outcome run_with_engine(const std::vector<fs::path>& files, const fs::path& out_dir) {
+    const TransparentProcessor processor(std::nullopt);
+    Outcome outcome;
+    run_batch(processor, files, out_dir, ProcessOptions{}, [&](BatchRecord record) {
+        if (auto* log = std::get_if<LogRecord>(&record)) outcome.lines.push_back(log->text);
+        if (auto* done = std::get_if<DoneRecord>(&record)) outcome.done = *done;
+    });
+    return outcome;
+}
+
+TEST(HostileBatch, EveryBadFileFailsWithItsReasonAndTheRunGoesOn) {
+    TempDir dir;
+    const fs::path in = dir / "in";
+    const std::string png = testing::make_png(testing::pattern_rgba(6, 4));
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;  // empty: the file succeeds
+    } files[] = {
+        {"a first good.png", png, ""},
+        {"b empty.png", "", "无法识别的图像格式：b empty.png"},
+        {"c garbage.webp", "RIFF\x10\0\0\0WEBPxxxxxxxxxxxxxxxxxxxx", "WebP"},
+        {"d huge.png", testing::with_png_size(png, 100000, 100000), "图像尺寸过大：100000x100000"},
+        {"e listed then deleted.png", png, "No such file or directory"},
+        {"f listed then deleted.tif", png, "该 TIFF 无法直接读取，且未找到 ImageMagick。"},
+        {"g output is a folder.png", png, "Is a directory"},
+        {"h last good.bmp", testing::make_bmp({.width = 2, .height = 1, .bits = 24,
+                                               .pixels = testing::pack_bmp_rows(2, 24, {0xFF0000, 0x00FF00})}),
+         ""},
+    };
+    for (const auto& file : files) write_file(in / file.name, file.bytes);
+    const std::vector<std::string> inputs{(in).string()};
+    const std::vector<fs::path> listed = gather_image_files(inputs);
+    ASSERT_EQ(listed.size(), std::size(files));
+    fs::remove(in / "e listed then deleted.png");
+    fs::remove(in / "f listed then deleted.tif");
+    fs::create_directories(dir / "out/g output is a folder.png");
+
+    const Outcome outcome = run_with_engine(listed, dir / "out");
+    ASSERT_EQ(outcome.lines.size(), std::size(files));
+    int expected_failures = 0;
+    for (size_t i = 0; i < std::size(files); ++i) {
+        const std::string prefix = "[" + std::to_string(i + 1) + "/" + std::to_string(std::size(files)) + "] ";
+        const std::string& line = outcome.lines[i];
+        if (files[i].reason.empty()) {
+            EXPECT_EQ(line.rfind(prefix + "完成：" + files[i].name, 0), 0u) << line;
+            continue;
+        }
+        ++expected_failures;
+        EXPECT_EQ(line.rfind(prefix + "失败：" + files[i].name + " | ", 0), 0u) << line;
+        EXPECT_NE(line.find(files[i].reason), std::string::npos) << line;
+    }
+    EXPECT_EQ(outcome.done.failed, expected_failures);
+    EXPECT_EQ(outcome.done.ok, static_cast<int>(std::size(files)) - expected_failures);
+    EXPECT_EQ(read_image_file(dir / "out/a first good.png").rgba.width(), 6u);
+    EXPECT_EQ(read_image_file(dir / "out/h last good.png").rgba.width(), 2u);
+    EXPECT_TRUE(fs::is_directory(dir / "out/g output is a folder.png"));
+}
+
+}  // namespace
+}  // namespace vitrell::batch

@@ -1,0 +1,286 @@
+// Hostile files through the whole engine: every one either fails with a message that says what is
+// wrong or decodes at the size it claims, and writing never leaves a damaged file under a final name.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/image_limits.hpp"
+#include "engine/transparent_processor.hpp"
+#include "readback.hpp"
+#include "scoped_environment.hpp"
+#include "support/fixtures.hpp"
+#include "support/small_file_system.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string UNRECOGNISED = "无法识别的图像格式";
+const std::string TOO_LARGE = "图像尺寸过大";
+const std::string NO_MAGICK = "该 TIFF 无法直接读取，且未找到 ImageMagick。";
+
+// Keeps claimed sizes cheap and the refusals the same on every machine.
+class ScopedPixelLimit {
+public:
+    explicit ScopedPixelLimit(uint64_t pixels) { set_max_image_pixels(pixels); }
+    ~ScopedPixelLimit() { set_max_image_pixels(0); }
+    ScopedPixelLimit(const ScopedPixelLimit&) = delete;
+    ScopedPixelLimit& operator=(const ScopedPixelLimit&) = delete;
+};
+
+// "decoded WxH", or the failure's message.
+std::string outcome_of(const TransparentProcessor& processor, const fs::path& source) {
+    try {
+        const RgbaImage image = processor.apply_mode(source, ProcessOptions{});
+        return "decoded " + std::to_string(image.width()) + "x" + std::to_string(image.height());
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+std::string decoded(uint32_t width, uint32_t height) {
+    return "decoded " + std::to_string(width) + "x" + std::to_string(height);
+}
+
+class HostileInput : public ::testing::Test {
+protected:
+    void expect_outcome(const std::string& name, const std::string& bytes, const std::string& expected,
+                        const TransparentProcessor& processor = TransparentProcessor(std::nullopt)) {
+        const fs::path file = dir / name;
+        write_file(file, bytes);
+        const std::string outcome = outcome_of(processor, file);
+        EXPECT_NE(outcome.find(expected), std::string::npos) << name << " (" << bytes.size() << " bytes): " << outcome;
+        fs::remove(file);
+    }
+
+    ScopedPixelLimit limit{uint64_t{1} << 24};
+    TempDir dir;
+};
+
+struct TruncationSample {
+    const char* name;  // file name; the suffix decides whether a refusal goes to ImageMagick
+    std::string bytes;
+    size_t signature_length;
+    size_t header_cut;               // a length that ends inside the header
+    std::string header_cut_message;  // what that cut fails with
+    uint32_t width;
+    uint32_t height;
+};
+
+std::vector<TruncationSample> truncation_samples() {
+    const RgbaImage image = pattern_rgba(40, 30, true);
+    std::vector<uint16_t> grey16(40 * 30);
+    for (size_t i = 0; i < grey16.size(); ++i) grey16[i] = static_cast<uint16_t>(i * 997);
+    std::vector<uint16_t> indices(40 * 30);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint16_t>(i % 3);
+    std::vector<uint8_t> inks(40 * 30 * 4);
+    for (size_t i = 0; i < inks.size(); ++i) inks[i] = static_cast<uint8_t>(i * 7);
+    // Several strips, so that a cut keeps the strips before it.
+    const TiffPage cmyk_page{.width = 40, .height = 30, .color = TiffColor::Cmyk, .samples = rgba_samples(image),
+                             .rows_per_strip = 4, .directory_first = true};
+    const TiffPage pages[] = {cmyk_page, {.width = 3, .height = 3, .color = TiffColor::Rgb,
+                                          .samples = std::vector<uint16_t>(27, 9)}};
+    std::string bmp_pixels;
+    for (uint32_t y = 0; y < 30; ++y) bmp_pixels += std::string(40 * 3, static_cast<char>(y * 8));
+    return {
+        {"rgba.png", make_png(image), 8, 20, "PNG", 40, 30},
+        {"grey16.png",
+         make_png({.width = 40, .height = 30, .color = PngColor::Grey, .bit_depth = 16, .samples = grey16}),
+         8, 20, "PNG", 40, 30},
+        {"palette.png",
+         make_png({.width = 40, .height = 30, .color = PngColor::Palette, .bit_depth = 2, .samples = indices,
+                   .palette = {{255, 255, 255, 255}, {0, 0, 0, 0}, {9, 99, 199, 128}}}),
+         8, 20, "PNG", 40, 30},
+        {"photo.jpg", make_jpeg(image, 90), 3, 10, "JPEG datastream contains no image", 40, 30},
+        {"cmyk.jpg", make_jpeg({.width = 40, .height = 30, .color = JpegColor::Cmyk, .samples = inks}), 3, 10,
+         "JPEG datastream contains no image", 40, 30},
+        {"lossy.webp", make_webp(image, false), 12, 20, "WebP", 40, 30},
+        {"lossless.webp", make_webp(image, true), 12, 20, "WebP", 40, 30},
+        {"cmyk pages.tif", make_tiff(pages), 4, 20, NO_MAGICK, 40, 30},
+        {"bottom-up.bmp", make_bmp({.width = 40, .height = 30, .bits = 24, .pixels = bmp_pixels}), 2, 20, "BMP", 40,
+         30},
+    };
+}
+
+TEST_F(HostileInput, EveryFormatCutShortFailsWithItsMessageOrKeepsItsSize) {
+    for (const TruncationSample& sample : truncation_samples()) {
+        const std::string suffix = fs::path(sample.name).extension().string();
+        const std::string unrecognised = suffix == ".tif" ? NO_MAGICK : UNRECOGNISED;
+        const struct {
+            size_t length;
+            std::string expected;
+        } cuts[] = {
+            {0, unrecognised},
+            {sample.signature_length - 1, unrecognised},
+            {sample.signature_length, sample.header_cut_message},
+            {sample.header_cut, sample.header_cut_message},
+            // Pixel data that ends early is decoded as far as it goes.
+            {sample.bytes.size() * 3 / 4, decoded(sample.width, sample.height)},
+            {sample.bytes.size() - 1, decoded(sample.width, sample.height)},
+        };
+        for (const auto& cut : cuts) {
+            expect_outcome(sample.name, sample.bytes.substr(0, cut.length), cut.expected);
+        }
+    }
+}
+
+TEST_F(HostileInput, RandomBytesBehindEverySignatureFailWithTheFormatsMessage) {
+    std::string noise(4096, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245 + 12345;
+        c = static_cast<char>(state >> 16);
+    }
+    const struct {
+        const char* name;
+        std::string signature;
+        std::string message;
+    } cases[] = {
+        {"noise.png", "\x89PNG\r\n\x1A\n", "PNG"},
+        {"noise.jpg", "\xFF\xD8\xFF", "Unsupported marker type"},
+        {"noise.webp", std::string("RIFF\x00\x10\x00\x00WEBP", 12), "WebP"},
+        {"noise.tif", std::string("II*\x00", 4), NO_MAGICK},
+        {"noise.tiff", "MM\x00*", NO_MAGICK},
+        {"noise.bmp", "BM", "BMP"},
+    };
+    for (const auto& c : cases) expect_outcome(c.name, c.signature + noise, c.message);
+}
+
+TEST_F(HostileInput, DamagedDetailsOfPaletteAndMultiPageFilesAreSurvived) {
+    // Indices past the end of the palette, and a first directory whose "next" link points at itself.
+    const std::string short_palette =
+        make_png({.width = 4, .height = 2, .color = PngColor::Palette, .bit_depth = 2,
+                  .samples = {0, 1, 2, 3, 3, 2, 1, 0}, .palette = {{1, 2, 3, 255}, {4, 5, 6, 255}}});
+    const std::string bmp_past_palette =
+        make_bmp({.width = 4, .height = 2, .bits = 8, .palette = {{1, 2, 3, 255}}, .colors_used = 1,
+                  .pixels = pack_bmp_rows(4, 8, {0, 200, 255, 0, 1, 2, 3, 4})});
+    std::string looped_tiff = make_tiff(
+        TiffPage{.width = 5, .height = 4, .color = TiffColor::Rgb, .samples = std::vector<uint16_t>(60, 77),
+                 .directory_first = true});
+    ASSERT_EQ(looped_tiff.substr(0, 2), "II");
+    const size_t directory = uint8_t(looped_tiff[4]) | size_t{uint8_t(looped_tiff[5])} << 8;
+    const size_t entries = uint8_t(looped_tiff[directory]) | size_t{uint8_t(looped_tiff[directory + 1])} << 8;
+    looped_tiff.replace(directory + 2 + 12 * entries, 4, looped_tiff.substr(4, 4));
+    const TiffPage two_pages[] = {{.width = 6, .height = 2, .color = TiffColor::Grey, .samples = std::vector<uint16_t>(12, 5)},
+                                  {.width = 2, .height = 2, .color = TiffColor::Rgb, .samples = std::vector<uint16_t>(12, 5)}};
+    std::string second_page_cut = make_tiff(two_pages);
+    second_page_cut.resize(second_page_cut.size() - 30);
+
+    expect_outcome("short palette.png", short_palette, decoded(4, 2));
+    expect_outcome("past palette.bmp", bmp_past_palette, decoded(4, 2));
+    expect_outcome("looped.tif", looped_tiff, decoded(5, 4));
+    expect_outcome("second page cut.tif", second_page_cut, decoded(6, 2));
+}
+
+TEST_F(HostileInput, ClaimedSizesBeyondTheLimitAreRefusedWithTheSizeMessage) {
+    const std::string png = make_png(pattern_rgba(2, 2));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"huge.png", with_png_size(png, 100000, 100000)},
+        {"wide.png", with_png_size(png, 0x7FFFFFFF, 1)},
+        {"huge.bmp", make_bmp({.width = 100000, .height = -100000, .bits = 32})},
+        {"huge rle.bmp", make_bmp({.width = 200000, .height = 100000, .bits = 8, .compression = BMP_RLE8,
+                                   .palette = {{1, 2, 3, 255}}})},
+        // Within the format's own limits, beyond the one set for this test.
+        {"huge.jpg", [] {
+             std::string jpeg = make_jpeg(pattern_rgba(8, 8));
+             const size_t frame = jpeg.find("\xFF\xC0");
+             jpeg.replace(frame + 5, 4, "\xFF\xDC\xFF\xDC");  // 65500, libjpeg's own maximum
+             return jpeg;
+         }()},
+    };
+    for (const auto& c : cases) expect_outcome(c.name, c.bytes, TOO_LARGE);
+}
+
+// ImageMagick stand-ins that answer a refused TIFF with hostile output of their own.
+TEST_F(HostileInput, AConverterThatWritesHostileOutputFailsWithAMessageOrKeepsTheSize) {
+    ScopedEnvironmentVariable tmpdir{"TMPDIR", (dir / "tmp").string()};
+    fs::create_directories(dir / "tmp");
+    const std::string png = make_png(pattern_rgba(20, 10));
+    write_file(dir / "huge.png", with_png_size(png, 100000, 100000));
+    write_file(dir / "cut.png", png.substr(0, png.size() * 2 / 3));
+    const struct {
+        const char* name;
+        std::string script;
+        std::string expected;
+    } cases[] = {
+        {"claims a huge size", "cp '" + (dir / "huge.png").string() + "' \"${4#PNG32:}\"", TOO_LARGE},
+        {"stops early", "cp '" + (dir / "cut.png").string() + "' \"${4#PNG32:}\"", decoded(20, 10)},
+        {"writes a folder", "mkdir \"${4#PNG32:}\"", "Is a directory"},
+        {"floods its streams", "head -c 3000000 /dev/zero | tr '\\0' x >&2; exit 3",
+         "ImageMagick 读取 TIFF 失败：xxxx"},
+    };
+    for (const auto& c : cases) {
+        write_script(dir / "bin/magick", c.script);
+        expect_outcome(std::string(c.name) + ".tif", "not a TIFF", c.expected, TransparentProcessor(dir / "bin/magick"));
+        EXPECT_EQ(folder_entries(dir / "tmp"), std::vector<fs::path>{}) << c.name;
+    }
+}
+
+// What the destination's folder holds, names only.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::path& entry : folder_entries(folder)) names.push_back(entry.filename().string());
+    return names;
+}
+
+TEST_F(HostileInput, AFolderWhereTheOutputFileShouldBeIsLeftAsItIs) {
+    const TransparentProcessor processor(std::nullopt);
+    for (const char* format : {"PNG", "TIFF"}) {
+        const fs::path destination = dir / "out" / (std::string("taken.") + format);
+        write_file(destination / "inside.txt", "kept");
+        try {
+            processor.save_image(pattern_rgba(8, 8), destination, format);
+            ADD_FAILURE() << format << " replaced a folder";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find("Is a directory"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(read_file_bytes(destination / "inside.txt"), "kept");
+    }
+    EXPECT_EQ(names_in(dir / "out"), (std::vector<std::string>{"taken.PNG", "taken.TIFF"}));
+}
+
+// Noise compresses badly, so its encoding needs about as much room as its pixels.
+RgbaImage noise_image(uint32_t width, uint32_t height) {
+    RgbaImage image(width, height);
+    uint32_t state = 7;
+    for (size_t i = 0; i < image.byte_size(); ++i) {
+        state = state * 1664525 + 1013904223;
+        image.data()[i] = static_cast<uint8_t>(state >> 24);
+    }
+    return image;
+}
+
+TEST_F(HostileInput, AFullDiskKeepsTheEarlierOutputWholeAndLeavesNoTemporary) {
+    std::string why_not;
+    const auto disk = SmallFileSystem::mount(512 * 1024, why_not);
+    if (!disk) GTEST_SKIP() << why_not;
+    const TransparentProcessor processor(std::nullopt);
+    const RgbaImage large = noise_image(256, 256);
+    // libtiff reports its own words for the failed write, without the system's reason.
+    for (const auto& [format, message] : {std::pair{"PNG", "No space left on device"}, {"TIFF", "Error writing"}}) {
+        SCOPED_TRACE(format);
+        const fs::path destination = disk->path() / (std::string("photo.") + format);
+        fs::remove(disk->path() / "filler");
+        processor.save_image(pattern_rgba(4, 4), destination, format);
+        const std::string earlier = read_file_bytes(destination);
+        disk->fill_up();
+        try {
+            processor.save_image(large, destination, format);
+            ADD_FAILURE() << "wrote onto a full disk";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(read_file_bytes(destination), earlier);
+    }
+    EXPECT_EQ(names_in(disk->path()), (std::vector<std::string>{"filler", "photo.PNG", "photo.TIFF"}));
+}
+
+}  // namespace
+}  // namespace vitrell::testing

@@ -45,7 +45,7 @@ TEST(HostileBatch, EveryBadFileFailsWithItsReasonAndTheRunGoesOn) {
     } files[] = {
         {"a first good.png", png, ""},
         {"b empty.png", "", "无法识别的图像格式：b empty.png"},
-        {"c garbage.webp", "RIFF\x10\0\0\0WEBPxxxxxxxxxxxxxxxxxxxx", "WebP"},
+        {"c garbage.webp", std::string("RIFF\x10\0\0\0WEBPxxxxxxxxxxxxxxxxxxxx", 32), "WebP"},
         {"d huge.png", testing::with_png_size(png, 100000, 100000), "图像尺寸过大：100000x100000"},
         {"e listed then deleted.png", png, "No such file or directory"},
         {"f listed then deleted.tif", png, "该 TIFF 无法直接读取，且未找到 ImageMagick。"},

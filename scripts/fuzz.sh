@@ -18,6 +18,7 @@ if [[ ! -f fuzz/${target}_fuzz.cpp ]]; then
   exit 2
 fi
 
+scripts/install-deps.sh --with-fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVITRELL_FUZZ=ON -DVITRELL_SANITIZE=ON -DVITRELL_BUILD_TESTS=OFF -DVITRELL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"${VITRELL_BUILD_JOBS:-2}" --target "fuzz_${target}"

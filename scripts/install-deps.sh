@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package Vitrell needs to build, run and test, when missing.
-# Usage: scripts/install-deps.sh [--with-bench]   (run as root, or with sudo available)
+# Usage: scripts/install-deps.sh [--with-bench] [--with-fuzz]   (run as root, or with sudo available)
 set -euo pipefail
 
 packages=(
@@ -10,9 +10,12 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-noto-cjk xdg-utils
 )
-if [[ "${1:-}" == "--with-bench" ]]; then
-  packages+=(hyperfine time plasma-workspace-wallpapers)
-fi
+for option in "$@"; do
+  case "$option" in
+    --with-bench) packages+=(hyperfine time plasma-workspace-wallpapers) ;;
+    --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;  # libFuzzer and the sanitizer runtimes
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -32,6 +32,10 @@ struct AppEnvironment {
     std::function<std::shared_ptr<const TransparentProcessor>()> make_processor = [] {
         return std::make_shared<const TransparentProcessor>();
     };
+    // The settings file, worked out anew at every load and save.
+    std::function<std::filesystem::path()> settings_path = &AppConfig::config_path;
+    // The screen height the height rule works with; Tk's own answer when absent.
+    std::optional<int> screen_height;
 };
 
 // The most recent worker thread. It is detached; `finished` tells whether its body has returned.
@@ -75,6 +79,10 @@ public:
     // handled its "done" record yet).
     bool worker_active() const;
 
+    // --- Settings and window geometry ---
+    void _ensure_window_height_for_controls();
+    void on_close();
+
     // --- State, read by the program's entry and by tests ---
     const std::vector<std::filesystem::path>& file_paths() const { return file_paths_; }
     bool user_set_output() const { return user_set_output_; }
@@ -117,6 +125,12 @@ private:
     // controller.
     std::string _command(std::string_view stem, std::function<void()> action);
 
+    // --- Settings and window geometry ---
+    void _load_settings();
+    void _apply_saved_geometry();
+    void _track_valid_threshold();
+    void _register_close_handler();
+
     // --- Dialogs and message boxes ---
     void _show_warning(std::string_view message);
 
@@ -130,7 +144,10 @@ private:
     RootWindow& root_;
     tcl::Interpreter& interp_;
     std::shared_ptr<const TransparentProcessor> processor_;
+    AppEnvironment environment_;
     AppConfig config_;
+    // What on_close stores when the threshold field does not hold a number.
+    long long last_valid_threshold_ = 0;
 
     std::vector<std::filesystem::path> file_paths_;
     bool user_set_output_ = false;
@@ -147,6 +164,7 @@ private:
     std::optional<tcl::Variable> status_var_;
     std::optional<tcl::Variable> progress_var_;
     std::optional<tcl::Variable> magick_var_;
+    std::optional<tcl::WriteTrace> threshold_trace_;
 
     std::string file_listbox_;
     std::string mode_cb_;

@@ -169,7 +169,9 @@ TEST_F(MainWindowTest, OpensReadyWithOneLogLineAndDefaults) {
     EXPECT_TRUE(listed_rows().empty());
     EXPECT_FALSE(app().running());
     EXPECT_EQ(interp().call({app().color_preview(), "cget", "-background"}).text(), "#FFFFFF");
-    EXPECT_EQ(interp().call({"wm", "geometry", "."}).text().rfind("1080x780", 0), 0u);
+    // Without a settings file: the default geometry, or taller when the controls need it.
+    EXPECT_EQ(winfo("width", "."), 1080);
+    EXPECT_GE(winfo("height", "."), 780);
 }
 
 // The parameter says whether the engine found ImageMagick.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "tk_test_support.hpp"
 #include "ui/root_window.hpp"
 #include "ui/transparent_batch_app.hpp"
@@ -38,6 +39,11 @@ protected:
 
     // Builds the window; tests that need another engine call it themselves first.
     void open_window(std::optional<std::filesystem::path> magick_path = std::nullopt);
+    void open_window_in(ui::AppEnvironment environment);
+    // What every test window gets: no search for ImageMagick, and its settings file in this
+    // test's own folder, never the program's real one.
+    ui::AppEnvironment test_environment(std::optional<std::filesystem::path> magick_path = std::nullopt);
+    std::filesystem::path settings_file() const;
 
     tcl::Interpreter& interp() { return *root_.interp; }
     ui::TransparentBatchApp& app() { return *app_; }
@@ -59,6 +65,11 @@ protected:
 
     ui::RootWindow root_;
     std::unique_ptr<ui::TransparentBatchApp> app_;
+
+private:
+    TempDir settings_dir_;
+    // The program's real settings file as it was before the test (absent: nothing).
+    std::optional<std::string> real_settings_before_;
 };
 
 }  // namespace vitrell::testing

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "batch/run_options.hpp"
@@ -45,7 +46,7 @@ void TransparentBatchApp::_apply_saved_geometry() {
         interp_.call({"wm", "geometry", root_.path, geometry});
         return;
     } catch (const tcl::TclError&) {
-        // Tk refused it (a position beyond its range); the default always works.
+        // Tk refused it; the default always works.
     }
     interp_.call({"wm", "geometry", root_.path, DEFAULT_WINDOW_GEOMETRY});
 }

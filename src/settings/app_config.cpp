@@ -3,23 +3,16 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/atomic_file.hpp"
 #include "engine/program_folders.hpp"
 #include "engine/utf8_path.hpp"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace vitrell {
 
@@ -109,50 +102,6 @@ std::string serialised(const AppConfig& config) {
     return text;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-FileHandle open_for_writing(const fs::path& file) {
-#ifdef _WIN32
-    return FileHandle(_wfopen(file.c_str(), L"wbx"));
-#else
-    return FileHandle(std::fopen(file.c_str(), "wbx"));
-#endif
-}
-
-bool flush_to_disk(std::FILE* file) {
-    if (std::fflush(file) != 0) return false;
-#ifdef _WIN32
-    return _commit(_fileno(file)) == 0;
-#else
-    return fsync(fileno(file)) == 0;
-#endif
-}
-
-// Writes a new sibling file and renames it over `destination`, so the settings file is
-// replaced whole or left as it was. Returns false on any failure, leaving no sibling behind.
-bool replace_file_contents(const fs::path& destination, std::string_view bytes) {
-    std::random_device random;
-    fs::path temporary = destination;
-    temporary += ".tmp" + std::to_string(random());
-    std::error_code error;
-    {
-        FileHandle out = open_for_writing(temporary);
-        if (!out) return false;
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size() &&
-                             flush_to_disk(out.get());
-        if (std::fclose(out.release()) != 0 || !written) {
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    fs::rename(temporary, destination, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
-}
-
 }  // namespace
 
 fs::path AppConfig::config_path() {
@@ -198,7 +147,8 @@ void AppConfig::load_from(const fs::path& file) {
 
 void AppConfig::save_to(const fs::path& file) const {
     try {
-        replace_file_contents(file, serialised(*this));
+        const std::string text = serialised(*this);
+        write_file_atomically(file, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     } catch (...) {
         // Saving never reports.
     }

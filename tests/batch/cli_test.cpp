@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/image_readers.hpp"
-#include "engine/image_writers.hpp"
 #include "engine/utf8_path.hpp"
+#include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
@@ -73,19 +73,11 @@ CliResult run_cli(const std::vector<std::string>& arguments, const fs::path& wor
 
 // A 4x4 image with a white border around a red middle.
 void write_test_png(const fs::path& file) {
-    RgbaImage image(4, 4);
-    for (uint32_t y = 0; y < 4; ++y) {
-        for (uint32_t x = 0; x < 4; ++x) {
-            const bool middle = x > 0 && x < 3 && y > 0 && y < 3;
-            uint8_t* p = image.pixel(x, y);
-            p[0] = 255;
-            p[1] = middle ? 0 : 255;
-            p[2] = middle ? 0 : 255;
-            p[3] = 255;
-        }
+    RgbaImage image = testing::solid_rgba(4, 4, {255, 255, 255});
+    for (uint32_t y = 1; y < 3; ++y) {
+        for (uint32_t x = 1; x < 3; ++x) testing::set_pixel(image, x, y, {255, 0, 0});
     }
-    fs::create_directories(file.parent_path());
-    write_png(image, file);
+    write_file(file, testing::make_png(image));
 }
 
 class CliTest : public ::testing::Test {

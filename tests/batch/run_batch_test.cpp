@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/image_readers.hpp"
-#include "engine/image_writers.hpp"
 #include "engine/utf8_path.hpp"
+#include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
@@ -165,24 +165,10 @@ TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {
 namespace vitrell::batch {
 namespace {
 
-RgbaImage filled(Rgb color) {
-    RgbaImage image(3, 2);
-    for (uint32_t y = 0; y < image.height(); ++y) {
-        for (uint32_t x = 0; x < image.width(); ++x) {
-            uint8_t* p = image.pixel(x, y);
-            p[0] = color.r;
-            p[1] = color.g;
-            p[2] = color.b;
-            p[3] = 255;
-        }
-    }
-    return image;
-}
-
 TEST(RunBatchWithTheEngine, TheLaterOfTwoSourcesWithOneStemReplacesTheEarlier) {
     testing::TempDir dir;
-    write_png(filled({255, 0, 0}), dir / "a.png");
-    write_tiff(filled({0, 0, 255}), dir / "a.tif");
+    testing::write_file(dir / "a.png", testing::make_png(testing::solid_rgba(3, 2, {255, 0, 0})));
+    testing::write_file(dir / "a.tif", testing::make_tiff(testing::solid_rgba(3, 2, {0, 0, 255})));
     const TransparentProcessor processor(std::nullopt);
     ProcessOptions options;
     options.mode = MODE_KEEP_ALPHA;

@@ -14,7 +14,7 @@ TransparentBatchApp::TransparentBatchApp(RootWindow& root, AppEnvironment enviro
 
     processor_ = environment.make_processor();
 
-    // config_ keeps its defaults: no settings file is read yet.
+    config_ = environment.load_settings();
 
     interp_.call({"wm", "minsize", root_.path, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT});
     interp_.call({"wm", "geometry", root_.path, DEFAULT_WINDOW_GEOMETRY});
@@ -24,6 +24,7 @@ TransparentBatchApp::TransparentBatchApp(RootWindow& root, AppEnvironment enviro
 
     _create_variables();
     _build_ui();
+    _bind_root_dnd();
     _poll_queue();
 }
 
@@ -40,6 +41,10 @@ void TransparentBatchApp::_create_variables() {
 
 std::string TransparentBatchApp::_command(std::string_view stem, std::function<void()> action) {
     return commands_.emplace_back(interp_, stem, std::move(action)).name();
+}
+
+std::string TransparentBatchApp::_command(std::string_view stem, tcl::CommandCallback callback) {
+    return commands_.emplace_back(interp_, stem, std::move(callback)).name();
 }
 
 }  // namespace vitrell::ui

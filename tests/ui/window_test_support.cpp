@@ -26,6 +26,12 @@ proc tk_chooseDirectory {args} {
     lappend ::test::calls [list tk_chooseDirectory {*}$args]
     return [::test::next_answer]
 }
+# Refuses a starting colour that Tk cannot read, as the real dialog does.
+proc tk_chooseColor {args} {
+    lappend ::test::calls [list tk_chooseColor {*}$args]
+    if {[dict exists $args -initialcolor]} { winfo rgb . [dict get $args -initialcolor] }
+    return [::test::next_answer]
+}
 proc tk_messageBox {args} {
     lappend ::test::calls [list tk_messageBox {*}$args]
     return ok
@@ -42,7 +48,8 @@ std::optional<std::string> DialogCall::option(std::string_view name) const {
 }
 
 void WindowTest::SetUp() {
-    root_.interp = make_tk_interpreter();
+    // As the program starts: with tkdnd loaded when it can be.
+    root_ = ui::create_root();
     root_.interp->eval_script(FAKE_DIALOGS);
 }
 
@@ -56,6 +63,7 @@ void WindowTest::open_window(std::optional<std::filesystem::path> magick_path) {
     environment.make_processor = [magick_path] {
         return std::make_shared<const TransparentProcessor>(magick_path);
     };
+    environment.load_settings = [settings = settings_] { return settings; };
     app_ = std::make_unique<ui::TransparentBatchApp>(root_, environment);
     interp().update();
 }

@@ -23,9 +23,11 @@ inline constexpr const char* REMOVE_BUTTON = ".main.import.remove_selected";
 inline constexpr const char* CLEAR_BUTTON = ".main.import.clear_files";
 inline constexpr const char* CHOOSE_OUTPUT_BUTTON = ".main.output.choose";
 inline constexpr const char* START_BUTTON = ".main.run.start";
+inline constexpr const char* OPEN_OUTPUT_BUTTON = ".main.run.open_output";
+inline constexpr const char* PICK_COLOR_BUTTON = ".main.options.color.pick";
 
 struct DialogCall {
-    std::string command;              // tk_getOpenFile, tk_chooseDirectory, tk_messageBox
+    std::string command;              // tk_getOpenFile, tk_chooseDirectory, tk_chooseColor, tk_messageBox
     std::vector<std::string> options;  // the words after the command
     // The value that follows `option`, or nothing.
     std::optional<std::string> option(std::string_view name) const;
@@ -58,6 +60,8 @@ protected:
     void wait_for_run_end();
 
     ui::RootWindow root_;
+    // The settings the window opens with.
+    AppConfig settings_;
     std::unique_ptr<ui::TransparentBatchApp> app_;
 };
 

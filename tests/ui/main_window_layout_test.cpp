@@ -176,23 +176,22 @@ TEST_F(MainWindowTest, OpensReadyWithOneLogLineAndDefaults) {
     EXPECT_EQ(interp().call({"wm", "geometry", "."}).text().rfind("1080x780", 0), 0u);
 }
 
-struct MagickCase {
-    std::optional<std::filesystem::path> magick;
-    const char* text;
-};
-
-class MagickStatusTest : public WindowTest, public ::testing::WithParamInterface<MagickCase> {};
+// The parameter says whether the engine found ImageMagick.
+class MagickStatusTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(MagickStatusTest, ToolbarSaysWhetherImageMagickWasFound) {
-    open_window(GetParam().magick);
-    EXPECT_EQ(app().magick_var().get(), GetParam().text);
-    EXPECT_EQ(app()._magick_status_text(), GetParam().text);
+    const bool found = GetParam();
+    open_window(found ? std::optional<std::filesystem::path>("/opt/im/magick") : std::nullopt);
+    const char* expected = found ? "特殊 TIFF 兼容：已检测到 ImageMagick"
+                                 : "特殊 TIFF 兼容：未检测到 ImageMagick（普通图片不影响）";
+    EXPECT_EQ(app().magick_var().get(), expected);
+    EXPECT_EQ(app()._magick_status_text(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FoundAndMissing, MagickStatusTest,
-    ::testing::Values(MagickCase{"/opt/im/magick", "特殊 TIFF 兼容：已检测到 ImageMagick"},
-                      MagickCase{std::nullopt, "特殊 TIFF 兼容：未检测到 ImageMagick（普通图片不影响）"}));
+INSTANTIATE_TEST_SUITE_P(FoundAndMissing, MagickStatusTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Found" : "Missing";
+                         });
 
 }  // namespace
 }  // namespace vitrell::testing

@@ -143,8 +143,12 @@ Palette read_palette(std::span<const uint8_t> file, const BmpLayout& bmp, uint64
     palette.fill({0, 0, 0, 255});
     const uint64_t full = uint64_t{1} << bmp.bits;
     uint64_t count = bmp.colors_used != 0 ? std::min<uint64_t>(bmp.colors_used, full) : full;
-    const uint64_t stored = bmp.palette_offset < file.size()
-                                ? (file.size() - bmp.palette_offset) / bmp.palette_entry_size
+    // The palette ends where the pixels begin (a core palette may be shorter than 2^bits), or
+    // where the file ends.
+    const uint64_t palette_limit = bmp.pixel_offset != 0 ? std::min<uint64_t>(bmp.pixel_offset, file.size())
+                                                         : file.size();
+    const uint64_t stored = bmp.palette_offset < palette_limit
+                                ? (palette_limit - bmp.palette_offset) / bmp.palette_entry_size
                                 : 0;
     count = std::min(count, stored);
     if (count == 0) fail_header("缺少调色板");

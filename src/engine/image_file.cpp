@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -28,8 +29,9 @@ std::vector<uint8_t> read_whole_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-DecodedImage read_image_file(const std::filesystem::path& path) {
-    const std::vector<uint8_t> bytes = read_whole_file(path);
+namespace {
+
+DecodedImage decode(std::span<const uint8_t> bytes, const std::filesystem::path& path) {
     switch (sniff_format(bytes)) {
         case ImageFormat::Png: return read_png(bytes);
         case ImageFormat::Jpeg: return read_jpeg(bytes);
@@ -39,6 +41,17 @@ DecodedImage read_image_file(const std::filesystem::path& path) {
         case ImageFormat::Unknown: break;
     }
     throw std::runtime_error("无法识别的图像格式：" + path_to_utf8(path.filename()));
+}
+
+}  // namespace
+
+DecodedImage read_image_file(const std::filesystem::path& path) {
+    try {
+        return decode(read_whole_file(path), path);
+    } catch (const std::bad_alloc&) {
+        // An image within the size limit can still meet a machine short of memory.
+        throw std::runtime_error("内存不足，无法读取图像：" + path_to_utf8(path.filename()));
+    }
 }
 
 }  // namespace vitrell

@@ -4,14 +4,14 @@
 // The matte is defined on a prepared image holding only the target colour (within tolerance) and
 // a non-background colour (white, or black for a white target), flood-filled with a sentinel
 // colour from each seed point. The non-background colour is never the target nor a sentinel, so
-// filling that image is the same as filling the tolerance mask itself, which is what happens
-// here: one byte per pixel instead of the prepared image, the fill marking that same plane.
+// filling that image amounts to filling the within-tolerance pixels themselves. That is done here
+// on the result's own buffer: alpha set to 255 first, then each fill clears the alpha of what it
+// reaches, which also keeps it from reaching a pixel twice. No other whole-image buffer is needed.
 
 #include <algorithm>
-#include <memory>
 
 #include "engine/matte_passes.hpp"
-#include "engine/span_fill.hpp"
+#include "engine/region_fill.hpp"
 #include "engine/transparent_processor.hpp"
 
 namespace vitrell {
@@ -78,21 +78,12 @@ RgbaImage TransparentProcessor::_alpha_from_border_floodfill(RgbaImage rgba_img,
         return rgba_img;
     }
 
-    std::vector<SeedPoint> seeds = _edge_seed_points(rgba_img.width(), rgba_img.height());
-    std::erase_if(seeds, [&](const SeedPoint& seed) {
-        return !detail::within_tolerance(rgba_img.pixel(seed.x, seed.y), target_color, tolerance);
-    });
-    if (seeds.empty()) {
-        detail::set_alpha_opaque(rgba_img);
-        return rgba_img;
-    }
-
-    const size_t pixel_count = rgba_img.pixel_count();
-    const auto plane = std::make_unique_for_overwrite<uint8_t[]>(pixel_count);
-    detail::write_tolerance_mask(rgba_img, target_color, tolerance, plane.get());
-    detail::fill_regions_from_seeds(plane.get(), rgba_img.width(), rgba_img.height(), seeds,
-                                    detail::pending_span_limit(pixel_count));
-    detail::set_alpha_where_filled(rgba_img, plane.get());
+    // A seed point outside the tolerance starts no fill; one inside a region filled already
+    // finds it transparent and starts none either.
+    detail::set_alpha_opaque(rgba_img);
+    detail::clear_seeded_regions(rgba_img, target_color, tolerance,
+                                 _edge_seed_points(rgba_img.width(), rgba_img.height()),
+                                 detail::pending_span_limit(rgba_img.pixel_count()));
     return rgba_img;
 }
 

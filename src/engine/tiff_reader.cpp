@@ -331,12 +331,13 @@ void straighten_rows(RgbaImage& image, uint32_t rows, bool has_alpha) {
     }
 }
 
-PixelLayout read_through_rgba(TIFF* tif, const TiffFields& f, const TiffMessages& messages, RgbaImage& image) {
+DecodedImage read_through_rgba(TIFF* tif, const TiffFields& f, const TiffMessages& messages) {
     char reason[1024] = {};
     if (!TIFFRGBAImageOK(tif, reason)) throw std::runtime_error(reason);
     RgbaInterface rgba;
     if (!TIFFRGBAImageBegin(&rgba.image, tif, 1, reason)) throw std::runtime_error(reason);
     rgba.image.req_orientation = rgba.image.orientation;  // stored order, as the direct path
+    RgbaImage image(f.width, f.height);
 
     uint32_t band = f.height;
     if (TIFFIsTiled(tif)) {
@@ -359,7 +360,7 @@ PixelLayout read_through_rgba(TIFF* tif, const TiffFields& f, const TiffMessages
     const bool has_alpha = rgba.image.alpha != 0;
     straighten_rows(image, rows_done, has_alpha);
     clear_rows_from(image, rows_done);
-    return layout_of(f, has_alpha);
+    return {std::move(image), layout_of(f, has_alpha)};
 }
 
 }  // namespace
@@ -372,15 +373,13 @@ DecodedImage read_tiff(std::span<const uint8_t> file) {
     if (fields.width == 0 || fields.height == 0) throw std::runtime_error("TIFF 图像宽度或高度为零");
     check_image_size(fields.width, fields.height);
 
+    const std::optional<DirectPlan> plan = plan_direct(tif.get(), fields);
+    if (!plan) return read_through_rgba(tif.get(), fields, messages);
     RgbaImage image(fields.width, fields.height);
-    if (const std::optional<DirectPlan> plan = plan_direct(tif.get(), fields)) {
-        const uint32_t rows_done = read_direct(tif.get(), fields, *plan, image);
-        if (rows_done == 0) fail(messages, "TIFF 像素数据无法解码");
-        clear_rows_from(image, rows_done);
-        return {std::move(image), plan->palette ? PixelLayout::Palette : layout_of(fields, plan->alpha_channel >= 0)};
-    }
-    const PixelLayout layout = read_through_rgba(tif.get(), fields, messages, image);
-    return {std::move(image), layout};
+    const uint32_t rows_done = read_direct(tif.get(), fields, *plan, image);
+    if (rows_done == 0) fail(messages, "TIFF 像素数据无法解码");
+    clear_rows_from(image, rows_done);
+    return {std::move(image), plan->palette ? PixelLayout::Palette : layout_of(fields, plan->alpha_channel >= 0)};
 }
 
 }  // namespace vitrell

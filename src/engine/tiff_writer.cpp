@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/atomic_file.hpp"
+#include "engine/c_handles.hpp"
 #include "engine/image_writers.hpp"
 
 namespace vitrell {
@@ -33,16 +33,10 @@ int on_tiff_error(TIFF*, void* user_data, const char*, const char* format, va_li
 
 int on_tiff_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-struct TiffOptionsDeleter {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-struct TiffDeleter {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffHandle = std::unique_ptr<TIFF, TiffDeleter>;
+using TiffHandle = CHandle<TIFF, TIFFClose>;
 
 TiffHandle open_for_writing(const fs::path& path, std::string& first_error) {
-    std::unique_ptr<TIFFOpenOptions, TiffOptionsDeleter> options(TIFFOpenOptionsAlloc());
+    const CHandle<TIFFOpenOptions, TIFFOpenOptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options) throw std::bad_alloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_tiff_error, &first_error);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_tiff_warning, nullptr);

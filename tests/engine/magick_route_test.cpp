@@ -2,12 +2,11 @@
 #include <tiffio.h>
 
 #include <fstream>
-#include <memory>
 
-#include "engine/image_writers.hpp"
 #include "engine/transparent_processor.hpp"
 #include "readback.hpp"
 #include "scoped_environment.hpp"
+#include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {
@@ -19,38 +18,12 @@ using namespace std::chrono_literals;
 const std::string FAILED = "ImageMagick 读取 TIFF 失败：";
 const std::string NOT_FOUND = "该 TIFF 无法直接读取，且未找到 ImageMagick。";
 
-// A TIFF page of one solid RGB colour, with an orientation tag.
-struct Page {
-    uint32_t width;
-    uint32_t height;
-    Rgb color;
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-};
-
-void write_rgb_tiff(const fs::path& file, const std::vector<Page>& pages) {
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(file.c_str(), "w"), TIFFClose);
-    ASSERT_TRUE(tiff);
-    for (const Page& page : pages) {
-        TIFF* t = tiff.get();
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, page.width);
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, page.height);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_ORIENTATION, page.orientation);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, page.height);
-        std::vector<uint8_t> row(page.width * 3);
-        for (uint32_t y = 0; y < page.height; ++y) {
-            for (uint32_t x = 0; x < page.width; ++x) {
-                // The top-left pixel is marked black so that a turned page shows.
-                const Rgb c = x == 0 && y == 0 ? Rgb{0, 0, 0} : page.color;
-                row[x * 3] = c.r, row[x * 3 + 1] = c.g, row[x * 3 + 2] = c.b;
-            }
-            ASSERT_GE(TIFFWriteScanline(t, row.data(), y, 0), 0);
-        }
-        ASSERT_TRUE(TIFFWriteDirectory(t));
-    }
+// A page of one RGB colour whose first stored pixel is black, so that a turned page shows.
+TiffPage marked_page(uint32_t width, uint32_t height, Rgb color, uint16_t orientation = ORIENTATION_TOPLEFT) {
+    TiffPage page{.width = width, .height = height, .color = TiffColor::Rgb, .orientation = orientation};
+    for (uint32_t i = 0; i < width * height; ++i) page.samples.insert(page.samples.end(), {color.r, color.g, color.b});
+    page.samples[0] = page.samples[1] = page.samples[2] = 0;
+    return page;
 }
 
 class MagickRoute : public ::testing::Test {
@@ -90,8 +63,8 @@ protected:
 };
 
 TEST_F(MagickRoute, ConvertsThroughTheProgramWithExactlyFourArguments) {
-    const RgbaImage image = patterned_image(23, 7);
-    write_tiff(image, source);
+    const RgbaImage image = pattern_rgba(23, 7, true);
+    write_file(source, make_tiff(image));
     const TransparentProcessor processor(magick("exec convert \"$@\""));
     const RgbaImage converted = processor._open_special_tiff_with_magick(source);
     EXPECT_TRUE(same_pixels(converted, image));
@@ -106,7 +79,8 @@ TEST_F(MagickRoute, ConvertsThroughTheProgramWithExactlyFourArguments) {
 }
 
 TEST_F(MagickRoute, TakesTheFirstPageTurnedUprightByItsOrientation) {
-    write_rgb_tiff(source, {{3, 2, {10, 200, 30}, ORIENTATION_BOTRIGHT}, {5, 5, {250, 0, 0}}});
+    const TiffPage pages[] = {marked_page(3, 2, {10, 200, 30}, ORIENTATION_BOTRIGHT), marked_page(5, 5, {250, 0, 0})};
+    write_file(source, make_tiff(pages));
     const TransparentProcessor processor(magick("exec convert \"$@\""));
     const RgbaImage converted = processor._open_special_tiff_with_magick(source);
     ASSERT_EQ(converted.width(), 3u);

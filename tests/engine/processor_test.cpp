@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/image_readers.hpp"
-#include "engine/image_writers.hpp"
 #include "engine/transparent_processor.hpp"
 #include "readback.hpp"
 #include "scoped_environment.hpp"
+#include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {
@@ -14,25 +14,11 @@ namespace fs = std::filesystem;
 
 const std::string NOT_FOUND = "该 TIFF 无法直接读取，且未找到 ImageMagick。";
 
-RgbaImage solid_image(uint32_t width, uint32_t height, Rgb color, uint8_t alpha = 255) {
-    RgbaImage image(width, height);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t* p = image.pixel(x, y);
-            p[0] = color.r, p[1] = color.g, p[2] = color.b, p[3] = alpha;
-        }
-    }
-    return image;
-}
-
 // A background colour around a centre square of another colour.
 RgbaImage framed_image(Rgb background, Rgb centre) {
-    RgbaImage image = solid_image(12, 12, background);
+    RgbaImage image = solid_rgba(12, 12, {background.r, background.g, background.b});
     for (uint32_t y = 4; y < 8; ++y) {
-        for (uint32_t x = 4; x < 8; ++x) {
-            uint8_t* p = image.pixel(x, y);
-            p[0] = centre.r, p[1] = centre.g, p[2] = centre.b;
-        }
+        for (uint32_t x = 4; x < 8; ++x) set_pixel(image, x, y, {centre.r, centre.g, centre.b});
     }
     return image;
 }
@@ -52,7 +38,7 @@ TEST(RealAlpha, NeedsAnAlphaChannelOfItsOwnWithAValueBelow255) {
                                    PixelLayout::Cmyk,    PixelLayout::Other};
     for (const uint8_t last_alpha : {uint8_t{255}, uint8_t{254}, uint8_t{0}}) {
         // Only the last pixel differs, so that a scan that stops early misses it.
-        RgbaImage rgba = solid_image(5, 3, {9, 9, 9});
+        RgbaImage rgba = solid_rgba(5, 3, {9, 9, 9});
         rgba.pixel(4, 2)[3] = last_alpha;
         EXPECT_EQ(TransparentProcessor::_has_real_alpha(rgba), last_alpha < 255);
         for (const PixelLayout layout : layouts) {
@@ -68,7 +54,7 @@ TEST(RealAlpha, NeedsAnAlphaChannelOfItsOwnWithAValueBelow255) {
 TEST(SaveImage, FollowsTheFormatNameAndNotTheSuffix) {
     TempDir dir;
     const TransparentProcessor processor(std::nullopt);
-    const RgbaImage image = patterned_image(7, 5);
+    const RgbaImage image = pattern_rgba(7, 5, true);
     processor.save_image(image, dir / "named.tif", "PNG");
     EXPECT_EQ(read_file_bytes(dir / "named.tif").substr(0, 8), "\x89PNG\r\n\x1a\n");
     EXPECT_TRUE(same_pixels(read_back_png(dir / "named.tif").rgba, image));
@@ -80,8 +66,8 @@ TEST(SaveImage, CreatesMissingFoldersAndReplacesAnExistingFile) {
     TempDir dir;
     const TransparentProcessor processor(std::nullopt);
     const fs::path destination = dir / "透明输出/nested/deeper/out.png";
-    processor.save_image(solid_image(3, 3, {1, 2, 3}), destination, "PNG");
-    const RgbaImage second = patterned_image(4, 6);
+    processor.save_image(solid_rgba(3, 3, {1, 2, 3}), destination, "PNG");
+    const RgbaImage second = pattern_rgba(4, 6, true);
     processor.save_image(second, destination, "PNG");
     EXPECT_TRUE(same_pixels(read_back_png(destination).rgba, second));
     EXPECT_EQ(folder_entries(destination.parent_path()), std::vector<fs::path>{destination});
@@ -93,7 +79,7 @@ TEST(SaveImage, AnUnknownFormatNameFailsWithTheFolderMadeAndNoFile) {
         TempDir dir;
         const fs::path folder = dir / "out/sub";
         try {
-            processor.save_image(patterned_image(2, 2), folder / "a.png", name);
+            processor.save_image(pattern_rgba(2, 2, true), folder / "a.png", name);
             ADD_FAILURE() << "saved as " << name;
         } catch (const std::runtime_error& error) {
             EXPECT_EQ(std::string(error.what()), "不支持的输出格式：" + name);
@@ -108,7 +94,7 @@ TEST(SaveImage, AFolderThatCannotBeMadeFailsWithTheSystemMessage) {
     write_file(dir / "plain file", "");
     const TransparentProcessor processor(std::nullopt);
     try {
-        processor.save_image(patterned_image(2, 2), dir / "plain file/sub/a.png", "PNG");
+        processor.save_image(pattern_rgba(2, 2, true), dir / "plain file/sub/a.png", "PNG");
         ADD_FAILURE() << "saved";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), (dir / "plain file/sub").string() + ": Not a directory");
@@ -122,7 +108,7 @@ protected:
     void TearDown() override { EXPECT_EQ(folder_entries(dir / "tmp"), std::vector<fs::path>{}); }
 
     TransparentProcessor processor_delivering(const RgbaImage& converted) {
-        write_png(converted, dir / "delivered.png");
+        write_file(dir / "delivered.png", make_png(converted));
         return processor_running("cp '" + (dir / "delivered.png").string() + "' \"${4#PNG32:}\"");
     }
     TransparentProcessor processor_running(const std::string& body) {
@@ -136,9 +122,9 @@ protected:
 };
 
 TEST_F(OpenImage, ATiffTheDecoderReadsNeverGoesToImageMagick) {
-    const RgbaImage image = patterned_image(6, 9);
-    write_tiff(image, dir / "readable.tif");
-    const LoadedImage loaded = processor_delivering(solid_image(1, 1, {})).open_image(dir / "readable.tif");
+    const RgbaImage image = pattern_rgba(6, 9, true);
+    write_file(dir / "readable.tif", make_tiff(image));
+    const LoadedImage loaded = processor_delivering(solid_rgba(1, 1, {})).open_image(dir / "readable.tif");
     EXPECT_TRUE(same_pixels(loaded.rgba, image));
     EXPECT_TRUE(loaded.had_alpha);
     EXPECT_FALSE(magick_called());
@@ -153,7 +139,7 @@ TEST_F(OpenImage, ARefusedFileGoesToImageMagickByItsLowerCasedSuffixOnly) {
         {"a.tif", true},   {"b.TIFF", true},      {"c.Tif", true},  {"d.tiff.jpg", false},
         {"e.jpg", false},  {"f.tif.png", false},  {".tif", false},  {"g.tif.d/h.png", false},
     };
-    const RgbaImage delivered = patterned_image(3, 4);
+    const RgbaImage delivered = pattern_rgba(3, 4, true);
     const TransparentProcessor processor = processor_delivering(delivered);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,10 +164,10 @@ TEST_F(OpenImage, ARefusedFileGoesToImageMagickByItsLowerCasedSuffixOnly) {
 
 TEST_F(OpenImage, AConvertedImageHasRealAlphaWhenAnyAlphaIsBelow255) {
     write_file(dir / "refused.tif", "no image format starts like this");
-    RgbaImage translucent = solid_image(4, 4, {200, 10, 10});
+    RgbaImage translucent = solid_rgba(4, 4, {200, 10, 10});
     translucent.pixel(3, 3)[3] = 254;
     EXPECT_TRUE(processor_delivering(translucent).open_image(dir / "refused.tif").had_alpha);
-    EXPECT_FALSE(processor_delivering(solid_image(4, 4, {200, 10, 10})).open_image(dir / "refused.tif").had_alpha);
+    EXPECT_FALSE(processor_delivering(solid_rgba(4, 4, {200, 10, 10})).open_image(dir / "refused.tif").had_alpha);
 }
 
 TEST_F(OpenImage, AVanishedTiffTakesTheImageMagickRoute) {
@@ -235,7 +221,7 @@ TEST(ApplyMode, ALoadingFailureFailsInEveryMode) {
 TEST(ApplyMode, KeepAndUnknownModesPassTheLoadedImageThrough) {
     TempDir dir;
     const RgbaImage image = framed_image({255, 255, 255}, {0, 0, 0});
-    write_png(image, dir / "white.png");
+    write_file(dir / "white.png", make_png(image));
     const TransparentProcessor processor(std::nullopt);
     for (const std::string& mode : {std::string(MODE_KEEP_ALPHA), HALF_WIDTH_AUTO, std::string("去白底 "), std::string()}) {
         EXPECT_TRUE(same_pixels(processor.apply_mode(dir / "white.png", {.mode = mode}), image)) << mode;
@@ -261,7 +247,7 @@ TEST(ApplyMode, EachBackgroundModeMattesWithItsColour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode));
         const Rgb centre = c.background == black ? white : black;
-        write_png(framed_image(c.background, centre), dir / "source.png");
+        write_file(dir / "source.png", make_png(framed_image(c.background, centre)));
         const RgbaImage result = processor.apply_mode(dir / "source.png", {.mode = std::string(c.mode), .threshold = 20,
                                                                            .custom_color = c.custom});
         EXPECT_EQ(result.pixel(0, 0)[3], c.border_cleared ? 0 : 255);
@@ -274,7 +260,7 @@ TEST(ApplyMode, AutomaticModeKeepsRealTransparencyAsItIs) {
     TempDir dir;
     RgbaImage image = framed_image({255, 255, 255}, {0, 0, 0});
     image.pixel(5, 5)[3] = 254;
-    write_png(image, dir / "translucent.png");
+    write_file(dir / "translucent.png", make_png(image));
     const TransparentProcessor processor(std::nullopt);
     EXPECT_TRUE(same_pixels(processor.apply_mode(dir / "translucent.png", {.mode = std::string(MODE_AUTO)}), image));
 }

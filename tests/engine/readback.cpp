@@ -14,20 +14,6 @@ namespace vitrell::testing {
 
 namespace fs = std::filesystem;
 
-RgbaImage patterned_image(uint32_t width, uint32_t height) {
-    RgbaImage image(width, height);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t* p = image.pixel(x, y);
-            p[0] = static_cast<uint8_t>(x * 37 + y * 11);
-            p[1] = static_cast<uint8_t>(x * 5 + y * 71 + 3);
-            p[2] = static_cast<uint8_t>(x * y + 200);
-            p[3] = static_cast<uint8_t>((x + y) % 3 == 0 ? 0 : x * 29 + y * 13);
-        }
-    }
-    return image;
-}
-
 bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
     return a.width() == b.width() && a.height() == b.height() &&
            std::memcmp(a.data(), b.data(), a.byte_size()) == 0;

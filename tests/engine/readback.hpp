@@ -11,10 +11,6 @@
 
 namespace vitrell::testing {
 
-// Every pixel differs from its neighbours, and alpha-0 pixels keep non-zero colour values,
-// so that a writer that drops, premultiplies or reorders anything shows it.
-RgbaImage patterned_image(uint32_t width, uint32_t height);
-
 bool same_pixels(const RgbaImage& a, const RgbaImage& b);
 
 struct PngReadback {

@@ -4,6 +4,7 @@
 
 #include "engine/image_writers.hpp"
 #include "readback.hpp"
+#include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {
@@ -15,14 +16,15 @@ struct Size {
     uint32_t width;
     uint32_t height;
 };
-// One pixel, a single row and column, and a size spanning several TIFF strips.
+// One pixel, a single row and column, and a size spanning several TIFF strips. The pattern has
+// alpha-0 pixels with non-zero colour, so that a writer that drops or premultiplies shows it.
 constexpr Size SIZES[] = {{1, 1}, {17, 1}, {1, 23}, {61, 397}};
 
 TEST(PngWriter, WritesEightBitRgbaAtHighestCompressionAndReadsBackExactly) {
     TempDir dir;
     for (const Size size : SIZES) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        const RgbaImage image = patterned_image(size.width, size.height);
+        const RgbaImage image = pattern_rgba(size.width, size.height, true);
         const fs::path file = dir / "out.png";
         write_png(image, file);
         const PngReadback back = read_back_png(file);
@@ -37,7 +39,7 @@ TEST(TiffWriter, WritesLzwRgbWithUnassociatedAlphaAndReadsBackExactly) {
     TempDir dir;
     for (const Size size : SIZES) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        const RgbaImage image = patterned_image(size.width, size.height);
+        const RgbaImage image = pattern_rgba(size.width, size.height, true);
         const fs::path file = dir / "out.tif";
         write_tiff(image, file);
         const TiffReadback back = read_back_tiff(file);
@@ -57,7 +59,7 @@ TEST(Writers, ReplaceAnExistingFileAndLeaveNothingElseInTheFolder) {
         TempDir dir;
         const fs::path file = dir / "out";
         write_file(file, "older content that must go");
-        const RgbaImage image = patterned_image(9, 4);
+        const RgbaImage image = pattern_rgba(9, 4, true);
         write(image, file);
         EXPECT_NE(read_file_bytes(file), "older content that must go");
         EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
@@ -80,7 +82,7 @@ TEST(Writers, AMissingFolderFailsWithTheFileSystemMessage) {
     const fs::path file = dir / "absent" / "out.tif";
     for (const auto& write : {write_png, write_tiff}) {
         try {
-            write(patterned_image(2, 2), file);
+            write(pattern_rgba(2, 2, true), file);
             ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error& error) {
             EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos) << error.what();

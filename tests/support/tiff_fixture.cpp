@@ -106,6 +106,7 @@ void write_tags(TIFF* tif, const TiffPage& page, int samples_per_pixel) {
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
     if (page.color == TiffColor::Cmyk) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+    if (page.orientation != ORIENTATION_TOPLEFT) TIFFSetField(tif, TIFFTAG_ORIENTATION, page.orientation);
     if (page.color == TiffColor::GreyAlpha || page.color == TiffColor::RgbaUnassociated ||
         page.color == TiffColor::RgbaAssociated) {
         const uint16_t kind =

@@ -1,6 +1,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "support/fixtures.hpp"
@@ -61,8 +62,10 @@ std::string make_animated_webp(std::span<const RgbaImage> frames, bool lossless)
     WebPAnimEncoderOptions options;
     WebPAnimEncoderOptionsInit(&options);
     options.allow_mixed = 0;
-    WebPAnimEncoder* encoder = WebPAnimEncoderNew(static_cast<int>(frames[0].width()),
-                                                  static_cast<int>(frames[0].height()), &options);
+    const std::unique_ptr<WebPAnimEncoder, decltype(&WebPAnimEncoderDelete)> owner(
+        WebPAnimEncoderNew(static_cast<int>(frames[0].width()), static_cast<int>(frames[0].height()), &options),
+        &WebPAnimEncoderDelete);
+    WebPAnimEncoder* encoder = owner.get();
     if (encoder == nullptr) throw std::runtime_error("WebPAnimEncoderNew failed");
     const WebPConfig config = encoder_config(lossless, 90);
     bool ok = true;
@@ -78,7 +81,6 @@ std::string make_animated_webp(std::span<const RgbaImage> frames, bool lossless)
          WebPAnimEncoderAssemble(encoder, &assembled);
     std::string bytes(reinterpret_cast<const char*>(assembled.bytes), ok ? assembled.size : 0);
     WebPDataClear(&assembled);
-    WebPAnimEncoderDelete(encoder);
     if (!ok) throw std::invalid_argument("make_animated_webp: libwebp refused the frames");
     return bytes;
 }

@@ -18,7 +18,7 @@ constexpr const char* DROP_HANDLED = "break";
 }  // namespace
 
 void TransparentBatchApp::_register_drop_target(const std::string& widget, DropHandler handler) {
-    if (!root_.has_dnd) return;
+    if (!root_.has_dnd || !root_.dnd_files) return;
     try {
         interp_.call({"tkdnd::drop_target", "register", widget, *root_.dnd_files});
     } catch (const tcl::TclError&) {
@@ -36,7 +36,7 @@ void TransparentBatchApp::_register_drop_target(const std::string& widget, DropH
 }
 
 void TransparentBatchApp::_bind_root_dnd() {
-    if (!root_.has_dnd) {
+    if (!root_.has_dnd || !root_.dnd_files) {
         log(NO_DND_LOG_LINE);
         return;
     }

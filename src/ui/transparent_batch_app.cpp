@@ -26,6 +26,7 @@ TransparentBatchApp::TransparentBatchApp(RootWindow& root, AppEnvironment enviro
     _track_valid_threshold();
     _build_ui();
     _ensure_window_height_for_controls();
+    _bind_root_dnd();
     _poll_queue();
     _register_close_handler();
 }
@@ -43,6 +44,10 @@ void TransparentBatchApp::_create_variables() {
 
 std::string TransparentBatchApp::_command(std::string_view stem, std::function<void()> action) {
     return commands_.emplace_back(interp_, stem, std::move(action)).name();
+}
+
+std::string TransparentBatchApp::_command(std::string_view stem, tcl::CommandCallback callback) {
+    return commands_.emplace_back(interp_, stem, std::move(callback)).name();
 }
 
 }  // namespace vitrell::ui

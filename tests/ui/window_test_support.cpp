@@ -30,6 +30,12 @@ proc tk_chooseDirectory {args} {
     lappend ::test::calls [list tk_chooseDirectory {*}$args]
     return [::test::next_answer]
 }
+# Refuses a starting colour that Tk cannot read, as the real dialog does.
+proc tk_chooseColor {args} {
+    lappend ::test::calls [list tk_chooseColor {*}$args]
+    if {[dict exists $args -initialcolor]} { winfo rgb . [dict get $args -initialcolor] }
+    return [::test::next_answer]
+}
 proc tk_messageBox {args} {
     lappend ::test::calls [list tk_messageBox {*}$args]
     return ok
@@ -53,7 +59,8 @@ std::optional<std::string> DialogCall::option(std::string_view name) const {
 
 void WindowTest::SetUp() {
     real_settings_before_ = file_bytes(AppConfig::config_path());
-    root_.interp = make_tk_interpreter();
+    // As the program starts: with tkdnd loaded when it can be.
+    root_ = ui::create_root();
     root_.interp->eval_script(FAKE_DIALOGS);
 }
 
@@ -82,6 +89,7 @@ void WindowTest::open_window(std::optional<std::filesystem::path> magick_path) {
 }
 
 void WindowTest::open_window_in(ui::AppEnvironment environment) {
+    if (preset_settings_) preset_settings_->save_to(settings_file());
     app_ = std::make_unique<ui::TransparentBatchApp>(root_, std::move(environment));
     interp().update();
 }

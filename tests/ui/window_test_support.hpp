@@ -24,9 +24,11 @@ inline constexpr const char* REMOVE_BUTTON = ".main.import.remove_selected";
 inline constexpr const char* CLEAR_BUTTON = ".main.import.clear_files";
 inline constexpr const char* CHOOSE_OUTPUT_BUTTON = ".main.output.choose";
 inline constexpr const char* START_BUTTON = ".main.run.start";
+inline constexpr const char* OPEN_OUTPUT_BUTTON = ".main.run.open_output";
+inline constexpr const char* PICK_COLOR_BUTTON = ".main.options.color.pick";
 
 struct DialogCall {
-    std::string command;              // tk_getOpenFile, tk_chooseDirectory, tk_messageBox
+    std::string command;              // tk_getOpenFile, tk_chooseDirectory, tk_chooseColor, tk_messageBox
     std::vector<std::string> options;  // the words after the command
     // The value that follows `option`, or nothing.
     std::optional<std::string> option(std::string_view name) const;
@@ -64,9 +66,16 @@ protected:
     void wait_for_run_end();
 
     ui::RootWindow root_;
+    // Settings to write into the test's settings file before the window opens; the file is left
+    // alone when nothing was preset.
+    AppConfig& preset_settings() {
+        if (!preset_settings_) preset_settings_.emplace();
+        return *preset_settings_;
+    }
     std::unique_ptr<ui::TransparentBatchApp> app_;
 
 private:
+    std::optional<AppConfig> preset_settings_;
     TempDir settings_dir_;
     // The program's real settings file as it was before the test (absent: nothing).
     std::optional<std::string> real_settings_before_;

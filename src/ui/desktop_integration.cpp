@@ -52,14 +52,16 @@ std::vector<std::string> TransparentBatchApp::_parse_drop_paths(std::string_view
 }
 
 std::string TransparentBatchApp::_on_drop_to_file_area(std::string_view data) {
-    _add_paths(_parse_drop_paths(data), true);
+    std::vector<std::string> items = _parse_drop_paths(data);
+    for (std::string& item : items) item = dropped_path(item);
+    _add_paths(items, true);
     return DROP_HANDLED;
 }
 
 std::string TransparentBatchApp::_on_drop_to_output_area(std::string_view data) {
     const std::vector<std::string> items = _parse_drop_paths(data);
     if (items.empty()) return DROP_HANDLED;
-    const std::string folder = dropped_output_folder(items.front());
+    const std::string folder = dropped_output_folder(dropped_path(items.front()));
     user_set_output_ = true;
     output_dir_var_->set(folder);
     log("输出目录已通过拖入设置为：" + folder);

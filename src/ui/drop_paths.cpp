@@ -5,6 +5,7 @@
 
 #include "batch/run_options.hpp"
 #include "engine/utf8_path.hpp"
+#include "engine/utf8_text.hpp"
 #include "ui/tcl/tcl_list.hpp"
 
 namespace vitrell::ui {
@@ -34,6 +35,34 @@ std::vector<std::string> parse_drop_paths(std::string_view data) {
         if (!path.empty()) paths.emplace_back(path);
     }
     return paths;
+}
+
+std::optional<std::string> undo_bytewise_decoding(std::string_view path_text) {
+    std::string bytes;
+    bool has_high_byte = false;
+    for (size_t i = 0; i < path_text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(path_text[i]);
+        if (lead < 0x80) {
+            bytes.push_back(static_cast<char>(lead));
+            continue;
+        }
+        // Only U+0080..U+00FF qualify: a two-byte sequence led by C2 or C3.
+        if ((lead != 0xC2 && lead != 0xC3) || i + 1 == path_text.size()) return std::nullopt;
+        const auto trail = static_cast<unsigned char>(path_text[++i]);
+        if ((trail & 0xC0) != 0x80) return std::nullopt;
+        bytes.push_back(static_cast<char>(((lead & 0x1F) << 6) | (trail & 0x3F)));
+        has_high_byte = true;
+    }
+    if (!has_high_byte || valid_utf8(bytes) != bytes) return std::nullopt;
+    return bytes;
+}
+
+std::string dropped_path(std::string_view item) {
+    std::error_code ignored;
+    if (fs::exists(path_from_utf8(item), ignored)) return std::string(item);
+    const std::optional<std::string> repaired = undo_bytewise_decoding(item);
+    if (repaired && fs::exists(path_from_utf8(*repaired), ignored)) return *repaired;
+    return std::string(item);
 }
 
 std::string dropped_output_folder(std::string_view path_text) {

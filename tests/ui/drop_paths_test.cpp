@@ -74,5 +74,39 @@ TEST_F(DroppedOutputFolder, FileGivesItsFolderAndAnythingElseIsTakenAsIs) {
     }
 }
 
+// What tkdnd 2.6 delivers for a UTF-8 name: each byte as the Latin-1 character of that value.
+std::string bytewise(std::string_view utf8) {
+    std::string latin1;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            latin1.push_back(c);
+        } else {
+            latin1.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            latin1.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return latin1;
+}
+
+TEST(UndoBytewiseDecoding, RepairsOnlyTextThatSpellsUtf8Bytes) {
+    EXPECT_EQ(undo_bytewise_decoding(bytewise("/图片/透明 1.png")), "/图片/透明 1.png");
+    EXPECT_EQ(undo_bytewise_decoding(bytewise("/café.png")), "/café.png");
+    // Plain ASCII, real non-Latin-1 text, and Latin-1 that is no UTF-8 stay as they are.
+    EXPECT_EQ(undo_bytewise_decoding("/a/b.png"), std::nullopt);
+    EXPECT_EQ(undo_bytewise_decoding("/图片/a.png"), std::nullopt);
+    EXPECT_EQ(undo_bytewise_decoding("/caf\xC3\xA9.png"), std::nullopt);  // "é" alone: byte E9
+}
+
+TEST_F(DroppedOutputFolder, DroppedPathPrefersWhatExists) {
+    vitrell::testing::write_file(temp / "照片/a.png", "x");
+    const std::string real = text(temp / "照片/a.png");
+    EXPECT_EQ(dropped_path(bytewise(real)), real);
+    EXPECT_EQ(dropped_path(real), real);
+    // Nothing exists under either spelling: the item stays as dropped.
+    const std::string missing = bytewise(text(temp / "照片/none.png"));
+    EXPECT_EQ(dropped_path(missing), missing);
+}
+
 }  // namespace
 }  // namespace vitrell::ui

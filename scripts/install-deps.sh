@@ -8,10 +8,10 @@ packages=(
   tcl8.6-dev tk8.6-dev tkdnd
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libwebp-dev libtiff-dev libdeflate-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick fonts-noto-cjk xdg-utils
+  xvfb xauth x11-utils imagemagick fonts-noto-cjk xdg-utils time
 )
 if [[ "${1:-}" == "--with-bench" ]]; then
-  packages+=(hyperfine time plasma-workspace-wallpapers)
+  packages+=(plasma-workspace-wallpapers)
 fi
 
 missing=()

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <span>
 #include <stdexcept>
@@ -64,8 +65,17 @@ struct Band {
     size_t size = 0;
 };
 
+// Room for bytes that are written before they are read: no time spent clearing it first.
+struct ByteBuffer {
+    explicit ByteBuffer(size_t n) : bytes(new uint8_t[n]), size(n) {}
+    uint8_t* data() const { return bytes.get(); }
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size;
+};
+
 struct FilteredImage {
-    std::vector<uint8_t> bytes;
+    explicit FilteredImage(size_t size) : bytes(size) {}
+    ByteBuffer bytes;
     std::vector<Band> bands;
 };
 
@@ -73,8 +83,7 @@ FilteredImage filter_in_bands(const RgbaImage& image) {
     const size_t row_size = filtered_row_bytes(image);
     const uint32_t rows_per_band =
         static_cast<uint32_t>(std::clamp<size_t>(BAND_TARGET_BYTES / row_size, 1, image.height()));
-    FilteredImage filtered;
-    filtered.bytes.resize(row_size * image.height());
+    FilteredImage filtered(row_size * image.height());
     for (uint32_t first = 0; first < image.height(); first += rows_per_band) {
         const uint32_t rows = std::min(rows_per_band, image.height() - first);
         filtered.bands.push_back({first * row_size, rows * row_size});
@@ -90,12 +99,10 @@ FilteredImage filter_in_bands(const RgbaImage& image) {
 std::vector<uint8_t> deflate_band(std::span<const uint8_t> data, bool last) {
     const Compressor compressor(libdeflate_alloc_compressor(DEFLATE_LEVEL));
     if (!compressor) throw std::bad_alloc();
-    std::vector<uint8_t> stream(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
-    const size_t size =
-        libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), stream.data(), stream.size());
+    const ByteBuffer room(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
+    const size_t size = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), room.data(), room.size);
     if (size == 0) throw std::runtime_error("PNG 数据无法压缩");
-    stream.resize(size);
-    stream.shrink_to_fit();
+    std::vector<uint8_t> stream(room.data(), room.data() + size);
     if (!last) make_deflate_stream_continue(stream, data.size());
     return stream;
 }
@@ -141,21 +148,21 @@ private:
     z_stream stream_{};
 };
 
-StreamPieces zlib_stream(const std::vector<uint8_t>& filtered) {
+StreamPieces zlib_stream(const ByteBuffer& filtered) {
     Deflater deflater;
     z_stream& z = deflater.get();
-    std::vector<uint8_t> stream(deflateBound(&z, filtered.size()));
+    const ByteBuffer room(deflateBound(&z, filtered.size));
     // Fed in slices, as zlib counts input and output room in 32 bits.
     constexpr size_t SLICE = size_t{1} << 30;
     const uint8_t* in = filtered.data();
-    size_t in_left = filtered.size();
+    size_t in_left = filtered.size;
     size_t out_used = 0;
     for (;;) {
         const size_t in_slice = std::min(in_left, SLICE);
-        const size_t out_room = std::min(stream.size() - out_used, SLICE);
+        const size_t out_room = std::min(room.size - out_used, SLICE);
         z.next_in = const_cast<Bytef*>(in);  // zlib only reads through it
         z.avail_in = static_cast<uInt>(in_slice);
-        z.next_out = stream.data() + out_used;
+        z.next_out = room.data() + out_used;
         z.avail_out = static_cast<uInt>(out_room);
         const int status = deflate(&z, in_slice == in_left ? Z_FINISH : Z_NO_FLUSH);
         const size_t consumed = in_slice - z.avail_in;
@@ -168,8 +175,7 @@ StreamPieces zlib_stream(const std::vector<uint8_t>& filtered) {
             throw std::runtime_error("PNG 数据无法压缩");
         }
     }
-    stream.resize(out_used);
-    return {std::move(stream)};
+    return {std::vector<uint8_t>(room.data(), room.data() + out_used)};
 }
 
 size_t total_size(const StreamPieces& pieces) {
@@ -178,18 +184,18 @@ size_t total_size(const StreamPieces& pieces) {
     return total;
 }
 
-bool looks_nearly_flat(const std::vector<uint8_t>& filtered) {
-    const size_t slices = std::max<size_t>(1, filtered.size() / SAMPLE_SLICE_BYTES / SAMPLE_SHARE);
-    const size_t stride = filtered.size() / slices;
+bool looks_nearly_flat(const ByteBuffer& filtered) {
+    const size_t slices = std::max<size_t>(1, filtered.size / SAMPLE_SLICE_BYTES / SAMPLE_SHARE);
+    const size_t stride = filtered.size / slices;
     const Compressor compressor(libdeflate_alloc_compressor(1));
     if (!compressor) throw std::bad_alloc();
-    std::vector<uint8_t> scratch(libdeflate_deflate_compress_bound(compressor.get(), SAMPLE_SLICE_BYTES));
+    const ByteBuffer scratch(libdeflate_deflate_compress_bound(compressor.get(), SAMPLE_SLICE_BYTES));
     size_t sampled = 0;
     size_t compressed = 0;
     for (size_t i = 0; i < slices; ++i) {
-        const size_t size = std::min(SAMPLE_SLICE_BYTES, filtered.size() - i * stride);
+        const size_t size = std::min(SAMPLE_SLICE_BYTES, filtered.size - i * stride);
         const size_t out = libdeflate_deflate_compress(compressor.get(), filtered.data() + i * stride, size,
-                                                       scratch.data(), scratch.size());
+                                                       scratch.data(), scratch.size);
         sampled += size;
         compressed += out == 0 ? size : out;
     }
@@ -199,7 +205,7 @@ bool looks_nearly_flat(const std::vector<uint8_t>& filtered) {
 StreamPieces smallest_stream(const FilteredImage& filtered) {
     if (looks_nearly_flat(filtered.bytes)) return zlib_stream(filtered.bytes);
     StreamPieces stream = near_optimal_stream(filtered);
-    if (filtered.bytes.size() <= CHEAP_FOR_ZLIB_BYTES || total_size(stream) * FLAT_RATIO < filtered.bytes.size()) {
+    if (filtered.bytes.size <= CHEAP_FOR_ZLIB_BYTES || total_size(stream) * FLAT_RATIO < filtered.bytes.size) {
         StreamPieces zlib = zlib_stream(filtered.bytes);
         if (total_size(zlib) < total_size(stream)) return zlib;
     }

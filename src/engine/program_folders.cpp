@@ -20,9 +20,11 @@ fs::path resolved_or_self(const fs::path& path) {
 
 fs::path executable_path() {
 #ifdef _WIN32
-    wchar_t buffer[32768];
-    const DWORD length = GetModuleFileNameW(nullptr, buffer, 32768);
-    return fs::path(std::wstring(buffer, length));
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) return fs::path();
+    buffer.resize(length);
+    return fs::path(buffer);
 #else
     std::error_code error;
     fs::path path = fs::read_symlink("/proc/self/exe", error);

@@ -73,6 +73,15 @@ std::string clamp_window_geometry(std::optional<std::string_view> saved) {
     return std::to_string(width) + "x" + std::to_string(height) + std::string(geometry->position);
 }
 
+std::string fit_geometry_to_screen(std::string_view geometry, int screen_width, int screen_height) {
+    const std::optional<SavedGeometry> parts = match_geometry(geometry);
+    if (!parts) return std::string(geometry);
+    const int width = std::min(parse_saturating(parts->width), std::max(WINDOW_MIN_WIDTH, screen_width));
+    const int height =
+        std::min(parse_saturating(parts->height), std::max(WINDOW_MIN_HEIGHT, screen_height));
+    return std::to_string(width) + "x" + std::to_string(height) + std::string(parts->position);
+}
+
 std::optional<int> height_to_fit_controls(int current_height, int requested_height,
                                           int screen_height) {
     const int required = std::max(WINDOW_MIN_HEIGHT, requested_height + 24);

@@ -16,6 +16,11 @@ tcl::TclObj filetypes_value(const std::vector<FileFilter>& filters) {
     return tcl::TclObj::list(entries);
 }
 
+void show_message(tcl::Interpreter& interp, std::string_view icon, std::string_view message) {
+    interp.call({"tk_messageBox", "-icon", icon, "-title", APP_TITLE, "-message", message,
+                 "-type", "ok"});
+}
+
 }  // namespace
 
 std::vector<std::string> ask_open_files(tcl::Interpreter& interp, std::string_view title,
@@ -33,9 +38,28 @@ std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_v
     return chosen;
 }
 
+std::optional<std::string> ask_color(tcl::Interpreter& interp, std::string_view parent,
+                                     std::string_view title, std::optional<std::string_view> initial) {
+    std::vector<tcl::TclObj> words = {"tk_chooseColor", "-parent", parent, "-title", title};
+    if (initial) {
+        words.emplace_back("-initialcolor");
+        words.emplace_back(*initial);
+    }
+    std::string chosen = interp.call(words).text();
+    if (chosen.empty()) return std::nullopt;
+    return chosen;
+}
+
 void show_warning(tcl::Interpreter& interp, std::string_view message) {
-    interp.call({"tk_messageBox", "-icon", "warning", "-title", APP_TITLE, "-message", message,
-                 "-type", "ok"});
+    show_message(interp, "warning", message);
+}
+
+void show_info(tcl::Interpreter& interp, std::string_view message) {
+    show_message(interp, "info", message);
+}
+
+void show_error(tcl::Interpreter& interp, std::string_view message) {
+    show_message(interp, "error", message);
 }
 
 }  // namespace vitrell::ui

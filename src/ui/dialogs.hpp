@@ -23,7 +23,15 @@ std::vector<std::string> ask_open_files(tcl::Interpreter& interp, std::string_vi
 // The folder the user picked; nothing when the dialog was cancelled.
 std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_view title);
 
-// A warning box with the program's title and a single OK button.
+// The colour picked in Tk's colour dialog over `parent` as "#rrggbb"; nothing when the user
+// cancelled. Without `initial` the dialog starts from its own default. Throws TclError when the
+// dialog refuses the starting colour.
+std::optional<std::string> ask_color(tcl::Interpreter& interp, std::string_view parent,
+                                     std::string_view title, std::optional<std::string_view> initial);
+
+// Message boxes with the program's title and a single OK button.
 void show_warning(tcl::Interpreter& interp, std::string_view message);
+void show_info(tcl::Interpreter& interp, std::string_view message);
+void show_error(tcl::Interpreter& interp, std::string_view message);
 
 }  // namespace vitrell::ui

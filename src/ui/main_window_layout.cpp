@@ -106,6 +106,8 @@ void TransparentBatchApp::_build_file_area(const std::string& parent) {
     interp_.call({"ttk::label", hint, "-text",
                   "可拖入图片文件或整个文件夹；支持 PNG / JPG / TIFF / WEBP / BMP"});
     grid(interp_, hint, {1, 0, 2, "w", 8, {0, 8}});
+
+    _register_drop_target(file_listbox_, &TransparentBatchApp::_on_drop_to_file_area);
 }
 
 void TransparentBatchApp::_build_output_area(const std::string& parent) {
@@ -125,6 +127,9 @@ void TransparentBatchApp::_build_output_area(const std::string& parent) {
     interp_.call({"ttk::label", hint, "-text",
                   "默认跟随首个导入路径自动生成；你手动选目录后，本次运行将锁定为手动路径。"});
     grid(interp_, hint, {1, 0, 2, "w", 8, {0, 8}});
+
+    // The whole panel takes drops, not only the entry.
+    _register_drop_target(panel, &TransparentBatchApp::_on_drop_to_output_area);
 }
 
 void TransparentBatchApp::_build_options_area(const std::string& parent) {
@@ -141,6 +146,9 @@ void TransparentBatchApp::_build_options_area(const std::string& parent) {
     interp_.call({"ttk::combobox", mode_cb_, "-textvariable", mode_var_->name(), "-values",
                   text_list(PROCESS_MODES), "-state", "readonly"});
     grid(interp_, mode_cb_, {0, 1, 1, "ew", {0, 12}, 8});
+    _install_combobox_clickopen(mode_cb_);
+    interp_.call({"bind", mode_cb_, "<<ComboboxSelected>>",
+                  _command("refresh_custom_color_state", [this] { _refresh_custom_color_state(); })});
 
     const std::string format_label = child_path(panel, "format_label");
     interp_.call({"ttk::label", format_label, "-text", "输出格式"});
@@ -152,6 +160,7 @@ void TransparentBatchApp::_build_options_area(const std::string& parent) {
     interp_.call({"ttk::combobox", format_cb_, "-textvariable", output_format_var_->name(),
                   "-values", text_list(format_names), "-state", "readonly", "-width", 10});
     grid(interp_, format_cb_, {0, 3, 1, "w", {0, 12}, 8});
+    _install_combobox_clickopen(format_cb_);
 
     const std::string threshold_label = child_path(panel, "threshold_label");
     interp_.call({"ttk::label", threshold_label, "-text", "阈值"});
@@ -186,12 +195,17 @@ void TransparentBatchApp::_build_options_area(const std::string& parent) {
     pack_left(interp_, color_preview_, 8, 0);
 
     const std::string pick = child_path(colour_group, "pick");
-    interp_.call({"ttk::button", pick, "-text", "取色"});
+    interp_.call({"ttk::button", pick, "-text", "取色", "-command",
+                  _command("pick_color", [this] { pick_color(); })});
     pack_left(interp_, pick, 0, 0);
 
     const std::string colour_hint = child_path(colour_group, "hint");
     interp_.call({"ttk::label", colour_hint, "-text", "仅在“去指定颜色底”时生效，例如 #FFFFFF / #000000"});
     pack_left(interp_, colour_hint, {10, 0}, 0);
+
+    // Installed after the swatch took its start colour, so building it does not run the update.
+    color_preview_trace_.emplace(interp_, *custom_color_var_, [this] { _update_color_preview(); });
+    _refresh_custom_color_state();
 }
 
 void TransparentBatchApp::_build_run_area(const std::string& parent) {
@@ -212,7 +226,8 @@ void TransparentBatchApp::_build_run_area(const std::string& parent) {
     grid(interp_, start, {0, 2, 1, "", 8, 8});
 
     const std::string open = child_path(panel, "open_output");
-    interp_.call({"ttk::button", open, "-text", "打开输出目录"});
+    interp_.call({"ttk::button", open, "-text", "打开输出目录", "-command",
+                  _command("open_output_dir", [this] { open_output_dir(); })});
     grid(interp_, open, {0, 3, 1, "", {0, 8}, 8});
 }
 

@@ -9,22 +9,26 @@ namespace vitrell::ui {
 // before the variables take their values, the variables before the widgets bound to them, and
 // the log panel before anything writes to it.
 TransparentBatchApp::TransparentBatchApp(RootWindow& root, AppEnvironment environment)
-    : root_(root), interp_(*root.interp) {
+    : root_(root), interp_(*root.interp), environment_(std::move(environment)) {
     interp_.call({"wm", "title", root_.path, APP_TITLE});
 
-    processor_ = environment.make_processor();
+    processor_ = environment_.make_processor();
 
-    // config_ keeps its defaults: no settings file is read yet.
+    _load_settings();
 
     interp_.call({"wm", "minsize", root_.path, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT});
-    interp_.call({"wm", "geometry", root_.path, DEFAULT_WINDOW_GEOMETRY});
+    _apply_saved_geometry();
 
     // Job state: an empty list, the output folder following it, no worker, idle.
     task_queue_ = std::make_shared<batch::TaskQueue>();
 
     _create_variables();
+    _track_valid_threshold();
     _build_ui();
+    _ensure_window_height_for_controls();
+    _bind_root_dnd();
     _poll_queue();
+    _register_close_handler();
 }
 
 void TransparentBatchApp::_create_variables() {
@@ -40,6 +44,10 @@ void TransparentBatchApp::_create_variables() {
 
 std::string TransparentBatchApp::_command(std::string_view stem, std::function<void()> action) {
     return commands_.emplace_back(interp_, stem, std::move(action)).name();
+}
+
+std::string TransparentBatchApp::_command(std::string_view stem, tcl::CommandCallback callback) {
+    return commands_.emplace_back(interp_, stem, std::move(callback)).name();
 }
 
 }  // namespace vitrell::ui

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +33,10 @@ struct AppEnvironment {
     std::function<std::shared_ptr<const TransparentProcessor>()> make_processor = [] {
         return std::make_shared<const TransparentProcessor>();
     };
+    // The settings file, worked out anew at every load and save.
+    std::function<std::filesystem::path()> settings_path = &AppConfig::config_path;
+    // The screen height the height rule works with; Tk's own answer when absent.
+    std::optional<int> screen_height;
 };
 
 // The most recent worker thread. It is detached; `finished` tells whether its body has returned.
@@ -45,6 +50,8 @@ inline constexpr std::string_view READY_STATUS = "就绪";
 inline constexpr std::string_view MAGICK_FOUND_TEXT = "特殊 TIFF 兼容：已检测到 ImageMagick";
 inline constexpr std::string_view MAGICK_MISSING_TEXT =
     "特殊 TIFF 兼容：未检测到 ImageMagick（普通图片不影响）";
+inline constexpr std::string_view NO_DND_LOG_LINE =
+    "未检测到 tkdnd：拖入功能不可用，但按钮导入可正常使用。";
 
 class TransparentBatchApp {
 public:
@@ -74,6 +81,23 @@ public:
     // True while the most recent worker thread has not returned (whether or not the window has
     // handled its "done" record yet).
     bool worker_active() const;
+
+    // --- Settings and window geometry ---
+    void _ensure_window_height_for_controls();
+    void on_close();
+
+    // --- Option controls ---
+    void _post_combobox(const std::string& cb);
+    void _refresh_custom_color_state();
+    void _update_color_preview();
+    void pick_color();
+
+    // --- Drops and the output folder in the file manager ---
+    std::vector<std::string> _parse_drop_paths(std::string_view data) const;
+    // Drop handlers: take the drop data and return the answer to the drop layer, "break".
+    std::string _on_drop_to_file_area(std::string_view data);
+    std::string _on_drop_to_output_area(std::string_view data);
+    void open_output_dir();
 
     // --- State, read by the program's entry and by tests ---
     const std::vector<std::filesystem::path>& file_paths() const { return file_paths_; }
@@ -116,6 +140,23 @@ private:
     // Registers a Tcl command for a widget and returns its name; the command lives as long as the
     // controller.
     std::string _command(std::string_view stem, std::function<void()> action);
+    std::string _command(std::string_view stem, tcl::CommandCallback callback);
+
+    // --- Option controls ---
+    void _install_combobox_clickopen(const std::string& cb);
+    void _on_click(const std::string& widget);
+
+    // --- Drops ---
+    using DropHandler = std::string (TransparentBatchApp::*)(std::string_view data);
+    // Makes `widget` take file drops when tkdnd is loaded; a failure leaves it without drops.
+    void _register_drop_target(const std::string& widget, DropHandler handler);
+    void _bind_root_dnd();
+
+    // --- Settings and window geometry ---
+    void _load_settings();
+    void _apply_saved_geometry();
+    void _track_valid_threshold();
+    void _register_close_handler();
 
     // --- Dialogs and message boxes ---
     void _show_warning(std::string_view message);
@@ -130,7 +171,10 @@ private:
     RootWindow& root_;
     tcl::Interpreter& interp_;
     std::shared_ptr<const TransparentProcessor> processor_;
+    AppEnvironment environment_;
     AppConfig config_;
+    // What on_close stores when the threshold field does not hold a number.
+    long long last_valid_threshold_ = 0;
 
     std::vector<std::filesystem::path> file_paths_;
     bool user_set_output_ = false;
@@ -147,6 +191,11 @@ private:
     std::optional<tcl::Variable> status_var_;
     std::optional<tcl::Variable> progress_var_;
     std::optional<tcl::Variable> magick_var_;
+    std::optional<tcl::WriteTrace> threshold_trace_;
+    // Declared after the variable it watches, so it is removed first.
+    std::optional<tcl::WriteTrace> color_preview_trace_;
+    // The list posts waiting for the next idle moment, one per combobox.
+    std::map<std::string, tcl::IdleCallback> pending_posts_;
 
     std::string file_listbox_;
     std::string mode_cb_;

@@ -111,7 +111,7 @@ TEST(BmpReader, DecodesEveryHeaderDepthAndRowOrder) {
             SCOPED_TRACE(std::string(c.name) + (top_down ? ", top-down" : ", bottom-up"));
             std::vector<uint32_t> stored = c.values;
             if (!top_down) std::rotate(stored.begin(), stored.begin() + 3, stored.end());  // bottom row first
-            BmpSpec spec{.header = c.header,
+            BmpSpec recipe{.header = c.header,
                          .width = 3,
                          .height = top_down ? -2 : 2,
                          .bits = c.bits,
@@ -119,9 +119,9 @@ TEST(BmpReader, DecodesEveryHeaderDepthAndRowOrder) {
                          .masks = c.masks,
                          .pixels = testing::pack_bmp_rows(3, c.bits, stored)};
             if (c.bits <= 8) {
-                spec.palette.assign(PALETTE.begin(), PALETTE.begin() + std::min<size_t>(PALETTE.size(), 1u << c.bits));
+                recipe.palette.assign(PALETTE.begin(), PALETTE.begin() + std::min<size_t>(PALETTE.size(), 1u << c.bits));
             }
-            const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(spec)));
+            const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(recipe)));
             EXPECT_EQ(decoded.layout, c.layout);
             ASSERT_EQ(decoded.rgba.width(), 3u);
             ASSERT_EQ(decoded.rgba.height(), 2u);
@@ -134,10 +134,10 @@ TEST(BmpReader, DecodesEveryHeaderDepthAndRowOrder) {
 
 TEST(BmpReader, PaletteCountComesFromTheHeader) {
     // Two stored entries: index 5 has no colour and reads as opaque black, not as pixel bytes.
-    const BmpSpec spec{.width = 3, .height = 1, .bits = 8,
+    const BmpSpec recipe{.width = 3, .height = 1, .bits = 8,
                        .palette = {PALETTE[0], PALETTE[1]}, .colors_used = 2,
                        .pixels = testing::pack_bmp_rows(3, 8, {1, 0, 5})};
-    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(spec)));
+    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(recipe)));
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 0, 0), PALETTE[1]);
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 1, 0), PALETTE[0]);
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 2, 0), (Rgba8{0, 0, 0, 255}));
@@ -145,9 +145,9 @@ TEST(BmpReader, PaletteCountComesFromTheHeader) {
 
 TEST(BmpReader, ShortCorePaletteEndsWherePixelsBegin) {
     // A core header with two of sixteen possible entries; the pixel offset says where they end.
-    const BmpSpec spec{.header = BmpHeader::Core, .width = 4, .height = 1, .bits = 4,
+    const BmpSpec recipe{.header = BmpHeader::Core, .width = 4, .height = 1, .bits = 4,
                        .palette = {PALETTE[2], PALETTE[3]}, .pixels = testing::pack_bmp_rows(4, 4, {1, 0, 1, 2})};
-    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(spec)));
+    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(recipe)));
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 0, 0), PALETTE[3]);
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 1, 0), PALETTE[2]);
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 3, 0), (Rgba8{0, 0, 0, 255}));
@@ -166,9 +166,9 @@ TEST(BmpReader, Rle8RunsAbsoluteRunsDeltasAndLineEnds) {
     // line end; a delta skips to x=2 of the top row, which gets one pixel; then end of bitmap.
     const std::string stream("\x00\x03\x01\x02\x03\x00" "\x01\x00" "\x00\x00" "\x00\x02\x02\x01" "\x01\x03" "\x00\x01",
                              18);
-    const BmpSpec spec{.width = 4, .height = 3, .bits = 8, .compression = testing::BMP_RLE8,
+    const BmpSpec recipe{.width = 4, .height = 3, .bits = 8, .compression = testing::BMP_RLE8,
                        .palette = PALETTE, .pixels = stream};
-    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(spec)));
+    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(recipe)));
     EXPECT_EQ(decoded.layout, PixelLayout::Palette);
     const std::vector<Rgba8> expected = {CLEAR,      CLEAR,      PALETTE[3], CLEAR,       // top
                                          CLEAR,      CLEAR,      CLEAR,      CLEAR,       // skipped
@@ -180,9 +180,9 @@ TEST(BmpReader, Rle4RunsAndPaddedAbsoluteRuns) {
     // Bottom row: a run of five alternating nibbles. Top row: five absolute nibbles in three bytes,
     // padded to four. A run longer than the row is clipped.
     const std::string stream("\x05\x12" "\x00\x00" "\x00\x05\x34\x56\x70\x00" "\x09\x77" "\x00\x01", 14);
-    const BmpSpec spec{.width = 5, .height = 2, .bits = 4, .compression = testing::BMP_RLE4,
+    const BmpSpec recipe{.width = 5, .height = 2, .bits = 4, .compression = testing::BMP_RLE4,
                        .palette = PALETTE, .pixels = stream};
-    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(spec)));
+    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(recipe)));
     const std::vector<Rgba8> expected = {PALETTE[3], PALETTE[4], PALETTE[5], PALETTE[6], PALETTE[7],
                                          PALETTE[1], PALETTE[2], PALETTE[1], PALETTE[2], PALETTE[1]};
     EXPECT_EQ(all_pixels(decoded.rgba), expected);
@@ -192,9 +192,9 @@ TEST(BmpReader, TruncatedPixelDataKeepsWhatArrived) {
     // 4x4, 24-bit, bottom-up: 12-byte rows. Two and a half stored rows survive.
     std::vector<uint32_t> values(16);
     for (uint32_t i = 0; i < 16; ++i) values[i] = 0x010101 * (i + 1);
-    BmpSpec spec{.width = 4, .height = 4, .bits = 24, .pixels = testing::pack_bmp_rows(4, 24, values)};
-    spec.pixels.resize(30);
-    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(spec)));
+    BmpSpec recipe{.width = 4, .height = 4, .bits = 24, .pixels = testing::pack_bmp_rows(4, 24, values)};
+    recipe.pixels.resize(30);
+    const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(recipe)));
     const auto grey = [](uint8_t v) { return Rgba8{v, v, v, 255}; };
     // Stored row r is image row 3 - r and holds values 4r+1 .. 4r+4.
     const std::vector<Rgba8> expected = {CLEAR,    CLEAR,    CLEAR,    CLEAR,     //
@@ -211,7 +211,7 @@ TEST(BmpReader, TruncatedPixelDataKeepsWhatArrived) {
 }
 
 TEST(BmpReader, DamagedOrUnsupportedHeadersFailWithAMessage) {
-    const auto bmp = [](BmpSpec spec) { return testing::make_bmp(spec); };
+    const auto bmp = [](BmpSpec recipe) { return testing::make_bmp(recipe); };
     const std::string good = bmp({.width = 2, .height = 2, .bits = 24, .pixels = std::string(16, '\x7F')});
     std::string header_size_7 = good;
     header_size_7[14] = 7;

@@ -26,15 +26,15 @@ void expect_near(Rgba8 actual, Rgba8 expected) {
 
 // A solid 16x16 image (whole blocks, so lossy coding keeps the colour).
 JpegSpec solid(JpegColor color, std::vector<uint8_t> pixel) {
-    JpegSpec spec{.width = 16, .height = 16, .color = color};
-    for (int i = 0; i < 16 * 16; ++i) spec.samples.insert(spec.samples.end(), pixel.begin(), pixel.end());
-    return spec;
+    JpegSpec recipe{.width = 16, .height = 16, .color = color};
+    for (int i = 0; i < 16 * 16; ++i) recipe.samples.insert(recipe.samples.end(), pixel.begin(), pixel.end());
+    return recipe;
 }
 
 TEST(JpegReader, ConvertsEveryColourSpaceToOpaqueRgb) {
     struct Case {
         const char* name;
-        JpegSpec spec;
+        JpegSpec recipe;
         PixelLayout layout;
         Rgba8 expected;
     };
@@ -60,7 +60,7 @@ TEST(JpegReader, ConvertsEveryColourSpaceToOpaqueRgb) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const DecodedImage decoded = read_jpeg(as_bytes(testing::make_jpeg(c.spec)));
+        const DecodedImage decoded = read_jpeg(as_bytes(testing::make_jpeg(c.recipe)));
         EXPECT_EQ(decoded.layout, c.layout);
         ASSERT_EQ(decoded.rgba.width(), 16u);
         ASSERT_EQ(decoded.rgba.height(), 16u);
@@ -71,16 +71,16 @@ TEST(JpegReader, ConvertsEveryColourSpaceToOpaqueRgb) {
 
 TEST(JpegReader, KeepsTheStoredOrientationWhateverTheExifTag) {
     // 16x8: left half red, right half blue.
-    JpegSpec spec{.width = 16, .height = 8, .color = JpegColor::Rgb};
+    JpegSpec recipe{.width = 16, .height = 8, .color = JpegColor::Rgb};
     for (uint32_t y = 0; y < 8; ++y) {
         for (uint32_t x = 0; x < 16; ++x) {
             const std::vector<uint8_t> rgb = x < 8 ? std::vector<uint8_t>{255, 0, 0} : std::vector<uint8_t>{0, 0, 255};
-            spec.samples.insert(spec.samples.end(), rgb.begin(), rgb.end());
+            recipe.samples.insert(recipe.samples.end(), rgb.begin(), rgb.end());
         }
     }
     for (int orientation : {3, 6, 8}) {
-        spec.exif_orientation = orientation;
-        const DecodedImage decoded = read_jpeg(as_bytes(testing::make_jpeg(spec)));
+        recipe.exif_orientation = orientation;
+        const DecodedImage decoded = read_jpeg(as_bytes(testing::make_jpeg(recipe)));
         ASSERT_EQ(decoded.rgba.width(), 16u) << "orientation " << orientation;
         ASSERT_EQ(decoded.rgba.height(), 8u);
         expect_near(testing::pixel_at(decoded.rgba, 1, 1), {255, 0, 0, 255});

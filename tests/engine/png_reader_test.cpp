@@ -19,7 +19,7 @@ uint8_t scale_16(uint16_t value) { return static_cast<uint8_t>((value * 255u + 3
 
 struct LayoutCase {
     const char* name;
-    PngSpec spec;
+    PngSpec recipe;
     PixelLayout layout;
     std::vector<Rgba8> expected;  // one per pixel
 };
@@ -78,13 +78,13 @@ TEST(PngReader, ReportsTheFileLayoutAndConvertsToRgba) {
     for (const LayoutCase& c : layout_cases()) {
         SCOPED_TRACE(c.name);
         for (bool interlaced : {false, true}) {
-            PngSpec spec = c.spec;
-            spec.interlaced = interlaced;
-            const DecodedImage decoded = read_png(as_bytes(testing::make_png(spec)));
+            PngSpec recipe = c.recipe;
+            recipe.interlaced = interlaced;
+            const DecodedImage decoded = read_png(as_bytes(testing::make_png(recipe)));
             EXPECT_EQ(decoded.layout, c.layout);
-            ASSERT_EQ(decoded.rgba.width(), spec.width);
+            ASSERT_EQ(decoded.rgba.width(), recipe.width);
             ASSERT_EQ(decoded.rgba.height(), 1u);
-            for (uint32_t x = 0; x < spec.width; ++x) {
+            for (uint32_t x = 0; x < recipe.width; ++x) {
                 EXPECT_EQ(testing::pixel_at(decoded.rgba, x, 0), c.expected[x]) << "pixel " << x;
             }
         }

@@ -39,6 +39,26 @@ TEST(ClampWindowGeometry, SurvivesAGeometryAMillionCharactersLong) {
     EXPECT_EQ(clamp_window_geometry("1x1+" + digits + "-" + digits), "980x760+" + digits + "-" + digits);
 }
 
+TEST(FitGeometryToScreen, ShrinksOnlyWhatExceedsTheScreen) {
+    const struct {
+        const char* geometry;
+        int screen_width;
+        int screen_height;
+        const char* fitted;
+    } cases[] = {
+        {"1200x900", 1920, 1080, "1200x900"},
+        {"1920x1080+0+0", 1920, 1080, "1920x1080+0+0"},
+        {"2147483647x800+1+1", 1920, 1080, "1920x800+1+1"},
+        {"5000x4000-10+20", 1920, 1080, "1920x1080-10+20"},
+        {"1200x900", 800, 600, "980x760"},  // a screen below the minimum keeps the minimum
+        {"1080x780", 1024, 768, "1024x768"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fit_geometry_to_screen(c.geometry, c.screen_width, c.screen_height), c.fitted)
+            << c.geometry << " on " << c.screen_width << "x" << c.screen_height;
+    }
+}
+
 TEST(HeightToFitControls, GrowsOnlyUpToTheScreenLessItsMargin) {
     const struct {
         int current;

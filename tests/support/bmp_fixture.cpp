@@ -15,61 +15,61 @@ void put32(std::string& out, uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
-uint32_t masks_after_header(const BmpSpec& spec) {
-    if (spec.header != BmpHeader::Info) return 0;
-    if (spec.compression == BMP_BITFIELDS) return 3;
-    if (spec.compression == BMP_ALPHABITFIELDS) return 4;
+uint32_t masks_after_header(const BmpSpec& recipe) {
+    if (recipe.header != BmpHeader::Info) return 0;
+    if (recipe.compression == BMP_BITFIELDS) return 3;
+    if (recipe.compression == BMP_ALPHABITFIELDS) return 4;
     return 0;
 }
 
-std::string info_header(const BmpSpec& spec) {
-    const auto size = static_cast<uint32_t>(spec.header);
+std::string info_header(const BmpSpec& recipe) {
+    const auto size = static_cast<uint32_t>(recipe.header);
     std::string header;
     put32(header, size);
-    put32(header, static_cast<uint32_t>(spec.width));
-    put32(header, static_cast<uint32_t>(spec.height));
+    put32(header, static_cast<uint32_t>(recipe.width));
+    put32(header, static_cast<uint32_t>(recipe.height));
     put16(header, 1);
-    put16(header, spec.bits);
-    put32(header, spec.compression);
-    put32(header, static_cast<uint32_t>(spec.pixels.size()));
+    put16(header, recipe.bits);
+    put32(header, recipe.compression);
+    put32(header, static_cast<uint32_t>(recipe.pixels.size()));
     put32(header, 2835);  // 72 dpi
     put32(header, 2835);
-    put32(header, spec.colors_used);
+    put32(header, recipe.colors_used);
     put32(header, 0);
     // V2 adds the colour masks, V3 the alpha mask; OS/2 and V4/V5 tails stay zero.
-    const bool has_masks = spec.header == BmpHeader::V2 || spec.header == BmpHeader::V3 ||
-                           spec.header == BmpHeader::V4 || spec.header == BmpHeader::V5;
-    for (int i = 0; i < 4 && has_masks && header.size() < size; ++i) put32(header, spec.masks[i]);
+    const bool has_masks = recipe.header == BmpHeader::V2 || recipe.header == BmpHeader::V3 ||
+                           recipe.header == BmpHeader::V4 || recipe.header == BmpHeader::V5;
+    for (int i = 0; i < 4 && has_masks && header.size() < size; ++i) put32(header, recipe.masks[i]);
     header.resize(size, '\0');
     return header;
 }
 
-std::string core_header(const BmpSpec& spec) {
+std::string core_header(const BmpSpec& recipe) {
     std::string header;
     put32(header, 12);
-    put16(header, static_cast<uint16_t>(spec.width));
-    put16(header, static_cast<uint16_t>(spec.height < 0 ? -spec.height : spec.height));
+    put16(header, static_cast<uint16_t>(recipe.width));
+    put16(header, static_cast<uint16_t>(recipe.height < 0 ? -recipe.height : recipe.height));
     put16(header, 1);
-    put16(header, spec.bits);
+    put16(header, recipe.bits);
     return header;
 }
 
 }  // namespace
 
-std::string make_bmp(const BmpSpec& spec) {
-    std::string body = spec.header == BmpHeader::Core ? core_header(spec) : info_header(spec);
-    for (uint32_t i = 0; i < masks_after_header(spec); ++i) put32(body, spec.masks[i]);
-    for (const Rgba8& entry : spec.palette) {
+std::string make_bmp(const BmpSpec& recipe) {
+    std::string body = recipe.header == BmpHeader::Core ? core_header(recipe) : info_header(recipe);
+    for (uint32_t i = 0; i < masks_after_header(recipe); ++i) put32(body, recipe.masks[i]);
+    for (const Rgba8& entry : recipe.palette) {
         body += static_cast<char>(entry.b);
         body += static_cast<char>(entry.g);
         body += static_cast<char>(entry.r);
-        if (spec.header != BmpHeader::Core) body += '\0';
+        if (recipe.header != BmpHeader::Core) body += '\0';
     }
     std::string file = "BM";
-    put32(file, static_cast<uint32_t>(14 + body.size() + spec.pixels.size()));
+    put32(file, static_cast<uint32_t>(14 + body.size() + recipe.pixels.size()));
     put32(file, 0);
     put32(file, static_cast<uint32_t>(14 + body.size()));
-    return file + body + spec.pixels;
+    return file + body + recipe.pixels;
 }
 
 std::string pack_bmp_rows(uint32_t width, uint16_t bits, const std::vector<uint32_t>& values) {

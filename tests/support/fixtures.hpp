@@ -57,7 +57,7 @@ struct PngSpec {
     std::optional<std::array<uint16_t, 3>> transparent_key{};  // tRNS key: Grey uses [0], Rgb all three
 };
 
-std::string make_png(const PngSpec& spec);
+std::string make_png(const PngSpec& recipe);
 std::string make_png(const RgbaImage& image);  // 8-bit RGBA
 // The same PNG with another size written into IHDR (CRC fixed), to test size refusals.
 std::string with_png_size(std::string png, uint32_t width, uint32_t height);
@@ -81,7 +81,7 @@ struct JpegSpec {
     std::optional<int> exif_orientation{};  // 1..8 in an Exif APP1 segment
 };
 
-std::string make_jpeg(const JpegSpec& spec);
+std::string make_jpeg(const JpegSpec& recipe);
 std::string make_jpeg(const RgbaImage& image, int quality = 100);  // RGB, alpha ignored
 
 // ---- WebP --------------------------------------------------------------------------------------
@@ -152,7 +152,7 @@ struct BmpSpec {
     std::string pixels{};          // pixel data exactly as stored (rows or an RLE stream)
 };
 
-std::string make_bmp(const BmpSpec& spec);
+std::string make_bmp(const BmpSpec& recipe);
 // Packs rows given in stored order into BMP rows padded to 4 bytes. Values are indices for
 // 1/2/4/8 bits, 0xRRGGBB for 24 bits, and the raw little-endian word for 16 and 32 bits.
 std::string pack_bmp_rows(uint32_t width, uint16_t bits, const std::vector<uint32_t>& values);

@@ -32,7 +32,7 @@ void fill_exif(uint8_t* out, int orientation) {
 }
 
 struct JpegWriteJob {
-    const JpegSpec* spec;
+    const JpegSpec* recipe;
     int components;
     J_COLOR_SPACE color_space;
     const uint8_t* exif;  // nullptr: no Exif segment
@@ -44,26 +44,26 @@ bool guarded_compress(jpeg_compress_struct* cinfo, const JpegWriteJob* job, unsi
     if (setjmp(reinterpret_cast<JpegWriteError*>(cinfo->err)->jump)) return false;
     jpeg_create_compress(cinfo);
     jpeg_mem_dest(cinfo, out, out_size);
-    cinfo->image_width = job->spec->width;
-    cinfo->image_height = job->spec->height;
+    cinfo->image_width = job->recipe->width;
+    cinfo->image_height = job->recipe->height;
     cinfo->input_components = job->components;
     cinfo->in_color_space = job->color_space;
     jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, job->spec->quality, TRUE);
+    jpeg_set_quality(cinfo, job->recipe->quality, TRUE);
     if (job->color_space == JCS_CMYK) {
-        if (job->spec->ycck) jpeg_set_colorspace(cinfo, JCS_YCCK);
-        cinfo->write_Adobe_marker = job->spec->adobe_marker ? TRUE : FALSE;
+        if (job->recipe->ycck) jpeg_set_colorspace(cinfo, JCS_YCCK);
+        cinfo->write_Adobe_marker = job->recipe->adobe_marker ? TRUE : FALSE;
     }
     for (int c = 0; c < cinfo->num_components; ++c) {  // no chroma subsampling: colours stay close
         cinfo->comp_info[c].h_samp_factor = 1;
         cinfo->comp_info[c].v_samp_factor = 1;
     }
-    if (job->spec->progressive) jpeg_simple_progression(cinfo);
+    if (job->recipe->progressive) jpeg_simple_progression(cinfo);
     jpeg_start_compress(cinfo, TRUE);
     if (job->exif != nullptr) jpeg_write_marker(cinfo, JPEG_APP0 + 1, job->exif, EXIF_SIZE);
-    const size_t row_size = size_t{job->spec->width} * job->components;
+    const size_t row_size = size_t{job->recipe->width} * job->components;
     while (cinfo->next_scanline < cinfo->image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(job->spec->samples.data() + cinfo->next_scanline * row_size);
+        JSAMPROW row = const_cast<JSAMPROW>(job->recipe->samples.data() + cinfo->next_scanline * row_size);
         jpeg_write_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_compress(cinfo);
@@ -72,18 +72,18 @@ bool guarded_compress(jpeg_compress_struct* cinfo, const JpegWriteJob* job, unsi
 
 }  // namespace
 
-std::string make_jpeg(const JpegSpec& spec) {
-    const int components = spec.color == JpegColor::Grey ? 1 : spec.color == JpegColor::Rgb ? 3 : 4;
-    if (spec.samples.size() != size_t{spec.width} * spec.height * components) {
+std::string make_jpeg(const JpegSpec& recipe) {
+    const int components = recipe.color == JpegColor::Grey ? 1 : recipe.color == JpegColor::Rgb ? 3 : 4;
+    if (recipe.samples.size() != size_t{recipe.width} * recipe.height * components) {
         throw std::invalid_argument("make_jpeg: sample count does not match the size");
     }
     uint8_t exif[EXIF_SIZE];
-    if (spec.exif_orientation) fill_exif(exif, *spec.exif_orientation);
-    const JpegWriteJob job{&spec, components,
-                           spec.color == JpegColor::Grey  ? JCS_GRAYSCALE
-                           : spec.color == JpegColor::Rgb ? JCS_RGB
+    if (recipe.exif_orientation) fill_exif(exif, *recipe.exif_orientation);
+    const JpegWriteJob job{&recipe, components,
+                           recipe.color == JpegColor::Grey  ? JCS_GRAYSCALE
+                           : recipe.color == JpegColor::Rgb ? JCS_RGB
                                                           : JCS_CMYK,
-                           spec.exif_orientation ? exif : nullptr};
+                           recipe.exif_orientation ? exif : nullptr};
 
     jpeg_compress_struct cinfo{};
     JpegWriteError error{};
@@ -100,9 +100,9 @@ std::string make_jpeg(const JpegSpec& spec) {
 }
 
 std::string make_jpeg(const RgbaImage& image, int quality) {
-    JpegSpec spec{.width = image.width(), .height = image.height(), .color = JpegColor::Rgb, .quality = quality};
-    for (uint16_t sample : rgba_samples(image, true)) spec.samples.push_back(static_cast<uint8_t>(sample));
-    return make_jpeg(spec);
+    JpegSpec recipe{.width = image.width(), .height = image.height(), .color = JpegColor::Rgb, .quality = quality};
+    for (uint16_t sample : rgba_samples(image, true)) recipe.samples.push_back(static_cast<uint8_t>(sample));
+    return make_jpeg(recipe);
 }
 
 }  // namespace vitrell::testing

@@ -70,20 +70,20 @@ int png_color_type(PngColor color) {
 }
 
 // Rows in PNG's packing: sub-byte samples most significant first, 16-bit big-endian.
-std::vector<std::vector<uint8_t>> pack_rows(const PngSpec& spec) {
-    const size_t per_row = size_t{spec.width} * channels_of(spec.color);
-    std::vector<std::vector<uint8_t>> rows(spec.height);
-    for (uint32_t y = 0; y < spec.height; ++y) {
+std::vector<std::vector<uint8_t>> pack_rows(const PngSpec& recipe) {
+    const size_t per_row = size_t{recipe.width} * channels_of(recipe.color);
+    std::vector<std::vector<uint8_t>> rows(recipe.height);
+    for (uint32_t y = 0; y < recipe.height; ++y) {
         std::vector<uint8_t>& row = rows[y];
-        row.assign((per_row * spec.bit_depth + 7) / 8, 0);
+        row.assign((per_row * recipe.bit_depth + 7) / 8, 0);
         for (size_t i = 0; i < per_row; ++i) {
-            const uint16_t value = spec.samples[y * per_row + i];
-            if (spec.bit_depth == 16) {
+            const uint16_t value = recipe.samples[y * per_row + i];
+            if (recipe.bit_depth == 16) {
                 row[i * 2] = static_cast<uint8_t>(value >> 8);
                 row[i * 2 + 1] = static_cast<uint8_t>(value);
             } else {
-                const size_t bit = i * spec.bit_depth;
-                row[bit / 8] |= static_cast<uint8_t>(value << (8 - spec.bit_depth - bit % 8));
+                const size_t bit = i * recipe.bit_depth;
+                row[bit / 8] |= static_cast<uint8_t>(value << (8 - recipe.bit_depth - bit % 8));
             }
         }
     }
@@ -92,17 +92,17 @@ std::vector<std::vector<uint8_t>> pack_rows(const PngSpec& spec) {
 
 }  // namespace
 
-std::string make_png(const PngSpec& spec) {
-    if (spec.samples.size() != size_t{spec.width} * spec.height * channels_of(spec.color)) {
+std::string make_png(const PngSpec& recipe) {
+    if (recipe.samples.size() != size_t{recipe.width} * recipe.height * channels_of(recipe.color)) {
         throw std::invalid_argument("make_png: sample count does not match the size");
     }
-    std::vector<std::vector<uint8_t>> rows = pack_rows(spec);
+    std::vector<std::vector<uint8_t>> rows = pack_rows(recipe);
     std::vector<png_bytep> row_pointers;
     for (auto& row : rows) row_pointers.push_back(row.data());
 
     std::vector<png_color> palette;
     std::vector<png_byte> palette_alpha;
-    for (const Rgba8& entry : spec.palette) {
+    for (const Rgba8& entry : recipe.palette) {
         palette.push_back({entry.r, entry.g, entry.b});
         palette_alpha.push_back(entry.a);
     }
@@ -113,22 +113,22 @@ std::string make_png(const PngSpec& spec) {
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, append_to_string, flush_nothing);
     png_color_16 key{};
-    if (spec.transparent_key) {
-        key.gray = (*spec.transparent_key)[0];
-        key.red = (*spec.transparent_key)[0];
-        key.green = (*spec.transparent_key)[1];
-        key.blue = (*spec.transparent_key)[2];
+    if (recipe.transparent_key) {
+        key.gray = (*recipe.transparent_key)[0];
+        key.red = (*recipe.transparent_key)[0];
+        key.green = (*recipe.transparent_key)[1];
+        key.blue = (*recipe.transparent_key)[2];
     }
-    const PngWriteJob job{spec.width,
-                          spec.height,
-                          spec.bit_depth,
-                          png_color_type(spec.color),
-                          spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    const PngWriteJob job{recipe.width,
+                          recipe.height,
+                          recipe.bit_depth,
+                          png_color_type(recipe.color),
+                          recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                           palette.data(),
                           static_cast<int>(palette.size()),
                           palette_alpha.data(),
                           static_cast<int>(palette_alpha.size()),
-                          spec.transparent_key ? &key : nullptr,
+                          recipe.transparent_key ? &key : nullptr,
                           row_pointers.data()};
     const bool written = guarded_write(png, info, &job);
     png_destroy_write_struct(&png, &info);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/process_options.hpp"
 #include "ui/app_title.hpp"
 #include "window_test_support.hpp"
 
@@ -139,6 +140,9 @@ TEST_F(MainWindowTest, WindowCannotShrinkBelowItsMinimum) {
 }
 
 TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
+    // The colour entry is visited only while it is editable, in the specified-colour mode.
+    app().mode_var().set(MODE_REMOVE_COLOR);
+    app()._refresh_custom_color_state();
     const std::vector<std::string> expected = {
         ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, app().file_listbox(),
         ".main.output.dir", CHOOSE_OUTPUT_BUTTON, app().mode_cb(), app().format_cb(),
@@ -169,7 +173,9 @@ TEST_F(MainWindowTest, OpensReadyWithOneLogLineAndDefaults) {
     EXPECT_TRUE(listed_rows().empty());
     EXPECT_FALSE(app().running());
     EXPECT_EQ(interp().call({app().color_preview(), "cget", "-background"}).text(), "#FFFFFF");
-    EXPECT_EQ(interp().call({"wm", "geometry", "."}).text().rfind("1080x780", 0), 0u);
+    // Without a settings file: the default geometry, or taller when the controls need it.
+    EXPECT_EQ(winfo("width", "."), 1080);
+    EXPECT_GE(winfo("height", "."), 780);
 }
 
 // The parameter says whether the engine found ImageMagick.

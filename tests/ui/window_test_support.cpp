@@ -1,6 +1,10 @@
 #include "window_test_support.hpp"
 
+#include <fstream>
+#include <iterator>
+
 #include "engine/utf8_path.hpp"
+#include "settings/app_config.hpp"
 
 namespace vitrell::testing {
 
@@ -26,11 +30,23 @@ proc tk_chooseDirectory {args} {
     lappend ::test::calls [list tk_chooseDirectory {*}$args]
     return [::test::next_answer]
 }
+# Refuses a starting colour that Tk cannot read, as the real dialog does.
+proc tk_chooseColor {args} {
+    lappend ::test::calls [list tk_chooseColor {*}$args]
+    if {[dict exists $args -initialcolor]} { winfo rgb . [dict get $args -initialcolor] }
+    return [::test::next_answer]
+}
 proc tk_messageBox {args} {
     lappend ::test::calls [list tk_messageBox {*}$args]
     return ok
 }
 )tcl";
+
+std::optional<std::string> file_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 }  // namespace
 
@@ -42,21 +58,39 @@ std::optional<std::string> DialogCall::option(std::string_view name) const {
 }
 
 void WindowTest::SetUp() {
-    root_.interp = make_tk_interpreter();
+    real_settings_before_ = file_bytes(AppConfig::config_path());
+    // As the program starts: with tkdnd loaded when it can be.
+    root_ = ui::create_root();
     root_.interp->eval_script(FAKE_DIALOGS);
 }
 
 void WindowTest::TearDown() {
     app_.reset();
     root_.interp.reset();
+    EXPECT_EQ(file_bytes(AppConfig::config_path()), real_settings_before_)
+        << "a test changed the program's real settings file";
 }
 
-void WindowTest::open_window(std::optional<std::filesystem::path> magick_path) {
+ui::AppEnvironment WindowTest::test_environment(std::optional<std::filesystem::path> magick_path) {
     ui::AppEnvironment environment;
     environment.make_processor = [magick_path] {
         return std::make_shared<const TransparentProcessor>(magick_path);
     };
-    app_ = std::make_unique<ui::TransparentBatchApp>(root_, environment);
+    environment.settings_path = [file = settings_file()] { return file; };
+    return environment;
+}
+
+std::filesystem::path WindowTest::settings_file() const {
+    return settings_dir_ / CONFIG_NAME;
+}
+
+void WindowTest::open_window(std::optional<std::filesystem::path> magick_path) {
+    open_window_in(test_environment(std::move(magick_path)));
+}
+
+void WindowTest::open_window_in(ui::AppEnvironment environment) {
+    if (preset_settings_) preset_settings_->save_to(settings_file());
+    app_ = std::make_unique<ui::TransparentBatchApp>(root_, std::move(environment));
     interp().update();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "tk_test_support.hpp"
 #include "ui/root_window.hpp"
 #include "ui/transparent_batch_app.hpp"
@@ -23,9 +24,11 @@ inline constexpr const char* REMOVE_BUTTON = ".main.import.remove_selected";
 inline constexpr const char* CLEAR_BUTTON = ".main.import.clear_files";
 inline constexpr const char* CHOOSE_OUTPUT_BUTTON = ".main.output.choose";
 inline constexpr const char* START_BUTTON = ".main.run.start";
+inline constexpr const char* OPEN_OUTPUT_BUTTON = ".main.run.open_output";
+inline constexpr const char* PICK_COLOR_BUTTON = ".main.options.color.pick";
 
 struct DialogCall {
-    std::string command;              // tk_getOpenFile, tk_chooseDirectory, tk_messageBox
+    std::string command;              // tk_getOpenFile, tk_chooseDirectory, tk_chooseColor, tk_messageBox
     std::vector<std::string> options;  // the words after the command
     // The value that follows `option`, or nothing.
     std::optional<std::string> option(std::string_view name) const;
@@ -38,6 +41,11 @@ protected:
 
     // Builds the window; tests that need another engine call it themselves first.
     void open_window(std::optional<std::filesystem::path> magick_path = std::nullopt);
+    void open_window_in(ui::AppEnvironment environment);
+    // What every test window gets: no search for ImageMagick, and its settings file in this
+    // test's own folder, never the program's real one.
+    ui::AppEnvironment test_environment(std::optional<std::filesystem::path> magick_path = std::nullopt);
+    std::filesystem::path settings_file() const;
 
     tcl::Interpreter& interp() { return *root_.interp; }
     ui::TransparentBatchApp& app() { return *app_; }
@@ -58,7 +66,19 @@ protected:
     void wait_for_run_end();
 
     ui::RootWindow root_;
+    // Settings to write into the test's settings file before the window opens; the file is left
+    // alone when nothing was preset.
+    AppConfig& preset_settings() {
+        if (!preset_settings_) preset_settings_.emplace();
+        return *preset_settings_;
+    }
     std::unique_ptr<ui::TransparentBatchApp> app_;
+
+private:
+    std::optional<AppConfig> preset_settings_;
+    TempDir settings_dir_;
+    // The program's real settings file as it was before the test (absent: nothing).
+    std::optional<std::string> real_settings_before_;
 };
 
 }  // namespace vitrell::testing

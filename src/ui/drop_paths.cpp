@@ -1,0 +1,82 @@
+#include "ui/drop_paths.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "batch/run_options.hpp"
+#include "engine/utf8_path.hpp"
+#include "engine/utf8_text.hpp"
+#include "ui/tcl/tcl_list.hpp"
+
+namespace vitrell::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Drop sources wrap paths in braces or quotes; some leave them unbalanced.
+std::string_view strip_wrapping(std::string_view item) {
+    constexpr std::string_view WRAPPING = "{}\"";
+    const size_t first = item.find_first_not_of(WRAPPING);
+    if (first == std::string_view::npos) return {};
+    const size_t last = item.find_last_not_of(WRAPPING);
+    return item.substr(first, last - first + 1);
+}
+
+bool is_separator(char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); }
+
+}  // namespace
+
+std::vector<std::string> parse_drop_paths(std::string_view data) {
+    std::vector<std::string> items = tcl::split_list(data).value_or(std::vector<std::string>{std::string(data)});
+    std::vector<std::string> paths;
+    for (const std::string& item : items) {
+        const std::string_view path = strip_wrapping(batch::trim_white_space(item));
+        if (!path.empty()) paths.emplace_back(path);
+    }
+    return paths;
+}
+
+std::optional<std::string> undo_bytewise_decoding(std::string_view path_text) {
+    std::string bytes;
+    bool has_high_byte = false;
+    for (size_t i = 0; i < path_text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(path_text[i]);
+        if (lead < 0x80) {
+            bytes.push_back(static_cast<char>(lead));
+            continue;
+        }
+        // Only U+0080..U+00FF qualify: a two-byte sequence led by C2 or C3.
+        if ((lead != 0xC2 && lead != 0xC3) || i + 1 == path_text.size()) return std::nullopt;
+        const auto trail = static_cast<unsigned char>(path_text[++i]);
+        if ((trail & 0xC0) != 0x80) return std::nullopt;
+        bytes.push_back(static_cast<char>(((lead & 0x1F) << 6) | (trail & 0x3F)));
+        has_high_byte = true;
+    }
+    if (!has_high_byte || valid_utf8(bytes) != bytes) return std::nullopt;
+    return bytes;
+}
+
+std::string dropped_path(std::string_view item) {
+    std::error_code ignored;
+    if (fs::exists(path_from_utf8(item), ignored)) return std::string(item);
+    const std::optional<std::string> repaired = undo_bytewise_decoding(item);
+    if (repaired && fs::exists(path_from_utf8(*repaired), ignored)) return *repaired;
+    return std::string(item);
+}
+
+std::string dropped_output_folder(std::string_view path_text) {
+    fs::path folder = path_from_utf8(path_text);
+    std::error_code ignored;
+    if (fs::is_regular_file(folder, ignored)) {
+        folder = folder.parent_path();
+        if (folder.empty()) folder = ".";
+    }
+    folder.make_preferred();
+    std::string text = path_to_utf8(folder);
+    const size_t root_length = path_to_utf8(folder.root_path()).size();
+    while (text.size() > root_length && text.size() > 1 && is_separator(text.back())) text.pop_back();
+    return text;
+}
+
+}  // namespace vitrell::ui

@@ -1,0 +1,310 @@
+// Drops onto the file list and the output panel, the window without tkdnd, and opening the output
+// folder with the desktop's opener (a test script on PATH stands in for it).
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/utf8_path.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/app_title.hpp"
+#include "window_test_support.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* OUTPUT_PANEL = ".main.output";
+
+// Drives tkdnd's own X11 drop handling the way its C layer does on XdndEnter, XdndPosition and
+// XdndDrop, with a window of this program offering the dragged URI list as the XdndSelection.
+constexpr const char* DRAG_SOURCE = R"tcl(
+namespace eval ::test {
+    variable uri_list {}
+    proc offer_uri_list {offset max} {
+        variable uri_list
+        return [string range $uri_list $offset [expr {$offset + $max - 1}]]
+    }
+    proc drop_on {target uris} {
+        variable uri_list [join $uris "\r\n"]
+        if {![winfo exists .drag_source]} { toplevel .drag_source; update }
+        selection handle -selection XdndSelection -type text/uri-list .drag_source ::test::offer_uri_list
+        selection own -selection XdndSelection .drag_source
+        set source [winfo id .drag_source]
+        tkdnd::xdnd::_HandleXdndEnter $target $source {text/uri-list}
+        tkdnd::xdnd::_HandleXdndPosition $target 0 0 $source
+        return [tkdnd::xdnd::_HandleXdndDrop 0]
+    }
+}
+)tcl";
+
+// "file://" and the path with every byte outside the unreserved set escaped, as file managers send it.
+std::string file_uri(const fs::path& path) {
+    std::string uri = "file://";
+    for (unsigned char c : path_to_utf8(path)) {
+        if (std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
+            uri += static_cast<char>(c);
+        } else {
+            static constexpr char HEX[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += HEX[c >> 4];
+            uri += HEX[c & 15];
+        }
+    }
+    return uri;
+}
+
+class DesktopTest : public WindowTest {
+protected:
+    fs::path make_file(const fs::path& relative) {
+        write_file(temp.path() / relative, "not really an image");
+        return fs::canonical(temp.path() / relative);
+    }
+    static std::string text(const fs::path& path) { return path_to_utf8(path); }
+    static std::string drop_data(const std::vector<fs::path>& paths) {
+        std::vector<tcl::TclObj> items;
+        for (const fs::path& path : paths) items.emplace_back(text(path));
+        return tcl::TclObj::list(items).text();
+    }
+    std::vector<std::string> texts(const std::vector<fs::path>& paths) {
+        std::vector<std::string> result;
+        for (const fs::path& path : paths) result.push_back(text(path));
+        return result;
+    }
+    std::string real_drop(const std::string& target, const std::vector<fs::path>& paths) {
+        interp().eval_script(DRAG_SOURCE);
+        std::vector<tcl::TclObj> uris;
+        for (const fs::path& path : paths) uris.emplace_back(file_uri(path));
+        const std::string answer = interp().call({"::test::drop_on", target, tcl::TclObj::list(uris)}).text();
+        interp().update();
+        return answer;
+    }
+
+    TempDir temp;
+};
+
+TEST_F(DesktopTest, FolderDroppedOnTheListReplacesIt) {
+    open_window();
+    const fs::path old = make_file("old/keep.png");
+    app()._add_paths(std::vector<std::string>{text(old)}, false);
+    const fs::path b = make_file("drop/sub/b.webp");
+    const fs::path a = make_file("drop/a.PNG");
+    make_file("drop/readme.txt");
+
+    EXPECT_EQ(app()._on_drop_to_file_area(drop_data({temp.path() / "drop"})), "break");
+    EXPECT_EQ(listed_rows(), texts({a, b}));
+    EXPECT_EQ(log_lines().back(), "已替换导入，共 2 个文件。");
+    EXPECT_EQ(app().output_dir_var().get(), text(a.parent_path() / path_from_utf8("透明输出")));
+}
+
+TEST_F(DesktopTest, DropWithoutImagesLeavesListAndOutputFolder) {
+    open_window();
+    const fs::path kept = make_file("keep.jpg");
+    app()._add_paths(std::vector<std::string>{text(kept)}, false);
+    const std::string output = app().output_dir_var().get();
+
+    const std::string data = drop_data({make_file("a.txt"), make_file("b.psd"), temp.path() / "missing.png"});
+    EXPECT_EQ(app()._on_drop_to_file_area(data), "break");
+    EXPECT_EQ(listed_rows(), texts({kept}));
+    EXPECT_EQ(app().output_dir_var().get(), output);
+    EXPECT_EQ(log_lines().back(), "未找到可处理的图片文件。");
+}
+
+TEST_F(DesktopTest, DropOnTheOutputPanelSetsAndLocksTheFolder) {
+    const struct {
+        std::vector<fs::path> dropped;
+        fs::path expected;
+    } cases[] = {
+        {{temp.path() / "shots/a.png"}, temp.path() / "shots"},
+        {{temp.path() / "one", temp.path() / "two", temp.path() / "three"}, temp.path() / "one"},
+        {{temp.path() / "not yet there"}, temp.path() / "not yet there"},
+    };
+    make_file("shots/a.png");
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        open_window();
+        EXPECT_EQ(app()._on_drop_to_output_area(drop_data(c.dropped)), "break");
+        EXPECT_TRUE(app().user_set_output());
+        EXPECT_EQ(app().output_dir_var().get(), text(c.expected));
+        EXPECT_EQ(log_lines().back(), "输出目录已通过拖入设置为：" + text(c.expected));
+
+        // Locked: a later drop onto the list no longer moves it.
+        app()._on_drop_to_file_area(drop_data({make_file("elsewhere/x.png")}));
+        EXPECT_EQ(app().output_dir_var().get(), text(c.expected));
+    }
+}
+
+TEST_F(DesktopTest, EmptyDropOnTheOutputPanelChangesNothing) {
+    open_window();
+    const std::vector<std::string> log_before = log_lines();
+    EXPECT_EQ(app()._on_drop_to_output_area("{} {\"\"}"), "break");
+    EXPECT_FALSE(app().user_set_output());
+    EXPECT_EQ(app().output_dir_var().get(), "");
+    EXPECT_EQ(log_lines(), log_before);
+}
+
+TEST_F(DesktopTest, RealDropsThroughTkdndReachBothTargets) {
+    ASSERT_TRUE(root_.has_dnd) << "tkdnd is needed for this test";
+    open_window();
+    const fs::path a = make_file("my pictures/a.png");
+    const fs::path b = make_file("b.bmp");
+    EXPECT_EQ(real_drop(app().file_listbox(), {a, b}), "break");
+    EXPECT_EQ(listed_rows(), texts({a, b}));
+
+    const fs::path folder = temp.path() / "out folder";
+    EXPECT_EQ(real_drop(OUTPUT_PANEL, {folder, temp.path()}), "break");
+    EXPECT_EQ(app().output_dir_var().get(), text(folder));
+    EXPECT_TRUE(app().user_set_output());
+
+    // The output field itself is not a target of its own; the panel takes the drop for it.
+    EXPECT_EQ(interp().call({"bind", ".main.output.dir", "<<Drop>>"}).text(), "");
+}
+
+TEST_F(DesktopTest, WithoutTkdndTheLogSaysSoAndNothingTakesDrops) {
+    root_.has_dnd = false;
+    root_.dnd_files.reset();
+    open_window();
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{
+                               "软件已就绪。", "未检测到 tkdnd：拖入功能不可用，但按钮导入可正常使用。"}));
+    for (const std::string& widget : {app().file_listbox(), std::string(OUTPUT_PANEL), std::string(".")}) {
+        EXPECT_EQ(interp().call({"bind", widget, "<<DropTargetTypes>>"}).text(), "") << widget;
+        EXPECT_EQ(interp().call({"bind", widget, "<<Drop>>"}).text(), "") << widget;
+    }
+}
+
+TEST_F(DesktopTest, RefusedRegistrationIsIgnoredAndLeavesTheTargetUnbound) {
+    interp().eval_script("proc tkdnd::drop_target {args} { error {no drop targets today} }");
+    open_window();
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"软件已就绪。"});
+    EXPECT_EQ(interp().call({"bind", app().file_listbox(), "<<Drop>>"}).text(), "");
+    EXPECT_EQ(interp().call({"bind", OUTPUT_PANEL, "<<Drop>>"}).text(), "");
+}
+
+// Replaces PATH for one test.
+class PathOverride {
+public:
+    explicit PathOverride(const fs::path& folder) {
+        if (const char* current = std::getenv("PATH")) saved_ = current;
+        setenv("PATH", folder.c_str(), 1);
+    }
+    ~PathOverride() {
+        if (saved_) setenv("PATH", saved_->c_str(), 1);
+        else unsetenv("PATH");
+    }
+    PathOverride(const PathOverride&) = delete;
+    PathOverride& operator=(const PathOverride&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+class OpenOutputTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        open_window();
+    }
+    // An "xdg-open" that writes its process id, its argument count and its first argument.
+    void install_recording_opener() {
+        const fs::path script = temp.path() / "bin/xdg-open";
+        write_file(script, "#!/bin/sh\nprintf '%s\\n%s\\n%s' \"$$\" \"$#\" \"$1\" > '" + record.string() +
+                               ".part' && /bin/mv '" + record.string() + ".part' '" + record.string() + "'\n");
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    std::vector<DialogCall> message_boxes() {
+        std::vector<DialogCall> boxes;
+        for (DialogCall& call : dialog_calls()) {
+            if (call.command == "tk_messageBox") boxes.push_back(std::move(call));
+        }
+        return boxes;
+    }
+    void expect_one_box(const char* icon, const std::string& message) {
+        const std::vector<DialogCall> boxes = message_boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].option("-icon"), icon);
+        EXPECT_EQ(boxes[0].option("-title"), std::string(APP_TITLE));
+        EXPECT_EQ(boxes[0].option("-type"), "ok");
+        EXPECT_EQ(boxes[0].option("-message"), message);
+    }
+
+    fs::path record = temp.path() / "opened";
+};
+
+TEST_F(OpenOutputTest, EmptyOrBlankFieldShowsTheInfoBoxOnly) {
+    PathOverride no_opener(temp.path() / "bin");
+    for (const char* field : {"", "  \t "}) {
+        interp().call({"set", "::test::calls", ""});
+        app().output_dir_var().set(field);
+        press(OPEN_OUTPUT_BUTTON);
+        expect_one_box("info", "当前还没有可打开的输出目录。");
+    }
+}
+
+TEST_F(OpenOutputTest, NewFolderIsCreatedAndHandedToTheOpenerAsOneArgument) {
+    install_recording_opener();
+    PathOverride opener_only(temp.path() / "bin");
+    const fs::path folder = temp.path() / path_from_utf8("输出 $HOME `id` 'x'/新 文件夹 $(id)");
+    app().output_dir_var().set("  " + text(folder) + " ");
+    press(OPEN_OUTPUT_BUTTON);
+
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_TRUE(message_boxes().empty());
+    ASSERT_TRUE(pump_until([&] { return fs::exists(record); })) << "the opener never ran";
+    std::ifstream in(record);
+    std::string pid, count, argument;
+    std::getline(in, pid);
+    std::getline(in, count);
+    std::getline(in, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(argument, folder.string());
+    // The finished opener was waited for: no zombie is left behind.
+    EXPECT_TRUE(pump_until([&] { return !fs::exists("/proc/" + pid); })) << "opener " << pid << " not reaped";
+}
+
+TEST_F(OpenOutputTest, OpenerThatCannotStartShowsTheErrorBox) {
+    const struct {
+        bool present_but_not_executable;
+        int error;
+    } cases[] = {{false, ENOENT}, {true, EACCES}};
+    for (const auto& c : cases) {
+        TempDir bin;
+        if (c.present_but_not_executable) write_file(bin.path() / "xdg-open", "#!/bin/sh\n");
+        PathOverride path(bin.path());
+        interp().call({"set", "::test::calls", ""});
+        const fs::path folder = temp.path() / ("made anyway " + std::to_string(c.error));
+        app().output_dir_var().set(text(folder));
+        press(OPEN_OUTPUT_BUTTON);
+        EXPECT_TRUE(fs::is_directory(folder));
+        expect_one_box("error", "打开输出目录失败：xdg-open: " + std::generic_category().message(c.error));
+    }
+}
+
+TEST_F(OpenOutputTest, FolderThatCannotBeCreatedShowsTheErrorBox) {
+    const fs::path blocker = make_file("blocker");
+    app().output_dir_var().set(text(blocker / "sub"));
+    press(OPEN_OUTPUT_BUTTON);
+
+    const std::vector<DialogCall> boxes = message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].option("-icon"), "error");
+    const std::string message = boxes[0].option("-message").value_or("");
+    const std::string prefix = "打开输出目录失败：";
+    EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
+    EXPECT_NE(message.find(text(blocker)), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(blocker / "sub"));
+}
+
+}  // namespace
+}  // namespace vitrell::testing

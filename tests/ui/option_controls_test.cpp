@@ -1,0 +1,256 @@
+// The parameters panel: one click opens either list, the wheel changes neither, the colour entry
+// follows the mode, the swatch follows the colour text, and the colour picker.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/process_options.hpp"
+#include "window_test_support.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+class OptionControlsTest : public WindowTest {
+protected:
+    std::string eval(const std::vector<tcl::TclObj>& words) { return interp().call(words).text(); }
+    std::string entry_state() { return eval({app().color_entry(), "cget", "-state"}); }
+    std::string swatch() { return eval({app().color_preview(), "cget", "-background"}); }
+    std::vector<std::string> lists() { return {app().mode_cb(), app().format_cb()}; }
+    bool list_shown(const std::string& cb) {
+        const std::string popdown = eval({"ttk::combobox::PopdownWindow", cb});
+        return eval({"winfo", "ismapped", popdown}) == "1";
+    }
+    void close_list(const std::string& cb) {
+        interp().call({"ttk::combobox::Unpost", cb});
+        interp().update();
+        ASSERT_FALSE(list_shown(cb));
+    }
+    void click(const std::string& cb, int x) {
+        interp().call({"event", "generate", cb, "<Button-1>", "-x", x, "-y", 5});
+        interp().update();
+    }
+    void pick_mode(std::string_view mode) {
+        interp().call({app().mode_cb(), "set", mode});
+        interp().call({"event", "generate", app().mode_cb(), "<<ComboboxSelected>>"});
+        interp().update();
+    }
+    void answer_color(const std::string& answer) { interp().call({"lappend", "::test::answers", answer}); }
+    std::vector<DialogCall> color_dialogs() {
+        std::vector<DialogCall> calls;
+        for (DialogCall& call : dialog_calls()) {
+            if (call.command == "tk_chooseColor") calls.push_back(std::move(call));
+        }
+        return calls;
+    }
+};
+
+TEST_F(OptionControlsTest, OneClickOnTextOrArrowOpensEitherList) {
+    open_window();
+    for (const std::string& cb : lists()) {
+        const int width = std::stoi(eval({"winfo", "width", cb}));
+        for (int x : {5, width - 5}) {
+            click(cb, x);
+            EXPECT_TRUE(list_shown(cb)) << cb << " at x=" << x;
+            close_list(cb);
+        }
+    }
+}
+
+TEST_F(OptionControlsTest, ClickHandlerItselfOpensTheListAtIdle) {
+    open_window();
+    for (const std::string& cb : lists()) {
+        // Only the widget's own bindings: the list opens through the click handler, not the class.
+        interp().call({"bindtags", cb, tcl::TclObj::list({cb})});
+        interp().call({"event", "generate", cb, "<Button-1>", "-x", 5, "-y", 5});
+        EXPECT_FALSE(list_shown(cb)) << "posted before the loop was idle";
+        interp().update();
+        EXPECT_TRUE(list_shown(cb)) << cb;
+        close_list(cb);
+    }
+}
+
+TEST_F(OptionControlsTest, DisabledListStaysClosedAndAFailedPostFallsBackToDown) {
+    open_window();
+    const std::string cb = app().mode_cb();
+    interp().call({cb, "configure", "-state", "disabled"});
+    app()._post_combobox(cb);
+    interp().update();
+    EXPECT_FALSE(list_shown(cb));
+
+    interp().call({cb, "configure", "-state", "readonly"});
+    interp().eval_script("proc ttk::combobox::Post {cb} { error {cannot post} }\n"
+                         "set ::test::downs 0\n");
+    // The class binding of <Down> would call the broken Post too; count the key instead.
+    interp().call({"bindtags", cb, tcl::TclObj::list({cb})});
+    interp().call({"bind", cb, "<Down>", "incr ::test::downs"});
+    interp().call({"focus", "-force", cb});
+    interp().update();
+    EXPECT_NO_THROW(app()._post_combobox(cb));
+    interp().update();
+    EXPECT_EQ(eval({"set", "::test::downs"}), "1");
+}
+
+struct WheelTurn {
+    const char* event;
+    int delta;  // for <MouseWheel> only
+};
+
+TEST_F(OptionControlsTest, WheelChangesNeitherList) {
+    open_window();
+    // A plain read-only combobox beside them shows that each event does step a list's value.
+    const std::string control = ".wheel_control";
+    interp().call({"ttk::combobox", control, "-values", tcl::TclObj::list({"a", "b", "c"}), "-state", "readonly"});
+    interp().call({"pack", control});
+    interp().call({app().mode_cb(), "current", 2});
+    interp().call({app().format_cb(), "current", 0});
+    interp().update();
+
+    const WheelTurn turns[] = {{"<MouseWheel>", 120}, {"<MouseWheel>", -120}, {"<Button-4>", 0}, {"<Button-5>", 0}};
+    for (const WheelTurn& turn : turns) {
+        for (const std::string& cb : {control, app().mode_cb(), app().format_cb()}) {
+            const std::string before = eval({cb, "current"});
+            if (cb == control) interp().call({control, "current", 1});
+            std::vector<tcl::TclObj> words = {"event", "generate", cb, turn.event, "-x", 5, "-y", 5};
+            if (turn.delta != 0) {
+                words.emplace_back("-delta");
+                words.emplace_back(turn.delta);
+            }
+            interp().call({"focus", "-force", cb});
+            interp().call(words);
+            interp().update();
+            if (cb == control) {
+                EXPECT_NE(eval({cb, "current"}), "1") << turn.event << " " << turn.delta << " did not reach the control";
+            } else {
+                EXPECT_EQ(eval({cb, "current"}), before) << cb << " " << turn.event << " " << turn.delta;
+            }
+        }
+    }
+    EXPECT_EQ(app().mode_var().get(), PROCESS_MODES[2]);
+    EXPECT_EQ(app().output_format_var().get(), "PNG");
+}
+
+TEST_F(OptionControlsTest, EntryStartsEditableOnlyInTheSpecifiedColourMode) {
+    std::vector<std::string> modes(PROCESS_MODES.begin(), PROCESS_MODES.end());
+    modes.push_back("未知模式");
+    for (const std::string& mode : modes) {
+        TearDown();
+        SetUp();
+        preset_settings().mode = mode;
+        open_window();
+        EXPECT_EQ(entry_state(), mode == MODE_REMOVE_COLOR ? "normal" : "disabled") << mode;
+    }
+}
+
+TEST_F(OptionControlsTest, EveryModePickSetsTheEntryStateAndKeepsItsText) {
+    preset_settings().custom_color = "#123456";
+    open_window();
+    for (std::string_view mode : {MODE_REMOVE_COLOR, MODE_REMOVE_WHITE, MODE_REMOVE_COLOR, MODE_AUTO,
+                                  MODE_KEEP_ALPHA, MODE_REMOVE_BLACK}) {
+        pick_mode(mode);
+        EXPECT_EQ(entry_state(), mode == MODE_REMOVE_COLOR ? "normal" : "disabled") << mode;
+        EXPECT_EQ(app().custom_color_var().get(), "#123456");
+        EXPECT_EQ(eval({app().color_entry(), "get"}), "#123456");
+    }
+
+    // Only a pick in the mode list refreshes the entry, also a pick of the same mode again.
+    app().mode_var().set(MODE_REMOVE_COLOR);
+    interp().call({"event", "generate", app().format_cb(), "<<ComboboxSelected>>"});
+    interp().update();
+    EXPECT_EQ(entry_state(), "disabled");
+    pick_mode(MODE_REMOVE_COLOR);
+    EXPECT_EQ(entry_state(), "normal");
+    pick_mode(MODE_REMOVE_COLOR);
+    EXPECT_EQ(entry_state(), "normal");
+}
+
+TEST_F(OptionControlsTest, SwatchShowsEveryColourTkReadsAndWhiteOtherwise) {
+    open_window();
+    const struct {
+        const char* text;
+        const char* swatch;
+    } cases[] = {
+        {"#abc", "#abc"},       {"#aabbcc", "#aabbcc"}, {"  #AABBCC \t", "#AABBCC"},
+        {"navy", "navy"},       {"", "#FFFFFF"},        {"   ", "#FFFFFF"},
+        {"#a", "#FFFFFF"},      {"#ab", "#FFFFFF"},     {"#abcd", "#FFFFFF"},
+        {"#abcde", "#FFFFFF"},  {"nvay", "#FFFFFF"},    {"aabbcc", "#FFFFFF"},
+    };
+    for (const auto& c : cases) {
+        app().custom_color_var().set("#102030");
+        ASSERT_EQ(swatch(), "#102030");
+        app().custom_color_var().set(c.text);
+        EXPECT_EQ(swatch(), c.swatch) << "text: '" << c.text << "'";
+    }
+}
+
+TEST_F(OptionControlsTest, PickColourDoesNothingOutsideTheSpecifiedColourMode) {
+    open_window();
+    for (std::string_view mode : {MODE_AUTO, MODE_KEEP_ALPHA, MODE_REMOVE_WHITE, MODE_REMOVE_BLACK}) {
+        pick_mode(mode);
+        answer_color("#00ff00");
+        press(PICK_COLOR_BUTTON);
+        EXPECT_TRUE(color_dialogs().empty()) << mode;
+        EXPECT_EQ(app().custom_color_var().get(), "#FFFFFF");
+        interp().call({"set", "::test::answers", ""});
+    }
+}
+
+TEST_F(OptionControlsTest, ConfirmedColourIsStoredInUpperCaseAndShown) {
+    preset_settings().mode = MODE_REMOVE_COLOR;
+    preset_settings().custom_color = "#ffffff";
+    open_window();
+    answer_color("#a1b2c3");
+    press(PICK_COLOR_BUTTON);
+
+    EXPECT_EQ(app().custom_color_var().get(), "#A1B2C3");
+    EXPECT_EQ(swatch(), "#A1B2C3");
+    const std::vector<DialogCall> calls = color_dialogs();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].option("-parent"), ".");
+    EXPECT_EQ(calls[0].option("-title"), "选择要去掉的底色");
+    EXPECT_EQ(calls[0].option("-initialcolor"), "#ffffff");
+}
+
+TEST_F(OptionControlsTest, EmptyTextLetsTheDialogStartFromItsOwnColour) {
+    preset_settings().mode = MODE_REMOVE_COLOR;
+    preset_settings().custom_color = "";
+    open_window();
+    answer_color("#0a0b0c");
+    press(PICK_COLOR_BUTTON);
+    const std::vector<DialogCall> calls = color_dialogs();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(calls[0].option("-initialcolor"));
+    EXPECT_EQ(app().custom_color_var().get(), "#0A0B0C");
+}
+
+TEST_F(OptionControlsTest, CancelOrARefusedStartingColourChangesNothing) {
+    preset_settings().mode = MODE_REMOVE_COLOR;
+    open_window();
+    const struct {
+        const char* text;
+        const char* answer;  // a refused start colour never gets this far
+        const char* swatch;
+    } cases[] = {
+        {"#00ff00", "", "#00ff00"},
+        {"#abcd", "#111111", "#FFFFFF"},
+        {" #00ff00", "#111111", "#00ff00"},
+        {"blu", "#111111", "#FFFFFF"},
+    };
+    for (const auto& c : cases) {
+        app().custom_color_var().set(c.text);
+        answer_color(c.answer);
+        press(PICK_COLOR_BUTTON);
+        EXPECT_EQ(app().custom_color_var().get(), c.text);
+        EXPECT_EQ(swatch(), c.swatch) << c.text;
+        interp().call({"set", "::test::answers", ""});
+    }
+    // The dialog was asked with the untrimmed text each time; no message box followed.
+    const std::vector<DialogCall> calls = color_dialogs();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].option("-initialcolor"), " #00ff00");
+    EXPECT_TRUE(warnings().empty());
+}
+
+}  // namespace
+}  // namespace vitrell::testing

@@ -1,0 +1,313 @@
+// The window and its settings file: the saved geometry as applied, the height fit, what closing
+// the window stores, and a window opened from a damaged file.
+
+#include <gtest/gtest.h>
+
+#include <tk.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "settings/app_config.hpp"
+#include "window_test_support.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* THRESHOLD_SPINBOX = ".main.options.threshold.value";
+constexpr const char* COLOR_SWATCH = ".main.options.color.preview";
+
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ShownOptions {
+    std::string mode;
+    std::string threshold;
+    std::string output_format;
+    std::string custom_color;
+    bool operator==(const ShownOptions&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShownOptions& shown) {
+    return out << "{" << shown.mode << ", " << shown.threshold << ", " << shown.output_format
+               << ", " << shown.custom_color << "}";
+}
+
+const ShownOptions DEFAULT_OPTIONS{"自动（优先保留原透明）", "20", "PNG", "#FFFFFF"};
+
+class WindowSettingsTest : public WindowTest {
+protected:
+    void open_on_screen(std::optional<int> screen_height) {
+        ui::AppEnvironment environment = test_environment();
+        environment.screen_height = screen_height;
+        open_window_in(std::move(environment));
+    }
+    // A later start of the program: a fresh Tk, a new window, the same settings file.
+    void restart(std::optional<int> screen_height = std::nullopt) {
+        app_.reset();
+        root_.interp = make_tk_interpreter();
+        open_on_screen(screen_height);
+    }
+    void save_settings(std::string_view json) { write_file(settings_file(), json); }
+
+    std::string geometry() {
+        interp().update();
+        return interp().call({"wm", "geometry", "."}).text();
+    }
+    int winfo(const char* what) { return std::stoi(interp().call({"winfo", what, "."}).text()); }
+
+    ShownOptions shown_options() {
+        return {app().mode_var().get(), app().threshold_var().get(),
+                app().output_format_var().get(), app().custom_color_var().get()};
+    }
+    void set_options(const ShownOptions& options) {
+        app().mode_var().set(options.mode);
+        app().threshold_var().set(options.threshold);
+        app().output_format_var().set(options.output_format);
+        app().custom_color_var().set(options.custom_color);
+    }
+
+    // What the window manager does when the user closes the window.
+    void request_close() {
+        const std::string handler = interp().call({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).text();
+        ASSERT_FALSE(handler.empty()) << "no close handler registered";
+        interp().call({handler});
+    }
+    bool window_destroyed() { return Tk_MainWindow(interp().raw()) == nullptr; }
+
+    AppConfig stored() {
+        AppConfig config;
+        config.window_geometry = "(not stored)";
+        config.load_from(settings_file());
+        return config;
+    }
+};
+
+// A 768-pixel screen leaves no room to grow (safe height 760), so what Tk reports is the saved
+// geometry as applied.
+TEST_F(WindowSettingsTest, AppliesTheSavedGeometryAfterClampingIt) {
+    const struct {
+        const char* file;  // nullptr: no settings file
+        const char* applied;
+    } cases[] = {
+        {R"({"window_geometry": "500x300+10+10"})", "980x760+10+10"},
+        {R"({"window_geometry": "1200x900+30+40"})", "1200x900+30+40"},
+        {R"({"window_geometry": "1200x900"})", "1200x900"},
+        {R"({"window_geometry": "1200x900+-8+-8"})", "1080x780"},
+        {R"({"window_geometry": "1080X780+5+5"})", "1080x780"},
+        {R"({"window_geometry": "abc"})", "1080x780"},
+        {R"({"window_geometry": ""})", "1080x780"},
+        {R"({"window_geometry": 1200})", "1080x780"},
+        {R"({"mode": "去白底"})", "1080x780"},
+        {nullptr, "1080x780"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "(no file)");
+        fs::remove(settings_file());
+        if (c.file) save_settings(c.file);
+        restart(768);
+        const std::string applied = geometry();
+        if (std::string_view(c.applied).find('+') != std::string_view::npos) {
+            EXPECT_EQ(applied, c.applied);
+        } else {
+            // No saved position: the window system places the window.
+            EXPECT_EQ(applied.substr(0, applied.find('+')), c.applied) << applied;
+        }
+    }
+}
+
+TEST_F(WindowSettingsTest, ASizeBeyondTheScreenIsCutToTheScreen) {
+    save_settings(R"({"window_geometry": "99999x99999+10+10"})");
+    open_on_screen(768);
+    const std::string screen = std::to_string(winfo("screenwidth")) + "x" +
+                               std::to_string(winfo("screenheight"));
+    EXPECT_EQ(geometry(), screen + "+10+10");
+}
+
+TEST_F(WindowSettingsTest, OpensTallEnoughForItsControls) {
+    save_settings(R"({"window_geometry": "980x760+10+10"})");
+    open_on_screen(1080);
+    const int required = winfo("reqheight") + 24;
+    ASSERT_GT(required, 760) << "the controls fit the minimum height; nothing to grow";
+    ASSERT_LT(required, 1000);
+    EXPECT_EQ(geometry(), "980x" + std::to_string(required) + "+10+10");
+
+    restart(768);
+    EXPECT_EQ(geometry(), "980x760+10+10") << "no room on a 768-pixel screen";
+}
+
+TEST_F(WindowSettingsTest, GrowsA780PixelWindowWhoseContentAsksFor820) {
+    const struct {
+        int screen_height;
+        int height;
+    } cases[] = {{1080, 844}, {768, 780}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen_height);
+        restart(c.screen_height);
+        // A block below the panels brings the content's request to exactly 820 pixels.
+        const int missing = 820 - winfo("reqheight");
+        ASSERT_GT(missing, 0);
+        interp().call({"frame", ".filler", "-height", missing});
+        interp().call({"pack", ".filler"});
+        interp().call({"wm", "geometry", ".", "1000x780+20+30"});
+        interp().update();
+        ASSERT_EQ(winfo("reqheight"), 820);
+        ASSERT_EQ(winfo("height"), 780);
+
+        app()._ensure_window_height_for_controls();
+        EXPECT_EQ(geometry(), "1000x" + std::to_string(c.height) + "+20+30");
+    }
+}
+
+TEST_F(WindowSettingsTest, ClosingStoresAllFiveValuesAndTheNextStartShowsThem) {
+    open_on_screen(1080);
+    const ShownOptions chosen{"去黑底", "35", "TIFF", "#ffcc00"};
+    set_options(chosen);
+    interp().call({"wm", "geometry", ".", "1100x900+30+40"});
+    interp().update();
+
+    request_close();
+    EXPECT_TRUE(window_destroyed());
+    EXPECT_EQ(read_bytes(settings_file()),
+              "{\n"
+              "  \"window_geometry\": \"1100x900+30+40\",\n"
+              "  \"mode\": \"去黑底\",\n"
+              "  \"threshold\": 35,\n"
+              "  \"output_format\": \"TIFF\",\n"
+              "  \"custom_color\": \"#FFCC00\"\n"
+              "}");
+
+    restart(1080);
+    EXPECT_EQ(shown_options(), (ShownOptions{"去黑底", "35", "TIFF", "#FFCC00"}));
+    EXPECT_EQ(geometry(), "1100x900+30+40");
+}
+
+TEST_F(WindowSettingsTest, TheColourIsStoredUpperCasedAsTyped) {
+    const struct {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"#ffcc00", "#FFCC00"},
+        {"  #0a0b0c ", "  #0A0B0C "},
+        {"", ""},
+        {"红色 red", "红色 RED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        restart();
+        app().custom_color_var().set(c.typed);
+        request_close();
+        EXPECT_EQ(stored().custom_color, c.stored);
+    }
+}
+
+// The field may hold anything while the user types; closing keeps the last number it held (or
+// the loaded one), stores the rest and always closes.
+TEST_F(WindowSettingsTest, ClosingWithoutANumberInTheThresholdFieldKeepsTheLastOne) {
+    const struct {
+        std::vector<const char*> typed;  // the field's texts, in order
+        long long stored;
+    } cases[] = {
+        {{""}, 25},
+        {{"abc"}, 25},
+        {{"40", ""}, 40},
+        {{"40", "4x"}, 40},
+        {{"12.9"}, 12},
+        {{"-3", " "}, -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.typed));
+        save_settings(R"({"window_geometry": "1100x900+1+2", "threshold": 25})");
+        restart();
+        for (const char* text : c.typed) app().threshold_var().set(text);
+        app().mode_var().set("去白底");
+        app().output_format_var().set("TIFF");
+        request_close();
+        EXPECT_TRUE(window_destroyed());
+        const AppConfig config = stored();
+        EXPECT_EQ(config.threshold, c.stored);
+        EXPECT_EQ(config.mode, "去白底");
+        EXPECT_EQ(config.output_format, "TIFF");
+        EXPECT_EQ(config.window_geometry, "1100x900+1+2");
+    }
+}
+
+TEST_F(WindowSettingsTest, TypingIntoTheSpinboxCountsAsTheLastNumber) {
+    open_window();
+    interp().call({THRESHOLD_SPINBOX, "delete", 0, "end"});
+    interp().call({THRESHOLD_SPINBOX, "insert", 0, "42"});
+    interp().call({THRESHOLD_SPINBOX, "delete", 0, "end"});
+    request_close();
+    EXPECT_EQ(stored().threshold, 42);
+}
+
+TEST_F(WindowSettingsTest, ClosesEvenWhenTheSettingsCannotBeWritten) {
+    TempDir elsewhere;
+    write_file(elsewhere / "a_file", "not a folder");
+    fs::create_directory(elsewhere / "a_folder");
+    const struct {
+        const char* label;
+        fs::path settings;
+    } cases[] = {
+        {"inside a file", elsewhere / "a_file" / "settings.json"},
+        {"in a missing folder", elsewhere / "missing" / "settings.json"},
+        {"a folder in its place", elsewhere / "a_folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        app_.reset();
+        root_.interp = make_tk_interpreter();
+        ui::AppEnvironment environment = test_environment();
+        environment.settings_path = [file = c.settings] { return file; };
+        open_window_in(std::move(environment));
+        request_close();
+        EXPECT_TRUE(window_destroyed());
+    }
+    EXPECT_EQ(read_bytes(elsewhere / "a_file"), "not a folder");
+    EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+    EXPECT_TRUE(fs::is_directory(elsewhere / "a_folder"));
+    EXPECT_TRUE(fs::is_empty(elsewhere / "a_folder"));
+}
+
+TEST_F(WindowSettingsTest, OpensFromADamagedOrOddFile) {
+    const struct {
+        const char* label;
+        std::string file;
+        ShownOptions shown;
+        const char* swatch;
+    } cases[] = {
+        {"not JSON", "{\"mode\": \"去白底\",", DEFAULT_OPTIONS, "#FFFFFF"},
+        {"byte-order mark", "\xEF\xBB\xBF{\"mode\": \"去白底\"}", DEFAULT_OPTIONS, "#FFFFFF"},
+        {"not an object", "[1, 2]", DEFAULT_OPTIONS, "#FFFFFF"},
+        {"wrong types",
+         R"({"window_geometry": [1], "mode": {"a": 1}, "threshold": "30", "output_format": 7, "custom_color": null})",
+         {"自动（优先保留原透明）", "30", "PNG", "#FFFFFF"}, "#FFFFFF"},
+        {"unknown texts", R"({"mode": "旧模式", "output_format": "GIF", "custom_color": "no colour"})",
+         {"旧模式", "20", "GIF", "no colour"}, "#FFFFFF"},
+        {"threshold that stops loading",
+         R"({"mode": "去黑底", "threshold": "abc", "output_format": "TIFF", "custom_color": "#00FF00"})",
+         {"去黑底", "20", "PNG", "#FFFFFF"}, "#FFFFFF"},
+        {"a readable colour", R"({"custom_color": " #00ff00 "})",
+         {"自动（优先保留原透明）", "20", "PNG", " #00ff00 "}, "#00ff00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        save_settings(c.file);
+        restart(768);
+        EXPECT_EQ(shown_options(), c.shown);
+        EXPECT_EQ(interp().call({COLOR_SWATCH, "cget", "-background"}).text(), c.swatch);
+        EXPECT_EQ(interp().call({app().mode_cb(), "get"}).text(), c.shown.mode);
+        const std::string applied = geometry();
+        EXPECT_EQ(applied.substr(0, applied.find('+')), "1080x780");
+    }
+}
+
+}  // namespace
+}  // namespace vitrell::testing

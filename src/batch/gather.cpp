@@ -1,6 +1,7 @@
 #include "batch/gather.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -11,6 +12,10 @@
 
 #ifdef _WIN32
 #include <cwctype>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
 
 namespace vitrell::batch {
@@ -26,11 +31,6 @@ constexpr NativeView SEPARATORS = L"\\/";
 #else
 constexpr NativeView SEPARATORS = "/";
 #endif
-
-NativeView last_component(NativeView native) {
-    const size_t separator = native.find_last_of(SEPARATORS);
-    return separator == NativeView::npos ? native : native.substr(separator + 1);
-}
 
 std::string utf8_of(NativeView native) {
 #ifdef _WIN32
@@ -88,71 +88,164 @@ std::optional<fs::path> resolved(const fs::path& path) {
     return result;
 }
 
-// Held as plain text until sorted: a large folder's walk builds one path object per result only.
-struct FoundFile {
-    std::string sort_key;
-    fs::path::string_type native;
-    bool is_link = false;  // needs resolving; every other entry is real below a resolved root
+enum class EntryKind { folder, file, link, other };
+
+struct FolderEntry {
+    fs::path::string_type name;
+    EntryKind kind;
+#ifdef _WIN32
+    std::string order_key = normalised_component(name);
+    const std::string& order() const { return order_key; }
+#else
+    const std::string& order() const { return name; }  // names already compare in code point order
+#endif
 };
 
-// Every supported file below `root`, at any depth. Links to folders are not entered and folders
-// that cannot be read are passed over; nothing here throws for the file system's sake.
-std::vector<FoundFile> walk_supported_files(const fs::path& root) {
-    std::vector<FoundFile> found;
-    std::vector<std::pair<fs::path, std::string>> pending{{root, std::string()}};
-    while (!pending.empty()) {
-        auto [folder, folder_key] = std::move(pending.back());
-        pending.pop_back();
-        std::error_code error;
-        fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-        for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-            const fs::directory_entry& entry = *it;
-            const NativeView name = last_component(entry.path().native());
-            std::string key = folder_key;
-            append_component_key(key, name);
-            std::error_code kind_error;
-            const bool is_link = entry.is_symlink(kind_error);
-            if (!is_link && entry.is_directory(kind_error)) {
-                pending.emplace_back(entry.path(), std::move(key));
-            } else if (is_supported_name(utf8_of(name)) && entry.is_regular_file(kind_error)) {
-                found.push_back({std::move(key), entry.path().native(), is_link});
-            }
-        }
-    }
-    return found;
+FolderEntry folder_entry(NativeView name, EntryKind kind) { return {fs::path::string_type(name), kind}; }
+
+#ifdef _WIN32
+NativeView last_component(NativeView native) {
+    const size_t separator = native.find_last_of(SEPARATORS);
+    return separator == NativeView::npos ? native : native.substr(separator + 1);
 }
 
+std::vector<FolderEntry> read_folder(const fs::path::string_type& folder) {
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code kind_error;
+        const EntryKind kind = entry.is_symlink(kind_error)        ? EntryKind::link
+                               : entry.is_directory(kind_error)    ? EntryKind::folder
+                               : entry.is_regular_file(kind_error) ? EntryKind::file
+                                                                   : EntryKind::other;
+        entries.push_back(folder_entry(last_component(entry.path().native()), kind));
+    }
+    return entries;
+}
+#else
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+EntryKind kind_of(DIR* dir, const dirent& entry) {
+    switch (entry.d_type) {
+        case DT_DIR: return EntryKind::folder;
+        case DT_REG: return EntryKind::file;
+        case DT_LNK: return EntryKind::link;
+        case DT_UNKNOWN: break;  // some file systems leave the type to a status call
+        default: return EntryKind::other;
+    }
+    struct stat status {};
+    if (fstatat(dirfd(dir), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::other;
+    if (S_ISDIR(status.st_mode)) return EntryKind::folder;
+    if (S_ISREG(status.st_mode)) return EntryKind::file;
+    if (S_ISLNK(status.st_mode)) return EntryKind::link;
+    return EntryKind::other;
+}
+
+// Straight from the directory stream: the entry type it reports spares a status call per entry
+// and no path object is built for entries that are passed over.
+std::vector<FolderEntry> read_folder(const fs::path::string_type& folder) {
+    std::vector<FolderEntry> entries;
+    const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir) return entries;
+    while (const dirent* entry = readdir(dir.get())) {
+        const NativeView name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        entries.push_back(folder_entry(name, kind_of(dir.get(), *entry)));
+    }
+    return entries;
+}
+#endif
+
+// Names sorted within each folder and folders entered where their name falls give component order.
+std::vector<FolderEntry> sorted_entries(const fs::path::string_type& folder) {
+    std::vector<FolderEntry> entries = read_folder(folder);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.order() < b.order(); });
+    return entries;
+}
+
+fs::path::string_type joined(const fs::path::string_type& folder, const fs::path::string_type& name) {
+    const bool needs_separator = folder.empty() || SEPARATORS.find(folder.back()) == NativeView::npos;
+    fs::path::string_type path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (needs_separator) path.push_back(SEPARATORS.front());
+    path += name;
+    return path;
+}
+
+bool is_regular_file_through_link(const fs::path::string_type& path) {
+    std::error_code error;
+    return fs::is_regular_file(fs::status(path, error));
+}
+
+// The files in first-come order, each once. Identity keys are taken only when a file may repeat
+// one already listed: the plain entries of one walk cannot repeat each other.
 class FileCollector {
 public:
+    // A file that may repeat any listed one.
     void add(fs::path resolved_path) {
-        if (taken_.insert(path_identity_key(resolved_path)).second) {
-            files_.push_back(std::move(resolved_path));
-        }
+        index_listed();
+        if (taken_.insert(path_identity_key(resolved_path)).second) files_.push_back(std::move(resolved_path));
     }
-    void expect(size_t more) {
-        taken_.reserve(taken_.size() + more);
-        files_.reserve(files_.size() + more);
+    void begin_walk() { index_listed(); }
+    // A walked entry that is no link: it can only repeat a file listed before the walk or a
+    // link's target, all of which are indexed.
+    void add_walked(fs::path resolved_path) {
+        if (!taken_.empty() && taken_.contains(path_identity_key(resolved_path))) return;
+        files_.push_back(std::move(resolved_path));
     }
     std::vector<fs::path> take() { return std::move(files_); }
 
 private:
-    std::unordered_set<std::string> taken_;
+    void index_listed() {
+        for (; indexed_ < files_.size(); ++indexed_) taken_.insert(path_identity_key(files_[indexed_]));
+    }
+
+    std::unordered_set<std::string> taken_;  // the keys of files_[0, indexed_)
+    size_t indexed_ = 0;
     std::vector<fs::path> files_;
 };
 
+struct OpenFolder {
+    fs::path::string_type path;
+    std::vector<FolderEntry> entries;
+    size_t next = 0;
+};
+
+// Every supported file below `folder`, at any depth, in component order. Links to folders are not
+// entered and folders that cannot be read are passed over; nothing here throws for the file
+// system's sake.
 void gather_folder(const fs::path& folder, FileCollector& collector) {
     // Walking from the resolved folder makes every entry that is not a link resolved already.
     const std::optional<fs::path> root = resolved(folder);
     if (!root) return;
-    std::vector<FoundFile> found = walk_supported_files(*root);
-    std::sort(found.begin(), found.end(),
-              [](const FoundFile& a, const FoundFile& b) { return a.sort_key < b.sort_key; });
-    collector.expect(found.size());
-    for (FoundFile& file : found) {
-        if (!file.is_link) {
-            collector.add(fs::path(std::move(file.native)));
-        } else if (std::optional<fs::path> target = resolved(file.native)) {
-            collector.add(std::move(*target));
+    collector.begin_walk();
+    std::vector<OpenFolder> open;
+    open.push_back({root->native(), sorted_entries(root->native())});
+    while (!open.empty()) {
+        OpenFolder& current = open.back();
+        if (current.next == current.entries.size()) {
+            open.pop_back();
+            continue;
+        }
+        const FolderEntry& entry = current.entries[current.next++];
+        if (entry.kind == EntryKind::folder) {
+            fs::path::string_type path = joined(current.path, entry.name);
+            std::vector<FolderEntry> entries = sorted_entries(path);
+            open.push_back({std::move(path), std::move(entries)});
+            continue;
+        }
+        if (entry.kind == EntryKind::other || !is_supported_name(utf8_of(entry.name))) continue;
+        fs::path::string_type path = joined(current.path, entry.name);
+        if (entry.kind == EntryKind::file) {
+            collector.add_walked(fs::path(std::move(path)));
+        } else if (is_regular_file_through_link(path)) {
+            if (std::optional<fs::path> target = resolved(path)) collector.add(std::move(*target));
         }
     }
 }

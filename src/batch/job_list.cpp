@@ -34,8 +34,8 @@ JobListChange add_paths(const std::vector<fs::path>& current, std::span<const st
     for (const fs::path& file : current) listed.insert(path_identity_key(resolved_or_self(file)));
     size_t added = 0;
     for (fs::path& file : gathered) {
-        // Gathered paths come resolved already.
-        if (!listed.insert(path_identity_key(file)).second) continue;
+        // Gathered paths come resolved already and each once, so only the listed ones can repeat.
+        if (!listed.empty() && listed.contains(path_identity_key(file))) continue;
         merged.push_back(std::move(file));
         ++added;
     }

@@ -131,6 +131,18 @@ TEST_F(GatherTest, ResolvesLinksToFilesButDoesNotEnterLinkedFolders) {
               (std::vector<fs::path>{outside_file}));
 }
 
+TEST_F(GatherTest, ListsAFileOnceWhenLinksAndNestedFoldersReachItAgain) {
+    const fs::path m = make("F/m.png");
+    const fs::path n = make("F/sub/n.png");
+    // One link sorts before its target and one after it.
+    fs::create_symlink(dir / "F/m.png", dir / "F/a_link.png");
+    fs::create_symlink(dir / "F/m.png", dir / "F/z_link.png");
+    fs::create_symlink(dir / "F/sub/n.png", dir / "F/sub/b_link.png");
+
+    EXPECT_EQ(gather({text("F")}), (std::vector<fs::path>{m, n}));
+    EXPECT_EQ(gather({text("F/sub"), text("F"), text("F/sub")}), (std::vector<fs::path>{n, m}));
+}
+
 TEST_F(GatherTest, FollowsALinkGivenAsTheFolderItself) {
     const fs::path inner = make("outside/folder/inner.png");
     fs::create_directory_symlink(dir / "outside/folder", dir / "alias");

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/image_writers.hpp"
+#include "baseline_png_encoder.hpp"
 #include "engine/png_encoder.hpp"
 
 namespace {
@@ -35,17 +36,22 @@ void set_counters(benchmark::State& state, const RgbaImage& image) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.byte_size()));
 }
 
+template <auto encode>
 void BM_EncodePng(benchmark::State& state) {
     const RgbaImage image = bench_image(static_cast<uint32_t>(state.range(0)), state.range(1) != 0);
     size_t size = 0;
     for (auto _ : state) {
-        size = vitrell::encode_png(image).size();
+        size = encode(image).size();
         benchmark::DoNotOptimize(size);
     }
     state.counters["file_bytes"] = static_cast<double>(size);
     set_counters(state, image);
 }
-BENCHMARK(BM_EncodePng)->ArgsProduct({{512, 2048}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodePng<vitrell::encode_png>)->ArgsProduct({{512, 2048}, {0, 1}})->Unit(benchmark::kMillisecond);
+// libpng with zlib at level 9: the straightforward writer the encoder replaces.
+BENCHMARK(BM_EncodePng<vitrell::bench::encode_png_baseline>)
+    ->ArgsProduct({{512, 2048}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WriteTiff(benchmark::State& state) {
     const RgbaImage image = bench_image(static_cast<uint32_t>(state.range(0)), state.range(1) != 0);

@@ -8,11 +8,11 @@ packages=(
   tcl8.6-dev tk8.6-dev tkdnd
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libwebp-dev libtiff-dev libdeflate-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick fonts-noto-cjk xdg-utils
+  xvfb xauth x11-utils imagemagick fonts-noto-cjk xdg-utils time
 )
 for option in "$@"; do
   case "$option" in
-    --with-bench) packages+=(hyperfine time plasma-workspace-wallpapers) ;;
+    --with-bench) packages+=(hyperfine plasma-workspace-wallpapers) ;;
     --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;  # libFuzzer and the sanitizer runtimes
   esac
 done

@@ -1,0 +1,18 @@
+#pragma once
+// Raw deflate streams compressed independently of each other join into one stream when every
+// one but the last ends in a block that is not marked final, followed by an empty stored block
+// that brings the end to a byte boundary (what a sync flush of a streaming compressor leaves).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vitrell {
+
+// Rewrites a complete raw deflate stream, which inflates to `inflated_size` bytes, so that data
+// may follow it: its final block is marked non-final and an empty stored block is appended.
+// The stream is walked block by block to find the final block's header, which also checks that
+// it inflates to the expected size; throws std::runtime_error when it does not.
+void make_deflate_stream_continue(std::vector<uint8_t>& stream, size_t inflated_size);
+
+}  // namespace vitrell

@@ -1,0 +1,18 @@
+#pragma once
+// A few independent tasks of one job spread over the processor cores this process may use.
+
+#include <cstddef>
+#include <functional>
+
+namespace vitrell {
+
+// Cores this process may run on (its affinity where the system tells it), at least 1.
+unsigned usable_core_count();
+
+// Runs task(0) .. task(count - 1) on up to `max_threads` threads, the caller's included, and
+// returns when every started task has ended. Each task runs once, on whichever thread takes it
+// first. After a task throws, no further task starts and the first exception is rethrown.
+// When no further thread can be started the caller's thread does all the work.
+void run_tasks_in_parallel(size_t count, unsigned max_threads, const std::function<void(size_t)>& task);
+
+}  // namespace vitrell

@@ -1,0 +1,181 @@
+#include "engine/png_encoder.hpp"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "baseline_png_encoder.hpp"
+#include "readback.hpp"
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace vitrell::testing {
+namespace {
+
+using Painter = std::function<void(uint32_t x, uint32_t y, uint8_t* rgba)>;
+
+RgbaImage painted(uint32_t width, uint32_t height, const Painter& paint) {
+    RgbaImage image(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) paint(x, y, image.pixel(x, y));
+    }
+    return image;
+}
+
+Painter noise(bool opaque) {
+    auto random = std::make_shared<std::mt19937>(11);
+    return [random, opaque](uint32_t, uint32_t, uint8_t* p) {
+        for (int c = 0; c < 4; ++c) p[c] = static_cast<uint8_t>((*random)());
+        if (opaque) p[3] = 255;
+    };
+}
+
+void flat(uint32_t, uint32_t, uint8_t* p) { std::memcpy(p, "\xF0\xF0\xF0\xFF", 4); }
+
+void gradient(uint32_t x, uint32_t y, uint8_t* p) {
+    p[0] = static_cast<uint8_t>(x);
+    p[1] = static_cast<uint8_t>(y);
+    p[2] = static_cast<uint8_t>(x + y);
+    p[3] = 255;
+}
+
+// A matte result: transparent border with leftover colour under alpha 0, an opaque grainy subject.
+Painter cut_out(uint32_t width, uint32_t height) {
+    auto random = std::make_shared<std::mt19937>(5);
+    return [=](uint32_t x, uint32_t y, uint8_t* p) {
+        const bool subject = x > width / 4 && x < width * 3 / 4 && y > height / 5 && y < height * 4 / 5;
+        const auto grain = static_cast<uint8_t>((*random)() % 16);
+        p[0] = static_cast<uint8_t>(subject ? 90 + grain : 250);
+        p[1] = static_cast<uint8_t>(subject ? x / 3 + grain : 251);
+        p[2] = static_cast<uint8_t>(subject ? y / 3 : 249);
+        p[3] = subject ? 255 : (x + y) % 7 == 0 ? 12 : 0;
+    };
+}
+
+struct EncoderCase {
+    const char* name;
+    uint32_t width;
+    uint32_t height;
+    Painter paint;
+};
+
+// Shapes around the filters' edges (one pixel, one row, one column, odd widths) and contents
+// around the compressor's (incompressible, flat, smooth, alpha patterns), plus one image large
+// enough to be split into bands that are compressed separately and joined.
+std::vector<EncoderCase> encoder_cases() {
+    return {
+        {"one_pixel", 1, 1, noise(false)},
+        {"one_row", 301, 1, noise(false)},
+        {"one_column", 1, 257, gradient},
+        {"odd_width_noise", 97, 61, noise(false)},
+        {"opaque_noise", 128, 40, noise(true)},
+        {"flat", 333, 211, flat},
+        {"gradient", 515, 77, gradient},
+        {"alpha_pattern", 203, 149, [](uint32_t x, uint32_t y, uint8_t* p) {
+             gradient(x, y, p);
+             p[3] = static_cast<uint8_t>((x * 37 + y * 11) % 5 == 0 ? 0 : x ^ y);
+         }},
+        {"banded_cut_out", 700, 900, cut_out(700, 900)},
+    };
+}
+
+RgbaImage decode_png(const std::vector<uint8_t>& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) throw std::runtime_error(image.message);
+    image.format = PNG_FORMAT_RGBA;
+    RgbaImage rgba(image.width, image.height);
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) throw std::runtime_error(image.message);
+    return rgba;
+}
+
+uint32_t big_endian_32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// The filtered rows a PNG file holds: its IDAT data inflated. Checks each chunk's CRC on the way.
+std::vector<uint8_t> inflated_idat(const std::vector<uint8_t>& file) {
+    std::vector<uint8_t> compressed;
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t length = big_endian_32(&file[at]);
+        EXPECT_EQ(crc32(0, &file[at + 4], length + 4), big_endian_32(&file[at + 8 + length])) << "chunk at " << at;
+        if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) {
+            compressed.insert(compressed.end(), &file[at + 8], &file[at + 8] + length);
+        }
+        at += 12 + size_t{length};
+    }
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = compressed.data();
+    z.avail_in = static_cast<uInt>(compressed.size());
+    std::vector<uint8_t> rows;
+    uint8_t buffer[1 << 14];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        status = inflate(&z, Z_NO_FLUSH);
+        rows.insert(rows.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+    }
+    inflateEnd(&z);
+    EXPECT_EQ(status, Z_STREAM_END) << "zlib stream (and its Adler-32) not intact";
+    return rows;
+}
+
+TEST(PngEncoder, DecodesToTheSamePixelsAndIsNoLargerThanLibpngAtLevelNine) {
+    for (const EncoderCase& c : encoder_cases()) {
+        SCOPED_TRACE(c.name);
+        const RgbaImage image = painted(c.width, c.height, c.paint);
+        const std::vector<uint8_t> file = encode_png(image);
+        EXPECT_TRUE(same_pixels(decode_png(file), image));
+
+        const std::vector<uint8_t> baseline = bench::encode_png_baseline(image);
+        EXPECT_LE(file.size(), baseline.size());
+        // Same filter for every row as libpng picks: only the deflate step differs.
+        EXPECT_EQ(inflated_idat(file), inflated_idat(baseline));
+    }
+}
+
+#ifdef __linux__
+// Runs `work` with this thread (and so every thread it starts) limited to one core.
+template <class Work>
+auto on_one_core(Work work) {
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+    auto result = work();
+    sched_setaffinity(0, sizeof all, &all);
+    return result;
+}
+
+TEST(PngEncoder, OutputDoesNotDependOnHowManyCoresHelped) {
+    const RgbaImage image = painted(700, 900, cut_out(700, 900));
+    const std::vector<uint8_t> all_cores = encode_png(image);
+    EXPECT_EQ(on_one_core([&] { return encode_png(image); }), all_cores);
+    EXPECT_EQ(encode_png(image), all_cores);
+}
+#endif
+
+TEST(PngEncoder, RefusesAnEmptyImage) {
+    EXPECT_THROW(encode_png(RgbaImage(0, 0)), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace vitrell::testing

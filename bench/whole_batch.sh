@@ -55,9 +55,9 @@ done
 make_clipart() {  # folder, then "WxH background" per image
   local folder=$1; shift
   mkdir -p "$folder"
-  local i=0 spec size background w h
-  for spec in "$@"; do
-    size=${spec% *}; background=${spec#* }; w=${size%x*}; h=${size#*x}; i=$((i + 1))
+  local i=0 shape size background w h
+  for shape in "$@"; do
+    size=${shape% *}; background=${shape#* }; w=${size%x*}; h=${size#*x}; i=$((i + 1))
     "$convert_bin" -size "$size" "xc:$background" \
       -fill '#3366cc' -draw "circle $((w / 2)),$((h / 2)) $((w / 2)),$((h / 5))" \
       -fill '#ee7722' -draw "rectangle $((w / 10)),$((h / 10)) $((w * 2 / 5)),$((h * 2 / 5))" \

@@ -4,10 +4,13 @@
 # and runs it again, together with a replay of every fuzz corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Most tests wait on Tk, on child programs or on the disk rather than on a core, so twice as many
+# run at once as there are cores.
+test_jobs=$(($(nproc) * 2))
 scripts/install-deps.sh
 scripts/build.sh
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir build --output-on-failure -j"$(nproc)"
+  ctest --test-dir build --output-on-failure -j"${test_jobs}"
 
 # No optimisation and line tables only: with the sanitizers, optimising costs three times the
 # compile time of the plain build, and line tables are all a report needs to name every frame.
@@ -18,4 +21,4 @@ export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_orde
 export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+  ctest --test-dir build-asan --output-on-failure -j"${test_jobs}"

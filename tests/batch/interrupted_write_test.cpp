@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-constexpr uint32_t SIDE = 4096;  // 64 MiB of noise: its PNG or TIFF takes a while to write
+constexpr uint32_t SIDE = 3072;  // 36 MiB of noise: its PNG or TIFF takes a while to write
 
 std::string noise_bmp() {
     std::string pixels(size_t{SIDE} * SIDE * 4, '\0');

@@ -14,7 +14,7 @@ fs::path output_path_for(const fs::path& source, const fs::path& out_dir,
                          std::string_view output_format) {
     const std::optional<std::string_view> extension = output_extension(output_format);
     // The reason a run shows for a format it cannot name a file for: the format, quoted.
-    if (!extension) throw std::runtime_error("'" + std::string(output_format) + "'");
+    if (!extension) throw std::runtime_error(std::string("'").append(output_format).append("'"));
     fs::path name = source.stem();
     name += path_from_utf8(*extension);
     return out_dir / name;
@@ -51,7 +51,8 @@ void run_batch(const BatchSteps& steps, const std::vector<fs::path>& files, cons
     DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
     for (int index = 1; index <= total; ++index) {
         const fs::path& source = files[static_cast<size_t>(index - 1)];
-        const std::string prefix = "[" + std::to_string(index) + "/" + std::to_string(total) + "] ";
+        const std::string prefix =
+            std::string("[").append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
         const std::string source_name = path_to_utf8(source.filename());
         const FileOutcome outcome = process_one(steps, source, out_dir, options);
         if (outcome.written) {

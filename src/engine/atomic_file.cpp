@@ -36,8 +36,9 @@ fs::path::string_type shortened_name(fs::path::string_type name) {
 }
 
 fs::path temporary_sibling(const fs::path& destination) {
-    fs::path::string_type name = fs::path(".").native() + shortened_name(destination.filename().native()) +
-                                 fs::path("." + random_token() + ".tmp").native();
+    fs::path::string_type name = fs::path(".").native();
+    name += shortened_name(destination.filename().native());
+    name += fs::path(std::string(".").append(random_token()).append(".tmp")).native();
     return destination.parent_path() / fs::path(std::move(name));
 }
 

@@ -2,29 +2,37 @@
 #include <fstream>
 #include <new>
 #include <stdexcept>
+#include <span>
 #include <system_error>
-#include <vector>
 
 #include "engine/image_format.hpp"
 #include "engine/image_readers.hpp"
+#include "engine/large_buffer.hpp"
 #include "engine/utf8_path.hpp"
 
 namespace vitrell {
 
 namespace {
 
-std::vector<uint8_t> read_whole_file(const std::filesystem::path& path) {
+// The file's bytes, in memory that is never cleared first: the read fills it.
+struct FileBytes {
+    LargeBuffer bytes;
+    size_t size = 0;
+    std::span<const uint8_t> view() const { return {bytes.get(), size}; }
+};
+
+FileBytes read_whole_file(const std::filesystem::path& path) {
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw std::system_error(error, path_to_utf8(path));
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
-    std::vector<uint8_t> bytes(size);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    FileBytes file{allocate_large_buffer(static_cast<size_t>(size)), 0};
+    in.read(reinterpret_cast<char*>(file.bytes.get()), static_cast<std::streamsize>(size));
     if (in.bad()) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
-    bytes.resize(static_cast<size_t>(in.gcount()));  // a file that shrank meanwhile reads as truncated
-    return bytes;
+    file.size = static_cast<size_t>(in.gcount());  // a file that shrank meanwhile reads as truncated
+    return file;
 }
 
 }  // namespace
@@ -47,7 +55,7 @@ DecodedImage decode(std::span<const uint8_t> bytes, const std::filesystem::path&
 
 DecodedImage read_image_file(const std::filesystem::path& path) {
     try {
-        return decode(read_whole_file(path), path);
+        return decode(read_whole_file(path).view(), path);
     } catch (const std::bad_alloc&) {
         // An image within the size limit can still meet a machine short of memory.
         throw std::runtime_error("内存不足，无法读取图像：" + path_to_utf8(path.filename()));

@@ -24,6 +24,7 @@
 
 #include "engine/c_handles.hpp"
 #include "engine/deflate_join.hpp"
+#include "engine/large_buffer.hpp"
 #include "engine/parallel_tasks.hpp"
 #include "engine/png_row_filter.hpp"
 
@@ -67,9 +68,9 @@ struct Band {
 
 // Room for bytes that are written before they are read: no time spent clearing it first.
 struct ByteBuffer {
-    explicit ByteBuffer(size_t n) : bytes(new uint8_t[n]), size(n) {}
+    explicit ByteBuffer(size_t n) : bytes(allocate_large_buffer(n)), size(n) {}
     uint8_t* data() const { return bytes.get(); }
-    std::unique_ptr<uint8_t[]> bytes;
+    LargeBuffer bytes;
     size_t size;
 };
 

@@ -8,7 +8,7 @@ namespace vitrell {
 
 RgbaImage::RgbaImage(uint32_t width, uint32_t height) : width_(width), height_(height) {
     check_image_size(width, height);
-    pixels_ = std::make_unique_for_overwrite<uint8_t[]>(byte_size());
+    pixels_ = allocate_large_buffer(byte_size());
 }
 
 RgbaImage RgbaImage::clone() const {

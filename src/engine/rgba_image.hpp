@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/large_buffer.hpp"
+
 namespace vitrell {
 
 struct Rgb {
@@ -49,7 +51,7 @@ public:
 private:
     uint32_t width_ = 0;
     uint32_t height_ = 0;
-    std::unique_ptr<uint8_t[]> pixels_;
+    LargeBuffer pixels_;
 };
 
 }  // namespace vitrell

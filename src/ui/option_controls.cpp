@@ -42,7 +42,7 @@ void TransparentBatchApp::_install_combobox_clickopen(const std::string& cb) {
         return std::string();
     });
     // "+" keeps whatever the widget already does on a click.
-    interp_.call({"bind", cb, "<Button-1>", "+" + tcl::TclObj::list({on_click, "%W"}).text()});
+    interp_.call({"bind", cb, "<Button-1>", std::string("+").append(tcl::TclObj::list({on_click, "%W"}).text())});
     // "break" keeps the class binding from stepping through the values.
     for (const char* wheel : wheel_events(interp_)) interp_.call({"bind", cb, wheel, "break"});
 }

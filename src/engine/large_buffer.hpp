@@ -1,0 +1,20 @@
+#pragma once
+// Uninitialised byte buffers for whole rasters and their encodings. Large ones are placed on huge-page
+// boundaries and offered to the kernel's transparent huge pages: first touching a 60 MB raster then
+// costs a few dozen page faults instead of fifteen thousand, which is a good part of decoding time.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace vitrell {
+
+struct LargeBufferRelease {
+    void operator()(uint8_t* bytes) const noexcept;
+};
+using LargeBuffer = std::unique_ptr<uint8_t[], LargeBufferRelease>;
+
+// Throws std::bad_alloc when the memory is not there.
+LargeBuffer allocate_large_buffer(size_t size);
+
+}  // namespace vitrell

@@ -176,7 +176,7 @@ int fail(int code, std::string_view message) {
 }
 
 int run(const CliRequest& request) {
-    const std::vector<fs::path> files = batch::gather_image_files(request.paths);
+    const std::vector<std::string> files = batch::gather_image_files(request.paths);
     if (files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const std::string output_text = request.output_dir.value_or(batch::derived_output_dir(files));

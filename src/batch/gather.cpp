@@ -32,11 +32,11 @@ constexpr NativeView SEPARATORS = L"\\/";
 constexpr NativeView SEPARATORS = "/";
 #endif
 
-std::string utf8_of(NativeView native) {
+std::string utf8_of(fs::path::string_type native) {
 #ifdef _WIN32
-    return path_to_utf8(fs::path(native));
+    return path_to_utf8(fs::path(std::move(native)));
 #else
-    return std::string(native);
+    return native;
 #endif
 }
 
@@ -190,16 +190,18 @@ public:
     // A file that may repeat any listed one.
     void add(fs::path resolved_path) {
         index_listed();
-        if (taken_.insert(path_identity_key(resolved_path)).second) files_.push_back(std::move(resolved_path));
+        std::string text = path_to_utf8(resolved_path.make_preferred());
+        if (taken_.insert(path_identity_key(text)).second) files_.push_back(std::move(text));
     }
     void begin_walk() { index_listed(); }
     // A walked entry that is no link: it can only repeat a file listed before the walk or a
     // link's target, all of which are indexed.
-    void add_walked(fs::path resolved_path) {
-        if (!taken_.empty() && taken_.contains(path_identity_key(resolved_path))) return;
-        files_.push_back(std::move(resolved_path));
+    void add_walked(fs::path::string_type resolved_path) {
+        std::string text = utf8_of(std::move(resolved_path));
+        if (!taken_.empty() && taken_.contains(path_identity_key(text))) return;
+        files_.push_back(std::move(text));
     }
-    std::vector<fs::path> take() { return std::move(files_); }
+    std::vector<std::string> take() { return std::move(files_); }
 
 private:
     void index_listed() {
@@ -208,7 +210,7 @@ private:
 
     std::unordered_set<std::string> taken_;  // the keys of files_[0, indexed_)
     size_t indexed_ = 0;
-    std::vector<fs::path> files_;
+    std::vector<std::string> files_;
 };
 
 struct OpenFolder {
@@ -226,7 +228,8 @@ void gather_folder(const fs::path& folder, FileCollector& collector) {
     if (!root) return;
     collector.begin_walk();
     std::vector<OpenFolder> open;
-    open.push_back({root->native(), sorted_entries(root->native())});
+    const fs::path::string_type root_text = fs::path(*root).make_preferred().native();
+    open.push_back({root_text, sorted_entries(root_text)});
     while (!open.empty()) {
         OpenFolder& current = open.back();
         if (current.next == current.entries.size()) {
@@ -243,7 +246,7 @@ void gather_folder(const fs::path& folder, FileCollector& collector) {
         if (entry.kind == EntryKind::other || !is_supported_name(utf8_of(entry.name))) continue;
         fs::path::string_type path = joined(current.path, entry.name);
         if (entry.kind == EntryKind::file) {
-            collector.add_walked(fs::path(std::move(path)));
+            collector.add_walked(std::move(path));
         } else if (is_regular_file_through_link(path)) {
             if (std::optional<fs::path> target = resolved(path)) collector.add(std::move(*target));
         }
@@ -262,15 +265,15 @@ bool path_component_less(const fs::path& a, const fs::path& b) {
     return component_sort_key(a) < component_sort_key(b);
 }
 
-std::string path_identity_key(const fs::path& resolved_path) {
+std::string path_identity_key(const std::string& resolved_text) {
 #ifdef _WIN32
-    return normalised_component(resolved_path.native());
+    return normalised_component(path_from_utf8(resolved_text).native());
 #else
-    return resolved_path.native();
+    return resolved_text;
 #endif
 }
 
-std::vector<fs::path> gather_image_files(std::span<const std::string> inputs) {
+std::vector<std::string> gather_image_files(std::span<const std::string> inputs) {
     FileCollector collector;
     for (const std::string& text : inputs) {
         // A NUL would cut the text short in the system call and name some other path.
@@ -281,7 +284,7 @@ std::vector<fs::path> gather_image_files(std::span<const std::string> inputs) {
         if (error || !fs::exists(status)) continue;
         if (fs::is_regular_file(status)) {
             if (!has_supported_suffix(path)) continue;
-            if (const std::optional<fs::path> file = resolved(path)) collector.add(*file);
+            if (std::optional<fs::path> file = resolved(path)) collector.add(std::move(*file));
         } else if (fs::is_directory(status)) {
             gather_folder(path, collector);
         }

@@ -24,11 +24,15 @@ bool has_supported_suffix(const std::filesystem::path& path);
 // Component-by-component order (case-insensitive on Windows): F/a/x.png before F/b.png.
 bool path_component_less(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// Same file after resolving (on Windows regardless of letter case).
-std::string path_identity_key(const std::filesystem::path& resolved);
+// Same file after resolving (on Windows regardless of letter case); takes a resolved path's UTF-8
+// text in the system's own form, as the job list holds it.
+std::string path_identity_key(const std::string& resolved_text);
 
 // The supported image files named by `inputs` (UTF-8 path texts), folders walked recursively in
 // component order, each resolved (absolute, links followed), each file once, first place kept.
-std::vector<std::filesystem::path> gather_image_files(std::span<const std::string> inputs);
+// Files come back as UTF-8 texts in the system's own form, as the job list keeps them: a
+// std::filesystem::path splits itself into components when made, which for a tree of 50,000 images
+// cost more than walking it.
+std::vector<std::string> gather_image_files(std::span<const std::string> inputs);
 
 }  // namespace vitrell::batch

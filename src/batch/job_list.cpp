@@ -1,5 +1,6 @@
 #include "batch/job_list.hpp"
 
+#include <filesystem>
 #include <system_error>
 #include <unordered_set>
 
@@ -13,27 +14,27 @@ namespace fs = std::filesystem;
 namespace {
 
 // A listed file that has gone since keeps its listed form, so it still guards its place.
-fs::path resolved_or_self(const fs::path& path) {
+std::string resolved_or_self(const std::string& text) {
     std::error_code error;
-    fs::path result = fs::canonical(path, error);
-    return error ? path : result;
+    fs::path result = fs::canonical(path_from_utf8(text), error);
+    return error ? text : path_to_utf8(result.make_preferred());
 }
 
 }  // namespace
 
-JobListChange add_paths(const std::vector<fs::path>& current, std::span<const std::string> inputs,
+JobListChange add_paths(const std::vector<std::string>& current, std::span<const std::string> inputs,
                         bool replace) {
-    std::vector<fs::path> gathered = gather_image_files(inputs);
+    std::vector<std::string> gathered = gather_image_files(inputs);
     if (gathered.empty()) return {false, {}, "未找到可处理的图片文件。"};
     if (replace) {
         const std::string line = "已替换导入，共 " + std::to_string(gathered.size()) + " 个文件。";
         return {true, std::move(gathered), line};
     }
-    std::vector<fs::path> merged = current;
+    std::vector<std::string> merged = current;
     std::unordered_set<std::string> listed;
-    for (const fs::path& file : current) listed.insert(path_identity_key(resolved_or_self(file)));
+    for (const std::string& file : current) listed.insert(path_identity_key(resolved_or_self(file)));
     size_t added = 0;
-    for (fs::path& file : gathered) {
+    for (std::string& file : gathered) {
         // Gathered paths come resolved already and each once, so only the listed ones can repeat.
         if (!listed.empty() && listed.contains(path_identity_key(file))) continue;
         merged.push_back(std::move(file));
@@ -44,9 +45,9 @@ JobListChange add_paths(const std::vector<fs::path>& current, std::span<const st
     return {true, std::move(merged), line};
 }
 
-std::string derived_output_dir(const std::vector<fs::path>& files) {
+std::string derived_output_dir(std::span<const std::string> files) {
     if (files.empty()) return {};
-    fs::path folder = files.front().parent_path() / path_from_utf8(DEFAULT_OUTPUT_SUBDIR);
+    fs::path folder = path_from_utf8(files.front()).parent_path() / path_from_utf8(DEFAULT_OUTPUT_SUBDIR);
     return path_to_utf8(folder.make_preferred());
 }
 

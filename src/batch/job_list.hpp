@@ -2,7 +2,6 @@
 // The job list's pure rules, shared by the window and the command line: merging and replacing,
 // and the folder the output follows while the user has not chosen one.
 
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,16 +10,16 @@ namespace vitrell::batch {
 
 struct JobListChange {
     bool changed = false;                      // false: keep the current list and output folder
-    std::vector<std::filesystem::path> files;  // the new job list when changed
+    std::vector<std::string> files;  // the new job list when changed (UTF-8 path texts)
     std::string log_line;                      // always set
 };
 
 // Gathers `inputs` and merges them into `current` (replace == false) or replaces it.
-JobListChange add_paths(const std::vector<std::filesystem::path>& current,
-                        std::span<const std::string> inputs, bool replace);
+JobListChange add_paths(const std::vector<std::string>& current, std::span<const std::string> inputs,
+                        bool replace);
 
 // The folder of the first file joined with the default subfolder, as UTF-8 text in the system's
 // own form; empty for an empty list.
-std::string derived_output_dir(const std::vector<std::filesystem::path>& files);
+std::string derived_output_dir(std::span<const std::string> files);
 
 }  // namespace vitrell::batch

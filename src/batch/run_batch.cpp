@@ -45,12 +45,12 @@ FileOutcome process_one(const BatchSteps& steps, const fs::path& source, const f
 
 }  // namespace
 
-void run_batch(const BatchSteps& steps, const std::vector<fs::path>& files, const fs::path& out_dir,
+void run_batch(const BatchSteps& steps, std::span<const std::string> files, const fs::path& out_dir,
                const ProcessOptions& options, const std::function<void(BatchRecord)>& put) {
     const int total = static_cast<int>(files.size());
     DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
     for (int index = 1; index <= total; ++index) {
-        const fs::path& source = files[static_cast<size_t>(index - 1)];
+        const fs::path source = path_from_utf8(files[static_cast<size_t>(index - 1)]);
         const std::string prefix =
             std::string("[").append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
         const std::string source_name = path_to_utf8(source.filename());

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "batch/batch_records.hpp"
 #include "engine/transparent_processor.hpp"
@@ -26,15 +27,15 @@ struct BatchSteps {
         save;
 };
 
-// Processes `files` strictly in order. For each file puts one LogRecord then one ProgressRecord;
+// Processes `files` (UTF-8 path texts) strictly in order. For each file puts one LogRecord then one ProgressRecord;
 // after the last, one DoneRecord. A failing file is reported and the run goes on; no failure
 // of a file escapes (`put` itself must not throw).
-void run_batch(const BatchSteps& steps, const std::vector<std::filesystem::path>& files,
+void run_batch(const BatchSteps& steps, std::span<const std::string> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put);
 
 inline void run_batch(const TransparentProcessor& processor,
-                      const std::vector<std::filesystem::path>& files,
+                      std::span<const std::string> files,
                       const std::filesystem::path& out_dir, const ProcessOptions& options,
                       const std::function<void(BatchRecord)>& put) {
     const BatchSteps steps{

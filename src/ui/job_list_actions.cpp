@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "batch/job_list.hpp"
-#include "engine/utf8_path.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/transparent_batch_app.hpp"
 
@@ -71,9 +70,8 @@ void TransparentBatchApp::_add_paths(std::span<const std::string> paths, bool re
 void TransparentBatchApp::_refresh_file_list() {
     interp_.call({file_listbox_, "delete", 0, "end"});
     std::vector<tcl::TclObj> insert = {file_listbox_, "insert", "end"};
-    for (const std::filesystem::path& file : file_paths_) {
-        insert.emplace_back(path_to_utf8(std::filesystem::path(file).make_preferred()));
-    }
+    insert.reserve(insert.size() + file_paths_.size());
+    for (const std::string& file : file_paths_) insert.emplace_back(file);
     interp_.call(insert);
 }
 

@@ -63,7 +63,7 @@ void TransparentBatchApp::start_processing() {
         return;
     }
 
-    std::vector<std::filesystem::path> files = file_paths_;
+    std::vector<std::string> files = file_paths_;
 
     running_ = true;
     status_var_->set("处理中...");
@@ -82,7 +82,7 @@ void TransparentBatchApp::start_processing() {
 // channel, both kept alive by their shared pointers even if the window is gone.
 void TransparentBatchApp::_run_worker(std::shared_ptr<const TransparentProcessor> processor,
                                       std::shared_ptr<batch::TaskQueue> queue,
-                                      std::vector<std::filesystem::path> files,
+                                      std::vector<std::string> files,
                                       std::filesystem::path out_dir, ProcessOptions options,
                                       std::shared_ptr<std::atomic<bool>> finished) {
     batch::run_batch(*processor, files, out_dir, options,

@@ -100,7 +100,7 @@ public:
     void open_output_dir();
 
     // --- State, read by the program's entry and by tests ---
-    const std::vector<std::filesystem::path>& file_paths() const { return file_paths_; }
+    const std::vector<std::string>& file_paths() const { return file_paths_; }
     bool user_set_output() const { return user_set_output_; }
     bool running() const { return running_; }
     const AppConfig& config() const { return config_; }
@@ -164,7 +164,7 @@ private:
     // --- Runs ---
     static void _run_worker(std::shared_ptr<const TransparentProcessor> processor,
                             std::shared_ptr<batch::TaskQueue> queue,
-                            std::vector<std::filesystem::path> files, std::filesystem::path out_dir,
+                            std::vector<std::string> files, std::filesystem::path out_dir,
                             ProcessOptions options, std::shared_ptr<std::atomic<bool>> finished);
     void _handle_record(const batch::BatchRecord& record);
 
@@ -176,7 +176,7 @@ private:
     // What on_close stores when the threshold field does not hold a number.
     long long last_valid_threshold_ = 0;
 
-    std::vector<std::filesystem::path> file_paths_;
+    std::vector<std::string> file_paths_;  // UTF-8 texts in the system's own form, as listed
     bool user_set_output_ = false;
     std::shared_ptr<batch::TaskQueue> task_queue_;
     std::optional<WorkerHandle> worker_thread_;

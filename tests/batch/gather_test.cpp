@@ -69,7 +69,9 @@ protected:
     }
 
     std::vector<fs::path> gather(std::vector<std::string> inputs) {
-        return gather_image_files(inputs);
+        std::vector<fs::path> files;
+        for (const std::string& text : gather_image_files(inputs)) files.push_back(path_from_utf8(text));
+        return files;
     }
 
     std::string text(std::string_view relative) { return path_to_utf8(dir / relative); }

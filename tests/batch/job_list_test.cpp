@@ -9,6 +9,7 @@ namespace vitrell::batch {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::path_texts;
 using testing::TempDir;
 using testing::write_file;
 
@@ -31,12 +32,12 @@ TEST_F(JobListTest, MergeAppendsOnlyNewFilesAndCountsThem) {
     const std::vector<std::string> first{text("F/a.png")};
     const JobListChange once = add_paths({}, first, false);
     EXPECT_TRUE(once.changed);
-    EXPECT_EQ(once.files, (std::vector<fs::path>{a}));
+    EXPECT_EQ(once.files, path_texts({a}));
     EXPECT_EQ(once.log_line, "已新增 1 个文件，当前共 1 个。");
 
     const std::vector<std::string> more{text("G"), text("F")};
     const JobListChange twice = add_paths(once.files, more, false);
-    EXPECT_EQ(twice.files, (std::vector<fs::path>{a, c, b}));
+    EXPECT_EQ(twice.files, path_texts({a, c, b}));
     EXPECT_EQ(twice.log_line, "已新增 2 个文件，当前共 3 个。");
 }
 
@@ -44,7 +45,7 @@ TEST_F(JobListTest, MergeOfListedFilesOnlyStillWritesItsLine) {
     const fs::path a = make("F/a.png");
     fs::create_symlink(dir / "F", dir / "alias");
     // The listed entry is in a form that only resolving again shows to be a.png.
-    const std::vector<fs::path> current{dir / "alias/./a.png"};
+    const std::vector<std::string> current = path_texts({dir / "alias/./a.png"});
 
     const std::vector<std::string> again{text("F")};
     const JobListChange change = add_paths(current, again, false);
@@ -59,9 +60,9 @@ TEST_F(JobListTest, ReplaceTakesTheGatheredListAlone) {
     const fs::path y = make("G/y.png");
 
     const std::vector<std::string> inputs{text("G")};
-    const JobListChange change = add_paths({dir / "F/a.png"}, inputs, true);
+    const JobListChange change = add_paths(path_texts({dir / "F/a.png"}), inputs, true);
     EXPECT_TRUE(change.changed);
-    EXPECT_EQ(change.files, (std::vector<fs::path>{x, y}));
+    EXPECT_EQ(change.files, path_texts({x, y}));
     EXPECT_EQ(change.log_line, "已替换导入，共 2 个文件。");
 }
 
@@ -70,7 +71,7 @@ TEST_F(JobListTest, NothingFoundKeepsTheListWhetherMergingOrReplacing) {
     make("T/notes.txt");
     const std::vector<std::string> inputs{text("T"), text("missing.png"), ""};
     for (const bool replace : {false, true}) {
-        const JobListChange change = add_paths({dir / "F/a.png"}, inputs, replace);
+        const JobListChange change = add_paths(path_texts({dir / "F/a.png"}), inputs, replace);
         EXPECT_FALSE(change.changed) << replace;
         EXPECT_EQ(change.log_line, "未找到可处理的图片文件。") << replace;
     }
@@ -83,9 +84,9 @@ TEST_F(JobListTest, OutputFollowsTheFolderOfTheFirstFile) {
     const std::vector<std::string> inputs{text("F")};
     const JobListChange change = add_paths({}, inputs, false);
     ASSERT_FALSE(change.files.empty());
-    EXPECT_EQ(change.files.front(), x);
+    EXPECT_EQ(change.files.front(), path_to_utf8(x));
     EXPECT_EQ(derived_output_dir(change.files), path_to_utf8(x.parent_path() / path_from_utf8("透明输出")));
-    EXPECT_EQ(derived_output_dir({"/data/图片/一.png", "/other/b.png"}), "/data/图片/透明输出");
+    EXPECT_EQ(derived_output_dir(std::vector<std::string>{"/data/图片/一.png", "/other/b.png"}), "/data/图片/透明输出");
     EXPECT_EQ(derived_output_dir({}), "");
 }
 

@@ -77,7 +77,7 @@ struct Collected {
     std::vector<char> kinds;  // 'l', 'p', 'd' in arrival order
 };
 
-Collected run(const BatchSteps& steps, const std::vector<fs::path>& files, const fs::path& out_dir,
+Collected run(const BatchSteps& steps, const std::vector<std::string>& files, const fs::path& out_dir,
               const ProcessOptions& options = {}) {
     Collected collected;
     run_batch(steps, files, out_dir, options, [&](BatchRecord record) {
@@ -173,7 +173,7 @@ TEST(RunBatchWithTheEngine, TheLaterOfTwoSourcesWithOneStemReplacesTheEarlier) {
     ProcessOptions options;
     options.mode = MODE_KEEP_ALPHA;
     std::vector<std::string> lines;
-    run_batch(processor, {dir / "a.png", dir / "a.tif", dir / "gone.png"}, dir / "out", options,
+    run_batch(processor, testing::path_texts({dir / "a.png", dir / "a.tif", dir / "gone.png"}), dir / "out", options,
               [&](BatchRecord record) {
                   if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
               });

@@ -33,4 +33,14 @@ void write_file(const fs::path& file, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
+std::vector<std::string> path_texts(std::span<const fs::path> paths) {
+    std::vector<std::string> texts;
+    for (const fs::path& path : paths) texts.push_back(path_to_utf8(path));
+    return texts;
+}
+
+std::vector<std::string> path_texts(std::initializer_list<fs::path> paths) {
+    return path_texts(std::span<const fs::path>(paths.begin(), paths.size()));
+}
+
 }  // namespace vitrell::testing

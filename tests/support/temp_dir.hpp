@@ -3,7 +3,11 @@
 // test ends.
 
 #include <filesystem>
+#include <initializer_list>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vitrell::testing {
 
@@ -23,5 +27,9 @@ private:
 
 // Writes `bytes` to `file`, creating missing parent folders.
 void write_file(const std::filesystem::path& file, std::string_view bytes);
+
+// Paths as the job list holds them: UTF-8 texts.
+std::vector<std::string> path_texts(std::initializer_list<std::filesystem::path> paths);
+std::vector<std::string> path_texts(std::span<const std::filesystem::path> paths);
 
 }  // namespace vitrell::testing

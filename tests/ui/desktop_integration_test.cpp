@@ -77,11 +77,6 @@ protected:
         for (const fs::path& path : paths) items.emplace_back(text(path));
         return tcl::TclObj::list(items).text();
     }
-    std::vector<std::string> texts(const std::vector<fs::path>& paths) {
-        std::vector<std::string> result;
-        for (const fs::path& path : paths) result.push_back(text(path));
-        return result;
-    }
     std::string real_drop(const std::string& target, const std::vector<fs::path>& paths) {
         interp().eval_script(DRAG_SOURCE);
         std::vector<tcl::TclObj> uris;
@@ -103,7 +98,7 @@ TEST_F(DesktopTest, FolderDroppedOnTheListReplacesIt) {
     make_file("drop/readme.txt");
 
     EXPECT_EQ(app()._on_drop_to_file_area(drop_data({temp.path() / "drop"})), "break");
-    EXPECT_EQ(listed_rows(), texts({a, b}));
+    EXPECT_EQ(listed_rows(), path_texts({a, b}));
     EXPECT_EQ(log_lines().back(), "已替换导入，共 2 个文件。");
     EXPECT_EQ(app().output_dir_var().get(), text(a.parent_path() / path_from_utf8("透明输出")));
 }
@@ -116,7 +111,7 @@ TEST_F(DesktopTest, DropWithoutImagesLeavesListAndOutputFolder) {
 
     const std::string data = drop_data({make_file("a.txt"), make_file("b.psd"), temp.path() / "missing.png"});
     EXPECT_EQ(app()._on_drop_to_file_area(data), "break");
-    EXPECT_EQ(listed_rows(), texts({kept}));
+    EXPECT_EQ(listed_rows(), path_texts({kept}));
     EXPECT_EQ(app().output_dir_var().get(), output);
     EXPECT_EQ(log_lines().back(), "未找到可处理的图片文件。");
 }
@@ -161,7 +156,7 @@ TEST_F(DesktopTest, RealDropsThroughTkdndReachBothTargets) {
     const fs::path a = make_file("my pictures/a.png");
     const fs::path b = make_file("b.bmp");
     EXPECT_EQ(real_drop(app().file_listbox(), {a, b}), "break");
-    EXPECT_EQ(listed_rows(), texts({a, b}));
+    EXPECT_EQ(listed_rows(), path_texts({a, b}));
 
     const fs::path folder = temp.path() / "out folder";
     EXPECT_EQ(real_drop(OUTPUT_PANEL, {folder, temp.path()}), "break");

@@ -31,11 +31,6 @@ protected:
     static std::string output_beside(const fs::path& file) {
         return text(file.parent_path() / path_from_utf8("透明输出"));
     }
-    std::vector<std::string> texts(const std::vector<fs::path>& paths) {
-        std::vector<std::string> result;
-        for (const fs::path& path : paths) result.push_back(text(path));
-        return result;
-    }
     void add_files(const std::vector<fs::path>& files) {
         answer_open_files(files);
         press(ADD_FILES_BUTTON);
@@ -52,20 +47,20 @@ TEST_F(JobListTest, AddFilesMergesSupportedFilesAndSaysHowManyWereAdded) {
 
     add_files({a, notes, b, dot_png});
     EXPECT_EQ(log_lines().back(), "已新增 2 个文件，当前共 2 个。");
-    EXPECT_EQ(listed_rows(), texts({a, b}));
-    EXPECT_EQ(app().file_paths(), (std::vector<fs::path>{a, b}));
+    EXPECT_EQ(listed_rows(), path_texts({a, b}));
+    EXPECT_EQ(app().file_paths(), path_texts({a, b}));
     EXPECT_EQ(app().output_dir_var().get(), output_beside(a));
 
     add_files({b, a});
     EXPECT_EQ(log_lines().back(), "已新增 0 个文件，当前共 2 个。");
-    EXPECT_EQ(listed_rows(), texts({a, b}));
+    EXPECT_EQ(listed_rows(), path_texts({a, b}));
 
     // A folder holding a listed file does not list it twice.
     const fs::path c = make_file("sub/c.webp");
     answer_directory(text(temp.path() / "sub"));
     press(ADD_FOLDER_BUTTON);
     EXPECT_EQ(log_lines().back(), "已新增 1 个文件，当前共 3 个。");
-    EXPECT_EQ(listed_rows(), texts({a, b, c}));
+    EXPECT_EQ(listed_rows(), path_texts({a, b, c}));
 }
 
 TEST_F(JobListTest, FileDialogAsksForSeveralImagesWithAPatternListFilter) {
@@ -116,7 +111,7 @@ TEST_F(JobListTest, NothingFoundKeepsListAndOutputFolder) {
         app()._add_paths(std::vector<std::string>{text(temp.path() / "docs"), "", text(temp / "missing.png")},
                          replace);
         EXPECT_EQ(log_lines().back(), "未找到可处理的图片文件。");
-        EXPECT_EQ(listed_rows(), texts({a}));
+        EXPECT_EQ(listed_rows(), path_texts({a}));
         EXPECT_EQ(app().output_dir_var().get(), output_beside(a));
     }
 }
@@ -127,7 +122,7 @@ TEST_F(JobListTest, ReplaceMakesTheGatheredFilesTheWholeList) {
     const fs::path n2 = make_file("new/2.tif");
     app()._add_paths(std::vector<std::string>{text(n2), text(temp.path() / "new")}, true);
     EXPECT_EQ(log_lines().back(), "已替换导入，共 2 个文件。");
-    EXPECT_EQ(listed_rows(), texts({n2, n1}));
+    EXPECT_EQ(listed_rows(), path_texts({n2, n1}));
     EXPECT_EQ(app().output_dir_var().get(), output_beside(n2));
 }
 
@@ -137,7 +132,7 @@ TEST_F(JobListTest, FolderIsWalkedComponentByComponent) {
     answer_directory(text(temp.path() / "F"));
     press(ADD_FOLDER_BUTTON);
     EXPECT_EQ(dialog_calls().back().option("-title"), "选择图片文件夹");
-    EXPECT_EQ(listed_rows(), texts({x, b}));
+    EXPECT_EQ(listed_rows(), path_texts({x, b}));
     EXPECT_EQ(app().output_dir_var().get(), output_beside(x));
 }
 
@@ -158,8 +153,8 @@ TEST_F(JobListTest, RemoveSelectedRemovesExactlyTheSelectedRows) {
         for (int i = 0; i < 5; ++i) {
             if (std::find(selection.begin(), selection.end(), i) == selection.end()) kept.push_back(files[i]);
         }
-        EXPECT_EQ(app().file_paths(), kept);
-        EXPECT_EQ(listed_rows(), texts(kept));
+        EXPECT_EQ(app().file_paths(), path_texts(kept));
+        EXPECT_EQ(listed_rows(), path_texts(kept));
         EXPECT_EQ(interp().call({app().file_listbox(), "curselection"}).text(), "");
         EXPECT_EQ(log_lines().size(), log_length);
         EXPECT_EQ(app().output_dir_var().get(), kept.empty() ? "" : output_beside(kept.front()));
@@ -222,7 +217,7 @@ TEST_F(JobListTest, PathsThatLookLikeTclAreShownVerbatimAndNeverRun) {
     const fs::path odd = make_file("图 片 {x} [boom]/a{b}[boom]$ran\"q\";c 猫.png");
     const fs::path plain = make_file("图 片 {x} [boom]/普通.jpg");
     add_files({odd, plain});
-    EXPECT_EQ(listed_rows(), texts({odd, plain}));
+    EXPECT_EQ(listed_rows(), path_texts({odd, plain}));
     EXPECT_EQ(app().output_dir_var().get(), output_beside(odd));
     app().log(text(odd));
     EXPECT_EQ(log_lines().back(), text(odd));

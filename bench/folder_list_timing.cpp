@@ -1,6 +1,7 @@
-// vitrell-folder-timing FOLDER: how long gathering FOLDER's image files takes, and how long adding
-// the folder to a fresh window's job list takes (gathering, the list box refilled in one call, the
-// output-folder rule, and the redraw). Prints "name seconds" lines for the benchmark script.
+// vitrell-folder-timing FOLDER: how long gathering FOLDER's image files takes, how long adding the
+// folder to a fresh window's job list takes (gathering, the list box refilled in one call, the
+// output-folder rule, and the redraw), and how long refilling the full list box alone takes.
+// Prints "name seconds" lines for the benchmark script.
 // Needs a display (run it under xvfb-run).
 
 #include <chrono>
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
     root.interp->update();
     const double add_seconds = seconds_since(start);
 
-    std::printf("files %zu\ngather %.6f\nadd_folder %.6f\n", gathered, gather_seconds, add_seconds);
+    start = std::chrono::steady_clock::now();
+    app._refresh_file_list();
+    root.interp->update();
+    const double refresh_seconds = seconds_since(start);
+
+    std::printf("files %zu\ngather %.6f\nadd_folder %.6f\nrefresh_list %.6f\n", gathered, gather_seconds,
+                add_seconds, refresh_seconds);
     return app.file_paths().size() == gathered ? 0 : 1;
 }

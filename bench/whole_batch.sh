@@ -220,6 +220,7 @@ done
 : >"$results/find"
 : >"$results/gather"
 : >"$results/add_folder"
+: >"$results/refresh_list"
 timing=$build_dir/bench/vitrell-folder-timing
 for ((run = 1; run <= runs; run++)); do
   start=$(date +%s.%N); find "$tree" >/dev/null; end=$(date +%s.%N)
@@ -228,6 +229,7 @@ for ((run = 1; run <= runs; run++)); do
     xvfb-run -a -s "-screen 0 1280x800x24" "$timing" "$tree" >"$results/timing.out"
     awk '$1 == "gather" {print $2}' "$results/timing.out" >>"$results/gather"
     awk '$1 == "add_folder" {print $2}' "$results/timing.out" >>"$results/add_folder"
+    awk '$1 == "refresh_list" {print $2}' "$results/timing.out" >>"$results/refresh_list"
   fi
 done
 echo
@@ -236,6 +238,9 @@ echo "folder tree of $tree_files files: find $find_s s"
 if [[ -s $results/gather ]]; then
   gather_s=$(median <"$results/gather")
   add_s=$(median <"$results/add_folder")
-  echo "gather_image_files $gather_s s (x$(awk -v a="$gather_s" -v b="$find_s" 'BEGIN {printf "%.2f", a / b}') find);" \
-       "add folder to the window's list, list box refilled $add_s s (x$(awk -v a="$add_s" -v b="$find_s" 'BEGIN {printf "%.2f", a / b}') find)"
+  refresh_s=$(median <"$results/refresh_list")
+  times_find() { awk -v a="$1" -v b="$find_s" 'BEGIN {printf "%.2f", a / b}'; }
+  echo "gather_image_files $gather_s s (x$(times_find "$gather_s") find)"
+  echo "add the folder to the window's list (gathering, list box refilled, redraw) $add_s s (x$(times_find "$add_s") find)"
+  echo "refill the list box with all $tree_files rows $refresh_s s (x$(times_find "$refresh_s") find)"
 fi

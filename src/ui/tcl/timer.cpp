@@ -22,25 +22,33 @@ void run_reporting_failure(Tcl_Interp* interp, const std::function<void()>& call
 
 }  // namespace
 
-struct Timer::State {
+struct ScheduledCallback::State {
     Tcl_Interp* interp;
     std::function<void()> callback;
-    Tcl_TimerToken token = nullptr;
+    Tcl_TimerToken timer = nullptr;  // set while a timer handler is pending
+    bool idle = false;               // set while an idle call is pending
 };
 
-Timer::Timer(Interpreter& interp, std::chrono::milliseconds delay, std::function<void()> callback)
+ScheduledCallback::ScheduledCallback(Interpreter& interp, std::function<void()> callback,
+                                     std::optional<std::chrono::milliseconds> delay)
     : state_(new State{interp.raw(), std::move(callback)}) {
     interp.require_owner_thread();
-    state_->token = Tcl_CreateTimerHandler(static_cast<int>(delay.count()), &Timer::fire, state_.get());
+    if (delay) {
+        state_->timer = Tcl_CreateTimerHandler(static_cast<int>(delay->count()), &ScheduledCallback::fire,
+                                               state_.get());
+    } else {
+        Tcl_DoWhenIdle(&ScheduledCallback::fire, state_.get());
+        state_->idle = true;
+    }
 }
 
-Timer::Timer() = default;
+ScheduledCallback::ScheduledCallback() = default;
 
-Timer::~Timer() { cancel(); }
+ScheduledCallback::~ScheduledCallback() { cancel(); }
 
-Timer::Timer(Timer&& other) noexcept : state_(std::move(other.state_)) {}
+ScheduledCallback::ScheduledCallback(ScheduledCallback&& other) noexcept : state_(std::move(other.state_)) {}
 
-Timer& Timer::operator=(Timer&& other) noexcept {
+ScheduledCallback& ScheduledCallback::operator=(ScheduledCallback&& other) noexcept {
     if (this != &other) {
         cancel();
         state_ = std::move(other.state_);
@@ -48,58 +56,18 @@ Timer& Timer::operator=(Timer&& other) noexcept {
     return *this;
 }
 
-bool Timer::pending() const { return state_ != nullptr && state_->token != nullptr; }
+bool ScheduledCallback::pending() const { return state_ != nullptr && (state_->timer != nullptr || state_->idle); }
 
-void Timer::cancel() noexcept {
-    if (pending()) Tcl_DeleteTimerHandler(state_->token);
+void ScheduledCallback::cancel() noexcept {
+    if (state_ != nullptr && state_->timer != nullptr) Tcl_DeleteTimerHandler(state_->timer);
+    if (state_ != nullptr && state_->idle) Tcl_CancelIdleCall(&ScheduledCallback::fire, state_.get());
     state_.reset();
 }
 
-void Timer::fire(ClientData data) {
+void ScheduledCallback::fire(ClientData data) {
     auto* state = static_cast<State*>(data);
-    state->token = nullptr;
-    Tcl_Interp* interp = state->interp;
-    std::function<void()> callback = std::move(state->callback);
-    run_reporting_failure(interp, callback);
-}
-
-struct IdleCallback::State {
-    Tcl_Interp* interp;
-    std::function<void()> callback;
-    bool scheduled = false;
-};
-
-IdleCallback::IdleCallback(Interpreter& interp, std::function<void()> callback)
-    : state_(new State{interp.raw(), std::move(callback)}) {
-    interp.require_owner_thread();
-    Tcl_DoWhenIdle(&IdleCallback::fire, state_.get());
-    state_->scheduled = true;
-}
-
-IdleCallback::IdleCallback() = default;
-
-IdleCallback::~IdleCallback() { cancel(); }
-
-IdleCallback::IdleCallback(IdleCallback&& other) noexcept : state_(std::move(other.state_)) {}
-
-IdleCallback& IdleCallback::operator=(IdleCallback&& other) noexcept {
-    if (this != &other) {
-        cancel();
-        state_ = std::move(other.state_);
-    }
-    return *this;
-}
-
-bool IdleCallback::pending() const { return state_ != nullptr && state_->scheduled; }
-
-void IdleCallback::cancel() noexcept {
-    if (pending()) Tcl_CancelIdleCall(&IdleCallback::fire, state_.get());
-    state_.reset();
-}
-
-void IdleCallback::fire(ClientData data) {
-    auto* state = static_cast<State*>(data);
-    state->scheduled = false;
+    state->timer = nullptr;
+    state->idle = false;
     Tcl_Interp* interp = state->interp;
     std::function<void()> callback = std::move(state->callback);
     run_reporting_failure(interp, callback);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <tcl.h>
 
@@ -14,15 +16,20 @@
 
 namespace vitrell::tcl {
 
-class Timer {
+// What the two kinds share: the callback's lifetime, cancelling and running it.
+class ScheduledCallback {
 public:
-    Timer();
-    Timer(Interpreter& interp, std::chrono::milliseconds delay, std::function<void()> callback);
-    ~Timer();
-    Timer(Timer&&) noexcept;
-    Timer& operator=(Timer&&) noexcept;
+    ScheduledCallback();
+    ~ScheduledCallback();
+    ScheduledCallback(ScheduledCallback&&) noexcept;
+    ScheduledCallback& operator=(ScheduledCallback&&) noexcept;
 
     bool pending() const;
+
+protected:
+    // With a delay a timer handler, without one an idle call.
+    ScheduledCallback(Interpreter& interp, std::function<void()> callback,
+                      std::optional<std::chrono::milliseconds> delay);
 
 private:
     struct State;
@@ -31,21 +38,18 @@ private:
     std::unique_ptr<State> state_;
 };
 
-class IdleCallback {
+class Timer : public ScheduledCallback {
 public:
-    IdleCallback();
-    IdleCallback(Interpreter& interp, std::function<void()> callback);
-    ~IdleCallback();
-    IdleCallback(IdleCallback&&) noexcept;
-    IdleCallback& operator=(IdleCallback&&) noexcept;
+    Timer() = default;
+    Timer(Interpreter& interp, std::chrono::milliseconds delay, std::function<void()> callback)
+        : ScheduledCallback(interp, std::move(callback), delay) {}
+};
 
-    bool pending() const;
-
-private:
-    struct State;
-    static void fire(ClientData data);
-    void cancel() noexcept;
-    std::unique_ptr<State> state_;
+class IdleCallback : public ScheduledCallback {
+public:
+    IdleCallback() = default;
+    IdleCallback(Interpreter& interp, std::function<void()> callback)
+        : ScheduledCallback(interp, std::move(callback), std::nullopt) {}
 };
 
 }  // namespace vitrell::tcl

@@ -12,9 +12,9 @@
 namespace vitrell {
 namespace {
 
-using testing::put_pixel;
-using testing::Rgba;
-using testing::solid_image;
+using testing::set_pixel;
+using testing::Rgba8;
+using testing::solid_rgba;
 
 using Position = std::pair<uint32_t, uint32_t>;
 
@@ -70,12 +70,12 @@ TEST(BorderSampling, SampleCountsAndCornersOfThinnedBorders) {
 }
 
 // Every pixel of a 2x2 image is read exactly twice, so its four colours weigh equally.
-RgbaImage two_by_two(Rgba a, Rgba b, Rgba c, Rgba d) {
+RgbaImage two_by_two(Rgba8 a, Rgba8 b, Rgba8 c, Rgba8 d) {
     RgbaImage image(2, 2);
-    put_pixel(image, 0, 0, a);
-    put_pixel(image, 1, 0, b);
-    put_pixel(image, 0, 1, c);
-    put_pixel(image, 1, 1, d);
+    set_pixel(image, 0, 0, a);
+    set_pixel(image, 1, 0, b);
+    set_pixel(image, 0, 1, c);
+    set_pixel(image, 1, 1, d);
     return image;
 }
 
@@ -95,17 +95,17 @@ TEST(GuessBackground, MostFrequentBinAveragedAndRoundedDown) {
          {5, 6, 8}},
         {"stored colour of transparent pixels counts",
          two_by_two({10, 200, 30, 0}, {10, 200, 30, 0}, {10, 200, 30, 0}, {90, 90, 90}), {10, 200, 30}},
-        {"1x1: its own colour", solid_image(1, 1, {7, 77, 177}), {7, 77, 177}},
+        {"1x1: its own colour", solid_rgba(1, 1, {7, 77, 177}), {7, 77, 177}},
         {"2x1 tie: the left pixel's bin was seen first", [] {
              RgbaImage image(2, 1);
-             put_pixel(image, 0, 0, {200, 10, 10});
-             put_pixel(image, 1, 0, {10, 10, 200});
+             set_pixel(image, 0, 0, {200, 10, 10});
+             set_pixel(image, 1, 0, {10, 10, 200});
              return image;
          }(), {200, 10, 10}},
         {"2x1 tie, swapped", [] {
              RgbaImage image(2, 1);
-             put_pixel(image, 0, 0, {10, 10, 200});
-             put_pixel(image, 1, 0, {200, 10, 10});
+             set_pixel(image, 0, 0, {10, 10, 200});
+             set_pixel(image, 1, 0, {200, 10, 10});
              return image;
          }(), {10, 10, 200}},
         {"no pixels: white", RgbaImage(0, 0), {255, 255, 255}},
@@ -121,27 +121,27 @@ TEST(GuessBackground, ThinnedBorderSkipsTheBottomRightPixel) {
     // pixel (B) would tip it.
     const uint32_t w = 1920;
     const uint32_t h = 1080;
-    const Rgba a{10, 20, 30};
-    const Rgba b{200, 100, 50};
-    RgbaImage image = solid_image(w, h, {128, 128, 128});
+    const Rgba8 a{10, 20, 30};
+    const Rgba8 b{200, 100, 50};
+    RgbaImage image = solid_rgba(w, h, {128, 128, 128});
     for (uint32_t x = 0; x < w; ++x) {
-        put_pixel(image, x, 0, a);
-        put_pixel(image, x, h - 1, b);
+        set_pixel(image, x, 0, a);
+        set_pixel(image, x, h - 1, b);
     }
     for (uint32_t y = 1; y < h; ++y) {
-        put_pixel(image, 0, y, a);
-        put_pixel(image, w - 1, y, b);
+        set_pixel(image, 0, y, a);
+        set_pixel(image, w - 1, y, b);
     }
-    put_pixel(image, w - 1, 0, b);
-    put_pixel(image, 0, h - 1, b);
+    set_pixel(image, w - 1, 0, b);
+    set_pixel(image, 0, h - 1, b);
     EXPECT_EQ(TransparentProcessor::_guess_background_from_corners(image), (Rgb{10, 20, 30}));
 }
 
 TEST(GuessBackground, UniformImageIsEstimatedExactlyAndRemovedWhole) {
-    const Rgba colors[] = {{255, 255, 255}, {0, 0, 0}, {255, 0, 255}, {1, 0, 1}, {123, 45, 67}, {31, 200, 149}};
-    for (const Rgba& color : colors) {
+    const Rgba8 colors[] = {{255, 255, 255}, {0, 0, 0}, {255, 0, 255}, {1, 0, 1}, {123, 45, 67}, {31, 200, 149}};
+    for (const Rgba8& color : colors) {
         for (const auto& [w, h] : {std::pair{1u, 1u}, std::pair{23u, 9u}}) {
-            const RgbaImage image = solid_image(w, h, color);
+            const RgbaImage image = solid_rgba(w, h, color);
             const Rgb estimate = TransparentProcessor::_guess_background_from_corners(image);
             EXPECT_EQ(estimate, (Rgb{color.r, color.g, color.b}));
             const RgbaImage result = TransparentProcessor::_alpha_from_border_floodfill(image.clone(), 0, estimate);
@@ -155,15 +155,15 @@ TEST(GuessBackground, EstimateThatIsTheSentinelRemovesEveryMatchingPixel) {
     // The border is magenta except at its seed points, so magenta is both the estimate and the
     // sentinel: magenta anywhere goes, the enclosed square included, though no seed matches.
     const uint32_t size = 20;
-    RgbaImage image = solid_image(size, size, {255, 0, 255});
+    RgbaImage image = solid_rgba(size, size, {255, 0, 255});
     for (uint32_t y = 1; y + 1 < size; ++y) {
-        for (uint32_t x = 1; x + 1 < size; ++x) put_pixel(image, x, y, {0, 90, 0});
+        for (uint32_t x = 1; x + 1 < size; ++x) set_pixel(image, x, y, {0, 90, 0});
     }
     for (uint32_t y = 8; y < 12; ++y) {
-        for (uint32_t x = 8; x < 12; ++x) put_pixel(image, x, y, {255, 0, 255});
+        for (uint32_t x = 8; x < 12; ++x) set_pixel(image, x, y, {255, 0, 255});
     }
     for (const SeedPoint& p : TransparentProcessor::_edge_seed_points(size, size)) {
-        put_pixel(image, p.x, p.y, {128, 128, 128});
+        set_pixel(image, p.x, p.y, {128, 128, 128});
     }
     const Rgb estimate = TransparentProcessor::_guess_background_from_corners(image);
     ASSERT_EQ(estimate, (Rgb{255, 0, 255}));

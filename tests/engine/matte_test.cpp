@@ -17,9 +17,9 @@ namespace {
 
 using testing::alpha_rows;
 using testing::image_from_rows;
-using testing::Rgba;
+using testing::Rgba8;
 using testing::same_rgb;
-using testing::solid_image;
+using testing::solid_rgba;
 
 using Seeds = std::vector<SeedPoint>;
 using Rows = std::vector<std::string>;
@@ -29,7 +29,7 @@ constexpr Rgb BLACK{0, 0, 0};
 constexpr Rgb MAGENTA{255, 0, 255};
 constexpr Rgb DARK_MAGENTA{1, 0, 1};
 
-const std::map<char, Rgba> PALETTE = {
+const std::map<char, Rgba8> PALETTE = {
     {'W', {255, 255, 255}},   {'K', {0, 0, 0}},       {'R', {200, 30, 40}},
     {'w', {250, 250, 250}},   {'M', {255, 0, 255}},   {'m', {250, 6, 249}},
     {'D', {1, 0, 1}},         {'G', {128, 128, 128}},
@@ -145,10 +145,10 @@ TEST(PickUniqueColor, FirstCandidateAbsentFromTheSeedPixels) {
     const Seeds seeds = TransparentProcessor::_edge_seed_points(9, 7);
     // Candidates 0..k-1 painted on distinct seed points (alpha plays no part): candidate k wins.
     for (size_t k = 0; k <= SENTINEL_CANDIDATES.size(); ++k) {
-        RgbaImage image = solid_image(9, 7, {90, 90, 90});
+        RgbaImage image = solid_rgba(9, 7, {90, 90, 90});
         for (size_t j = 0; j < k; ++j) {
             const Rgb c = SENTINEL_CANDIDATES[j];
-            testing::put_pixel(image, seeds[3 * j + 1].x, seeds[3 * j + 1].y, {c.r, c.g, c.b, 0});
+            testing::set_pixel(image, seeds[3 * j + 1].x, seeds[3 * j + 1].y, {c.r, c.g, c.b, 0});
         }
         const Rgb expected = k < SENTINEL_CANDIDATES.size() ? SENTINEL_CANDIDATES[k] : MAGENTA;
         EXPECT_EQ(TransparentProcessor::_pick_unique_color(image), expected) << "k=" << k;
@@ -157,11 +157,11 @@ TEST(PickUniqueColor, FirstCandidateAbsentFromTheSeedPixels) {
 
 TEST(PickUniqueColor, SkipsOnlyCandidatesFoundAtSeedPoints) {
     // Magenta away from the seed points does not count; a later candidate alone skips nothing.
-    RgbaImage image = solid_image(9, 7, {0, 255, 255});
-    testing::put_pixel(image, 4, 3, {255, 0, 255});
-    testing::put_pixel(image, 1, 0, {255, 0, 255});  // on the border, but between seed points
+    RgbaImage image = solid_rgba(9, 7, {0, 255, 255});
+    testing::set_pixel(image, 4, 3, {255, 0, 255});
+    testing::set_pixel(image, 1, 0, {255, 0, 255});  // on the border, but between seed points
     EXPECT_EQ(TransparentProcessor::_pick_unique_color(image), MAGENTA);
-    testing::put_pixel(image, 4, 0, {255, 0, 255});  // a seed point
+    testing::set_pixel(image, 4, 0, {255, 0, 255});  // a seed point
     EXPECT_EQ(TransparentProcessor::_pick_unique_color(image), DARK_MAGENTA);
 }
 
@@ -343,7 +343,7 @@ TEST(AlphaFromBorderFloodfill, OnePixelWideMatchesOnePixelHigh) {
 
 TEST(AlphaFromBorderFloodfill, SinglePixelImage) {
     const struct {
-        Rgba pixel;
+        Rgba8 pixel;
         long long threshold;
         char expected;
     } cases[] = {
@@ -353,7 +353,7 @@ TEST(AlphaFromBorderFloodfill, SinglePixelImage) {
         {{0, 0, 0, 255}, 255, '.'},
     };
     for (const auto& c : cases) {
-        const RgbaImage source = solid_image(1, 1, c.pixel);
+        const RgbaImage source = solid_rgba(1, 1, c.pixel);
         EXPECT_EQ(alpha_rows(matte(source, c.threshold, WHITE)), Rows{std::string(1, c.expected)});
     }
 }
@@ -367,7 +367,7 @@ TEST(AlphaFromBorderFloodfill, EmptyImageComesBackEmpty) {
 
 TEST(AlphaFromBorderFloodfill, ToleranceBoundsAndClamping) {
     const struct {
-        Rgba pixel;
+        Rgba8 pixel;
         Rgb target;
         long long threshold;
         uint8_t expected_alpha;
@@ -389,7 +389,7 @@ TEST(AlphaFromBorderFloodfill, ToleranceBoundsAndClamping) {
     };
     for (const auto& c : cases) {
         // Wide enough for whole blocks of pixels and a remainder.
-        const RgbaImage result = matte(solid_image(37, 5, c.pixel), c.threshold, c.target);
+        const RgbaImage result = matte(solid_rgba(37, 5, c.pixel), c.threshold, c.target);
         bool uniform = true;
         for (size_t i = 0; i < result.pixel_count(); ++i) {
             uniform = uniform && result.data()[i * 4 + 3] == c.expected_alpha;
@@ -559,7 +559,7 @@ TEST(AlphaFromBorderFloodfill, MatchesThePlainDefinitionOnLargerNoisyImages) {
             for (uint32_t x = 0; x < w; ++x) {
                 const bool blob = ((x / 7) * 31 + (y / 5) * 17 + random() % 3) % 5 == 0;
                 const uint8_t base = blob ? 40 : 240;
-                testing::put_pixel(source, x, y,
+                testing::set_pixel(source, x, y,
                                    {static_cast<uint8_t>(base + random() % 16),
                                     static_cast<uint8_t>(base + random() % 16),
                                     static_cast<uint8_t>(base + random() % 16), 255});

@@ -9,38 +9,16 @@
 #include <vector>
 
 #include "engine/rgba_image.hpp"
+#include "support/fixtures.hpp"
 
 namespace vitrell::testing {
 
-struct Rgba {
-    uint8_t r = 0;
-    uint8_t g = 0;
-    uint8_t b = 0;
-    uint8_t a = 255;
-};
-
-inline void put_pixel(RgbaImage& image, uint32_t x, uint32_t y, Rgba color) {
-    uint8_t* p = image.pixel(x, y);
-    p[0] = color.r;
-    p[1] = color.g;
-    p[2] = color.b;
-    p[3] = color.a;
-}
-
-inline RgbaImage solid_image(uint32_t width, uint32_t height, Rgba color) {
-    RgbaImage image(width, height);
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) put_pixel(image, x, y, color);
-    }
-    return image;
-}
-
 // One letter per pixel; every row as long as the first; every letter in `palette`.
 inline RgbaImage image_from_rows(const std::vector<std::string_view>& rows,
-                                 const std::map<char, Rgba>& palette) {
+                                 const std::map<char, Rgba8>& palette) {
     RgbaImage image(static_cast<uint32_t>(rows.front().size()), static_cast<uint32_t>(rows.size()));
     for (uint32_t y = 0; y < image.height(); ++y) {
-        for (uint32_t x = 0; x < image.width(); ++x) put_pixel(image, x, y, palette.at(rows[y].at(x)));
+        for (uint32_t x = 0; x < image.width(); ++x) set_pixel(image, x, y, palette.at(rows[y].at(x)));
     }
     return image;
 }

@@ -11,8 +11,8 @@
 namespace vitrell::detail {
 namespace {
 
-using testing::put_pixel;
-using testing::Rgba;
+using testing::set_pixel;
+using testing::Rgba8;
 
 constexpr Rgb TARGET{255, 255, 255};
 constexpr uint8_t TOLERANCE = 10;
@@ -71,11 +71,11 @@ TEST(RegionFill, MatchesPixelFillOnRandomImages) {
             for (uint32_t x = 0; x < w; ++x) {
                 // Near white or not, in any one channel; a few within tolerance but not opaque.
                 const bool near = random() % 100 < fillable_percent;
-                Rgba c{255, 255, 255, 255};
+                Rgba8 c{255, 255, 255, 255};
                 const uint8_t off = static_cast<uint8_t>(near ? random() % (TOLERANCE + 1) : TOLERANCE + 1 + random() % 100);
                 (random() % 3 == 0 ? c.r : random() % 2 == 0 ? c.g : c.b) = static_cast<uint8_t>(255 - off);
                 if (random() % 20 == 0) c.a = static_cast<uint8_t>(random() % 2 == 0 ? 0 : 254);
-                put_pixel(image, x, y, c);
+                set_pixel(image, x, y, c);
             }
         }
         std::vector<SeedPoint> seeds;
@@ -93,10 +93,10 @@ TEST(RegionFill, MatchesPixelFillOnRandomImages) {
 // A one-pixel corridor that winds back and forth through the whole image: one region whose every
 // row is reached from both above and below, as deep as the image is large.
 RgbaImage serpentine(uint32_t w, uint32_t h) {
-    RgbaImage image = testing::solid_image(w, h, {0, 0, 0});
+    RgbaImage image = testing::solid_rgba(w, h, {0, 0, 0});
     for (uint32_t y = 0; y < h; y += 2) {
-        for (uint32_t x = 0; x < w; ++x) put_pixel(image, x, y, {255, 255, 255});
-        if (y + 1 < h) put_pixel(image, (y / 2) % 2 == 0 ? w - 1 : 0, y + 1, {255, 255, 255});
+        for (uint32_t x = 0; x < w; ++x) set_pixel(image, x, y, {255, 255, 255});
+        if (y + 1 < h) set_pixel(image, (y / 2) % 2 == 0 ? w - 1 : 0, y + 1, {255, 255, 255});
     }
     return image;
 }
@@ -117,7 +117,7 @@ TEST(RegionFill, FollowsAWindingCorridorToItsEnd) {
 
 TEST(RegionFill, OneHugeRegionDoesNotExhaustTheStack) {
     const uint32_t side = 4000;
-    RgbaImage image = testing::solid_image(side, side, {250, 255, 251});
+    RgbaImage image = testing::solid_rgba(side, side, {250, 255, 251});
     clear_seeded_regions(image, TARGET, TOLERANCE, std::vector<SeedPoint>{{side / 2, side / 2}},
                          pending_span_limit(image.pixel_count()));
     bool all_cleared = true;

@@ -9,9 +9,9 @@
 namespace vitrell::batch {
 
 struct JobListChange {
-    bool changed = false;                      // false: keep the current list and output folder
-    std::vector<std::string> files;  // the new job list when changed (UTF-8 path texts)
-    std::string log_line;                      // always set
+    bool changed = false;            // false: keep the current list and output folder
+    std::vector<std::string> files;  // the new job list when changed, as UTF-8 path texts
+    std::string log_line;            // always set
 };
 
 // Gathers `inputs` and merges them into `current` (replace == false) or replaces it.

@@ -51,8 +51,8 @@ void run_batch(const BatchSteps& steps, std::span<const std::string> files, cons
     DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
     for (int index = 1; index <= total; ++index) {
         const fs::path source = path_from_utf8(files[static_cast<size_t>(index - 1)]);
-        const std::string prefix =
-            std::string("[").append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
+        std::string prefix = "[";
+        prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
         const std::string source_name = path_to_utf8(source.filename());
         const FileOutcome outcome = process_one(steps, source, out_dir, options);
         if (outcome.written) {

@@ -27,9 +27,9 @@ struct BatchSteps {
         save;
 };
 
-// Processes `files` (UTF-8 path texts) strictly in order. For each file puts one LogRecord then one ProgressRecord;
-// after the last, one DoneRecord. A failing file is reported and the run goes on; no failure
-// of a file escapes (`put` itself must not throw).
+// Processes `files` (UTF-8 path texts) strictly in order. For each file puts one LogRecord then one
+// ProgressRecord; after the last, one DoneRecord. A failing file is reported and the run goes on;
+// no failure of a file escapes (`put` itself must not throw).
 void run_batch(const BatchSteps& steps, std::span<const std::string> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put);

@@ -1,7 +1,8 @@
 #include "engine/png_row_filter.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace vitrell {
@@ -12,8 +13,9 @@ constexpr size_t BYTES_PER_PIXEL = 4;
 
 enum FilterType : uint8_t { NONE = 0, SUB = 1, UP = 2, AVERAGE = 3, PAETH = 4 };
 
-// The weight libpng gives a filtered byte: its distance from zero read as a signed byte.
-inline uint32_t weight(uint8_t v) { return v < 128 ? v : 256u - v; }
+// The weight libpng gives a filtered byte: its distance from zero read as a signed byte. Written as
+// the smaller of v and -v (mod 256) so that the loops below compile to byte-wide vector minimums.
+inline uint8_t weight(uint8_t v) { return std::min(v, static_cast<uint8_t>(-v)); }
 
 inline uint8_t paeth_predictor(int a, int b, int c) {
     const int pa = b > c ? b - c : c - b;
@@ -23,69 +25,44 @@ inline uint8_t paeth_predictor(int a, int b, int c) {
     return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : near_ab);
 }
 
-// Each filter writes its output for the whole row and returns the row's weight. The first
-// pixel has no left neighbour (it reads as 0); `up` is a row of zeros for the top row.
-uint64_t apply_none(const uint8_t* row, const uint8_t*, uint8_t* out, size_t n) {
+// Output is produced a block at a time, and a filter gives up as soon as the row's weight so far
+// reaches `limit`: it can no longer be chosen, as a candidate must be strictly lighter. On flat
+// content, where one filter weighs nothing, the others stop after their first block.
+constexpr size_t BLOCK_BYTES = 256;
+
+// Writes the row filtered with `predict(a, b, c)` (left, above, above-left) into `out` and returns
+// its weight, or some weight of at least `limit` once it reaches that. The first pixel has no left
+// neighbour (a and c read as 0); `up` is a row of zeros for the top row.
+template <typename Predictor>
+uint64_t apply_filter(const uint8_t* row, const uint8_t* up, uint8_t* out, size_t n, uint64_t limit,
+                      Predictor predict) {
     uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        out[i] = row[i];
-        sum += weight(row[i]);
+    for (size_t i = 0; i < BYTES_PER_PIXEL && i < n; ++i) {
+        out[i] = static_cast<uint8_t>(row[i] - predict(0, up[i], 0));
+        sum += weight(out[i]);
+    }
+    for (size_t start = BYTES_PER_PIXEL; start < n && sum < limit; start += BLOCK_BYTES) {
+        const size_t end = std::min(n, start + BLOCK_BYTES);
+        uint32_t block_sum = 0;
+        for (size_t i = start; i < end; ++i) {
+            out[i] = static_cast<uint8_t>(row[i] - predict(row[i - BYTES_PER_PIXEL], up[i], up[i - BYTES_PER_PIXEL]));
+            block_sum += weight(out[i]);
+        }
+        sum += block_sum;
     }
     return sum;
 }
 
-uint64_t apply_sub(const uint8_t* row, const uint8_t*, uint8_t* out, size_t n) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < BYTES_PER_PIXEL; ++i) {
-        out[i] = row[i];
-        sum += weight(out[i]);
+uint64_t apply(FilterType type, const uint8_t* row, const uint8_t* up, uint8_t* out, size_t n, uint64_t limit) {
+    switch (type) {
+        case NONE: return apply_filter(row, up, out, n, limit, [](int, int, int) { return 0; });
+        case SUB: return apply_filter(row, up, out, n, limit, [](int a, int, int) { return a; });
+        case UP: return apply_filter(row, up, out, n, limit, [](int, int b, int) { return b; });
+        case AVERAGE: return apply_filter(row, up, out, n, limit, [](int a, int b, int) { return (a + b) >> 1; });
+        case PAETH: return apply_filter(row, up, out, n, limit, paeth_predictor);
     }
-    for (size_t i = BYTES_PER_PIXEL; i < n; ++i) {
-        out[i] = static_cast<uint8_t>(row[i] - row[i - BYTES_PER_PIXEL]);
-        sum += weight(out[i]);
-    }
-    return sum;
+    return limit;
 }
-
-uint64_t apply_up(const uint8_t* row, const uint8_t* up, uint8_t* out, size_t n) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        out[i] = static_cast<uint8_t>(row[i] - up[i]);
-        sum += weight(out[i]);
-    }
-    return sum;
-}
-
-uint64_t apply_average(const uint8_t* row, const uint8_t* up, uint8_t* out, size_t n) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < BYTES_PER_PIXEL; ++i) {
-        out[i] = static_cast<uint8_t>(row[i] - (up[i] >> 1));
-        sum += weight(out[i]);
-    }
-    for (size_t i = BYTES_PER_PIXEL; i < n; ++i) {
-        out[i] = static_cast<uint8_t>(row[i] - ((row[i - BYTES_PER_PIXEL] + up[i]) >> 1));
-        sum += weight(out[i]);
-    }
-    return sum;
-}
-
-uint64_t apply_paeth(const uint8_t* row, const uint8_t* up, uint8_t* out, size_t n) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < BYTES_PER_PIXEL; ++i) {
-        out[i] = static_cast<uint8_t>(row[i] - up[i]);  // with a = c = 0 Paeth predicts b
-        sum += weight(out[i]);
-    }
-    for (size_t i = BYTES_PER_PIXEL; i < n; ++i) {
-        out[i] = static_cast<uint8_t>(
-            row[i] - paeth_predictor(row[i - BYTES_PER_PIXEL], up[i], up[i - BYTES_PER_PIXEL]));
-        sum += weight(out[i]);
-    }
-    return sum;
-}
-
-using FilterFunction = uint64_t (*)(const uint8_t*, const uint8_t*, uint8_t*, size_t);
-constexpr std::array<FilterFunction, 5> FILTERS = {apply_none, apply_sub, apply_up, apply_average,
-                                                   apply_paeth};
 
 }  // namespace
 
@@ -97,10 +74,10 @@ void filter_png_rows(const RgbaImage& image, uint32_t first_row, uint32_t end_ro
         const uint8_t* row = image.row(y);
         const uint8_t* up = y == 0 ? zero_row.data() : image.row(y - 1);
         // The best so far lives in `out`; a strictly lighter candidate replaces it.
-        uint64_t best = FILTERS[NONE](row, up, out + 1, n);
+        uint64_t best = apply(NONE, row, up, out + 1, n, std::numeric_limits<uint64_t>::max());
         out[0] = NONE;
-        for (uint8_t type = SUB; type <= PAETH; ++type) {
-            const uint64_t sum = FILTERS[type](row, up, candidate.data(), n);
+        for (const FilterType type : {SUB, UP, AVERAGE, PAETH}) {
+            const uint64_t sum = apply(type, row, up, candidate.data(), n, best);
             if (sum < best) {
                 best = sum;
                 out[0] = type;

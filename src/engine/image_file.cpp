@@ -15,21 +15,15 @@ namespace vitrell {
 namespace {
 
 // The file's bytes, in memory that is never cleared first: the read fills it.
-struct FileBytes {
-    LargeBuffer bytes;
-    size_t size = 0;
-    std::span<const uint8_t> view() const { return {bytes.get(), size}; }
-};
-
-FileBytes read_whole_file(const std::filesystem::path& path) {
+ByteBuffer read_whole_file(const std::filesystem::path& path) {
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
     if (error) throw std::system_error(error, path_to_utf8(path));
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
-    FileBytes file{allocate_large_buffer(static_cast<size_t>(size)), 0};
-    in.read(reinterpret_cast<char*>(file.bytes.get()), static_cast<std::streamsize>(size));
+    ByteBuffer file(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size));
     if (in.bad()) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
     file.size = static_cast<size_t>(in.gcount());  // a file that shrank meanwhile reads as truncated
     return file;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace vitrell {
 
@@ -16,5 +17,15 @@ using LargeBuffer = std::unique_ptr<uint8_t[], LargeBufferRelease>;
 
 // Throws std::bad_alloc when the memory is not there.
 LargeBuffer allocate_large_buffer(size_t size);
+
+// Room for bytes that are written before they are read, and how many of them are in use (all of
+// them unless the owner sets `size` lower).
+struct ByteBuffer {
+    explicit ByteBuffer(size_t n) : bytes(allocate_large_buffer(n)), size(n) {}
+    uint8_t* data() const { return bytes.get(); }
+    std::span<const uint8_t> view() const { return {bytes.get(), size}; }
+    LargeBuffer bytes;
+    size_t size;
+};
 
 }  // namespace vitrell

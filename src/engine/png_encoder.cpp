@@ -66,14 +66,6 @@ struct Band {
     size_t size = 0;
 };
 
-// Room for bytes that are written before they are read: no time spent clearing it first.
-struct ByteBuffer {
-    explicit ByteBuffer(size_t n) : bytes(allocate_large_buffer(n)), size(n) {}
-    uint8_t* data() const { return bytes.get(); }
-    LargeBuffer bytes;
-    size_t size;
-};
-
 struct FilteredImage {
     explicit FilteredImage(size_t size) : bytes(size) {}
     ByteBuffer bytes;

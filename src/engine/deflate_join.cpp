@@ -76,4 +76,16 @@ void make_deflate_stream_continue(std::vector<uint8_t>& stream, size_t inflated_
     stream.insert(stream.end(), {0x00, 0x00, 0xFF, 0xFF});
 }
 
+uint32_t adler32_of_joined(uint32_t first, uint32_t second, uint64_t second_size) {
+    // Adler-32 is the pair (a, b) modulo 65521 with a = 1 + sum of bytes and b = sum of the a's.
+    // Appending n bytes adds their sum to a, and to b their own b plus n times the first a less one.
+    constexpr uint64_t MODULUS = 65521;
+    const uint64_t first_a = first & 0xFFFF, first_b = first >> 16;
+    const uint64_t second_a = second & 0xFFFF, second_b = second >> 16;
+    const uint64_t size = second_size % MODULUS;
+    const uint64_t a = (first_a + second_a + MODULUS - 1) % MODULUS;
+    const uint64_t b = (first_b + second_b + size * first_a + MODULUS - size) % MODULUS;
+    return static_cast<uint32_t>(b << 16 | a);
+}
+
 }  // namespace vitrell

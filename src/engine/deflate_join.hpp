@@ -15,4 +15,8 @@ namespace vitrell {
 // it inflates to the expected size; throws std::runtime_error when it does not.
 void make_deflate_stream_continue(std::vector<uint8_t>& stream, size_t inflated_size);
 
+// The Adler-32 checksum of two pieces of data joined, from the checksum of each and the length of
+// the second, so that pieces checksummed in parallel give the zlib trailer of the whole.
+[[nodiscard]] uint32_t adler32_of_joined(uint32_t first, uint32_t second, uint64_t second_size);
+
 }  // namespace vitrell

@@ -115,11 +115,9 @@ StreamPieces near_optimal_stream(const FilteredImage& filtered) {
         adlers[i] = libdeflate_adler32(1, data.data(), data.size());
         pieces[i + 1] = deflate_band(data, i + 1 == count);
     });
-    uLong adler = 1;
-    for (size_t i = 0; i < count; ++i) {
-        adler = adler32_combine64(adler, adlers[i], static_cast<z_off64_t>(filtered.bands[i].size));
-    }
-    const std::array<uint8_t, 4> trailer = big_endian(static_cast<uint32_t>(adler));
+    uint32_t adler = 1;
+    for (size_t i = 0; i < count; ++i) adler = adler32_of_joined(adler, adlers[i], filtered.bands[i].size);
+    const std::array<uint8_t, 4> trailer = big_endian(adler);
     pieces.back().assign(trailer.begin(), trailer.end());
     return pieces;
 }

@@ -108,5 +108,16 @@ TEST(DeflateJoin, RefusesAStreamThatIsDamagedCutShortOrOfAnotherSize) {
     EXPECT_THROW(make_deflate_stream_continue(empty, 0), std::runtime_error);
 }
 
+TEST(Adler32OfJoined, EqualsTheChecksumOfTheWholeForAnySplit) {
+    const std::vector<uint8_t> data = text_like(200000, 5);
+    const uint32_t whole = libdeflate_adler32(1, data.data(), data.size());
+    // Empty pieces, single bytes, and a second piece longer than the modulus 65521.
+    for (const size_t split : {size_t{0}, size_t{1}, size_t{65521}, size_t{100000}, data.size() - 1, data.size()}) {
+        const uint32_t first = libdeflate_adler32(1, data.data(), split);
+        const uint32_t second = libdeflate_adler32(1, data.data() + split, data.size() - split);
+        EXPECT_EQ(adler32_of_joined(first, second, data.size() - split), whole) << "split at " << split;
+    }
+}
+
 }  // namespace
 }  // namespace vitrell::testing

@@ -1,22 +1,15 @@
 #include "engine/image_limits.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
 
+#include "platform/memory_size.hpp"
+
 namespace vitrell {
 
 namespace {
-
-uint64_t physical_memory_bytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || page_size <= 0) return uint64_t{8} << 30;
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
-}
 
 std::atomic<uint64_t> pixel_limit_override{0};
 
@@ -26,7 +19,7 @@ uint64_t max_image_pixels() {
     if (const uint64_t chosen = pixel_limit_override.load(std::memory_order_relaxed)) return chosen;
     // A quarter of memory for the raster; never beyond what 32-bit sizes and offsets can address.
     static const uint64_t limit =
-        std::min<uint64_t>(physical_memory_bytes() / 4 / 4, uint64_t{1} << 32);
+        std::min<uint64_t>(platform::physical_memory_bytes().value_or(uint64_t{8} << 30) / 4 / 4, uint64_t{1} << 32);
     return limit;
 }
 

@@ -1,6 +1,9 @@
 #include "ui/tcl/interpreter.hpp"
 
+#include <filesystem>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <stdexcept>
 
 #include <tk.h>
@@ -14,10 +17,28 @@ void find_executable(const char* argv0) {
     std::call_once(once, [argv0] { Tcl_FindExecutable(argv0); });
 }
 
+namespace {
+
+// A packaged program carries Tcl's script library in lib/tcl8.6 beside it (Tk's is found next to
+// Tcl's); Tcl itself would only look one folder further up. A system-wide Tcl has neither.
+void use_bundled_script_library(Tcl_Interp* interp) {
+    const char* executable = Tcl_GetNameOfExecutable();
+    if (executable == nullptr || *executable == '\0') return;
+    const std::filesystem::path folder = std::filesystem::path(std::u8string_view(
+        reinterpret_cast<const char8_t*>(executable))).parent_path() / "lib" / "tcl8.6";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(folder / "init.tcl", error)) return;
+    const std::u8string text = folder.generic_u8string();
+    Tcl_SetVar(interp, "tcl_library", reinterpret_cast<const char*>(text.c_str()), TCL_GLOBAL_ONLY);
+}
+
+}  // namespace
+
 std::unique_ptr<Interpreter> Interpreter::create_with_tk() {
     find_executable(nullptr);
     Tcl_Interp* raw = Tcl_CreateInterp();
     std::unique_ptr<Interpreter> interp(new Interpreter(raw));
+    use_bundled_script_library(raw);
     if (Tcl_Init(raw) != TCL_OK) throw TclError("Tcl cannot start: " + interp->result_text());
     if (Tk_Init(raw) != TCL_OK) throw TclError("Tk cannot start: " + interp->result_text());
     interp->eval_script("namespace eval ::vitrell {}");

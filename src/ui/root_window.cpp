@@ -1,5 +1,6 @@
 #include "ui/root_window.hpp"
 
+#include "ui/native_file_drops.hpp"
 #include "ui/tcl/tcl_error.hpp"
 
 namespace vitrell::ui {
@@ -20,7 +21,7 @@ bool load_tkdnd(tcl::Interpreter& interp) {
 RootWindow create_root() {
     RootWindow root;
     root.interp = tcl::Interpreter::create_with_tk();
-    root.has_dnd = load_tkdnd(*root.interp);
+    root.has_dnd = load_tkdnd(*root.interp) || install_native_file_drops(*root.interp);
     if (root.has_dnd) root.dnd_files = DND_FILES_TYPE;
     return root;
 }

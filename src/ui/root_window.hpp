@@ -1,5 +1,5 @@
 #pragma once
-// The Tk root window and what start-up learnt about it: whether the tkdnd extension is loaded.
+// The Tk root window and what start-up learnt about it: whether widgets can take file drops.
 
 #include <memory>
 #include <optional>
@@ -14,14 +14,16 @@ inline constexpr const char* DND_FILES_TYPE = "DND_Files";
 struct RootWindow {
     std::unique_ptr<tcl::Interpreter> interp;
     std::string path = ".";
-    // HAS_DND: tkdnd is loaded into this interpreter, so widgets can become drop targets.
+    // HAS_DND: tkdnd (or the platform's own stand-in for it) is loaded into this interpreter, so
+    // widgets can become drop targets.
     bool has_dnd = false;
     // DND_FILES: tkdnd's drop type for lists of files; absent without tkdnd.
     std::optional<std::string> dnd_files;
 };
 
-// Tk root with tkdnd loaded when it can be. An extension that is installed but fails to load
-// counts as missing: the root stays plain and the program runs without dropping.
+// Tk root with tkdnd loaded when it can be, else with the platform's own drop target where there
+// is one. An extension that is installed but fails to load counts as missing: without a stand-in
+// the root stays plain and the program runs without dropping.
 RootWindow create_root();
 
 // Chooses the "vista" theme on Windows when Tk has it; a failure keeps the default theme.

@@ -9,7 +9,7 @@
 #include "engine/image_limits.hpp"
 #include "engine/transparent_processor.hpp"
 #include "readback.hpp"
-#include "scoped_environment.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/fixtures.hpp"
 #include "support/small_file_system.hpp"
 #include "support/temp_dir.hpp"

@@ -5,7 +5,7 @@
 
 #include "engine/transparent_processor.hpp"
 #include "readback.hpp"
-#include "scoped_environment.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "engine/transparent_processor.hpp"
-#include "scoped_environment.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {

@@ -3,7 +3,7 @@
 #include "engine/image_readers.hpp"
 #include "engine/transparent_processor.hpp"
 #include "readback.hpp"
-#include "scoped_environment.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_environment.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {

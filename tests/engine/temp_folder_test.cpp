@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "readback.hpp"
-#include "scoped_environment.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {

@@ -1,7 +1,5 @@
 #include "support/temp_dir.hpp"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -12,19 +10,14 @@ namespace vitrell::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vitrell_test_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
+TempDir::TempDir() : folder_("vitrell_test_") {}
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    fs::permissions(path(), fs::perms::owner_all, fs::perm_options::add, ignored);
 }
 
-fs::path TempDir::operator/(std::string_view name) const { return path_ / path_from_utf8(name); }
+fs::path TempDir::operator/(std::string_view name) const { return path() / path_from_utf8(name); }
 
 void write_file(const fs::path& file, std::string_view bytes) {
     fs::create_directories(file.parent_path());

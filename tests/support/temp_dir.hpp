@@ -9,20 +9,22 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/temp_folder.hpp"
+
 namespace vitrell::testing {
 
 class TempDir {
 public:
     TempDir();
-    ~TempDir();
+    ~TempDir();  // first gives back the rights a test took away, so that everything can go
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return folder_.path(); }
     std::filesystem::path operator/(std::string_view name) const;
 
 private:
-    std::filesystem::path path_;
+    TempFolder folder_;
 };
 
 // Writes `bytes` to `file`, creating missing parent folders.

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +14,10 @@
 #include <vector>
 
 #include "engine/utf8_path.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
+#include "file_drop_driver.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {
@@ -26,44 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* OUTPUT_PANEL = ".main.output";
-
-// Drives tkdnd's own X11 drop handling the way its C layer does on XdndEnter, XdndPosition and
-// XdndDrop, with a window of this program offering the dragged URI list as the XdndSelection.
-constexpr const char* DRAG_SOURCE = R"tcl(
-namespace eval ::test {
-    variable uri_list {}
-    proc offer_uri_list {offset max} {
-        variable uri_list
-        return [string range $uri_list $offset [expr {$offset + $max - 1}]]
-    }
-    proc drop_on {target uris} {
-        variable uri_list [join $uris "\r\n"]
-        if {![winfo exists .drag_source]} { toplevel .drag_source; update }
-        selection handle -selection XdndSelection -type text/uri-list .drag_source ::test::offer_uri_list
-        selection own -selection XdndSelection .drag_source
-        set source [winfo id .drag_source]
-        tkdnd::xdnd::_HandleXdndEnter $target $source {text/uri-list}
-        tkdnd::xdnd::_HandleXdndPosition $target 0 0 $source
-        return [tkdnd::xdnd::_HandleXdndDrop 0]
-    }
-}
-)tcl";
-
-// "file://" and the path with every byte outside the unreserved set escaped, as file managers send it.
-std::string file_uri(const fs::path& path) {
-    std::string uri = "file://";
-    for (unsigned char c : path_to_utf8(path)) {
-        if (std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) {
-            uri += static_cast<char>(c);
-        } else {
-            static constexpr char HEX[] = "0123456789ABCDEF";
-            uri += '%';
-            uri += HEX[c >> 4];
-            uri += HEX[c & 15];
-        }
-    }
-    return uri;
-}
 
 class DesktopTest : public WindowTest {
 protected:
@@ -76,14 +38,6 @@ protected:
         std::vector<tcl::TclObj> items;
         for (const fs::path& path : paths) items.emplace_back(text(path));
         return tcl::TclObj::list(items).text();
-    }
-    std::string real_drop(const std::string& target, const std::vector<fs::path>& paths) {
-        interp().eval_script(DRAG_SOURCE);
-        std::vector<tcl::TclObj> uris;
-        for (const fs::path& path : paths) uris.emplace_back(file_uri(path));
-        const std::string answer = interp().call({"::test::drop_on", target, tcl::TclObj::list(uris)}).text();
-        interp().update();
-        return answer;
     }
 
     TempDir temp;
@@ -150,16 +104,16 @@ TEST_F(DesktopTest, EmptyDropOnTheOutputPanelChangesNothing) {
     EXPECT_EQ(log_lines(), log_before);
 }
 
-TEST_F(DesktopTest, RealDropsThroughTkdndReachBothTargets) {
-    ASSERT_TRUE(root_.has_dnd) << "tkdnd is needed for this test";
+TEST_F(DesktopTest, RealDropsFromTheDesktopReachBothTargets) {
+    ASSERT_TRUE(root_.has_dnd) << "a drop target is needed for this test";
     open_window();
-    const fs::path a = make_file("my pictures/a.png");
+    const fs::path a = make_file(path_from_utf8("my pictures/图 a.png"));
     const fs::path b = make_file("b.bmp");
-    EXPECT_EQ(real_drop(app().file_listbox(), {a, b}), "break");
+    drop_files_on(interp(), app().file_listbox(), {a, b});
     EXPECT_EQ(listed_rows(), path_texts({a, b}));
 
     const fs::path folder = temp.path() / "out folder";
-    EXPECT_EQ(real_drop(OUTPUT_PANEL, {folder, temp.path()}), "break");
+    drop_files_on(interp(), OUTPUT_PANEL, {folder, temp.path()});
     EXPECT_EQ(app().output_dir_var().get(), text(folder));
     EXPECT_TRUE(app().user_set_output());
 
@@ -187,28 +141,13 @@ TEST_F(DesktopTest, RefusedRegistrationIsIgnoredAndLeavesTheTargetUnbound) {
     EXPECT_EQ(interp().call({"bind", OUTPUT_PANEL, "<<Drop>>"}).text(), "");
 }
 
-// Replaces PATH for one test.
-class PathOverride {
-public:
-    explicit PathOverride(const fs::path& folder) {
-        if (const char* current = std::getenv("PATH")) saved_ = current;
-        setenv("PATH", folder.c_str(), 1);
-    }
-    ~PathOverride() {
-        if (saved_) setenv("PATH", saved_->c_str(), 1);
-        else unsetenv("PATH");
-    }
-    PathOverride(const PathOverride&) = delete;
-    PathOverride& operator=(const PathOverride&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 class OpenOutputTest : public DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
+#ifdef _WIN32
+        GTEST_SKIP() << "a script on PATH stands in for xdg-open; Windows opens the folder with ShellExecuteW";
+#endif
         open_window();
     }
     // An "xdg-open" that writes its process id, its argument count and its first argument.
@@ -238,7 +177,7 @@ protected:
 };
 
 TEST_F(OpenOutputTest, EmptyOrBlankFieldShowsTheInfoBoxOnly) {
-    PathOverride no_opener(temp.path() / "bin");
+    ScopedEnvironmentVariable no_opener("PATH", text(temp.path() / "bin"));
     for (const char* field : {"", "  \t "}) {
         interp().call({"set", "::test::calls", ""});
         app().output_dir_var().set(field);
@@ -249,7 +188,7 @@ TEST_F(OpenOutputTest, EmptyOrBlankFieldShowsTheInfoBoxOnly) {
 
 TEST_F(OpenOutputTest, NewFolderIsCreatedAndHandedToTheOpenerAsOneArgument) {
     install_recording_opener();
-    PathOverride opener_only(temp.path() / "bin");
+    ScopedEnvironmentVariable opener_only("PATH", text(temp.path() / "bin"));
     const fs::path folder = temp.path() / path_from_utf8("输出 $HOME `id` 'x'/新 文件夹 $(id)");
     app().output_dir_var().set("  " + text(folder) + " ");
     press(OPEN_OUTPUT_BUTTON);
@@ -276,7 +215,7 @@ TEST_F(OpenOutputTest, OpenerThatCannotStartShowsTheErrorBox) {
     for (const auto& c : cases) {
         TempDir bin;
         if (c.present_but_not_executable) write_file(bin.path() / "xdg-open", "#!/bin/sh\n");
-        PathOverride path(bin.path());
+        ScopedEnvironmentVariable path("PATH", text(bin.path()));
         interp().call({"set", "::test::calls", ""});
         const fs::path folder = temp.path() / ("made anyway " + std::to_string(c.error));
         app().output_dir_var().set(text(folder));

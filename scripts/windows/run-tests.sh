@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs the Windows build under Wine: every test suite of build-win/ (window tests on an Xvfb
+# screen), a command-line run over real images in a folder named with Chinese characters and
+# spaces compared pixel for pixel with the Linux build's results, and a silent install of the
+# installer whose window is started, closed through its close handler and leaves its settings.
+# Usage: scripts/windows/run-tests.sh   (after scripts/build.sh and scripts/build-windows.sh)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+repo=$PWD
+export WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-/var/cache/vitrell/wine-prefix}
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko download prompts on a new prefix
+work=$(mktemp -d)
+display_file=$work/display
+
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+log() { printf '[windows-tests] %s\n' "$*" >&2; }
+
+# A free display of its own; Wine's services start with their output away from ctest's pipes
+# (else ctest waits for them to close the pipe after every test).
+start_display() {
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$display_file" 2>/dev/null &
+  xvfb_pid=$!
+  while [[ ! -s $display_file ]]; do sleep 0.1; done
+  export DISPLAY=:$(cat "$display_file")
+}
+
+start_wine() {
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build-win/CMakeCache.txt)
+start_display 1920x1080x24
+start_wine
+
+log "test suites"
+ctest --test-dir build-win --output-on-failure -j"$(($(nproc) * 2))"
+
+log "command line on a folder named with Chinese characters and spaces"
+images="$work/产品 图片 folder"
+mkdir -p "$images"
+convert -size 320x200 xc:white -fill '#c02020' -draw 'circle 160,100 160,40' "$images/红色 圆.png"
+convert -size 300x240 xc:black -fill '#20a040' -draw 'rectangle 60,50 240,190' -quality 92 "$images/绿 方块.jpg"
+convert -size 256x256 xc:'#3366cc' -fill white -draw 'circle 128,128 128,40' "$images/blue disc.bmp"
+convert -size 200x160 xc:white -fill '#806020' -draw 'ellipse 100,80 60,40 0,360' -compress lzw "$images/棕色.tif"
+build/src/vitrell-cli --output "$work/linux" "$images" >/dev/null
+wine build-win/bin/vitrell-cli.exe --output "$(winepath -w "$work/windows")" "$(winepath -w "$images")" \
+  >"$work/cli.out"
+grep -q "失败 0" "$work/cli.out" || { cat "$work/cli.out"; exit 1; }
+for result in "$work/linux"/*; do
+  name=$(basename "$result")
+  differing=$(compare -metric AE "$result" "$work/windows/$name" null: 2>&1 || true)
+  [[ $differing == 0 ]] || { log "$name: $differing pixels differ from the Linux result"; exit 1; }
+done
+log "$(ls "$work/linux" | wc -l) results equal to the Linux build's, pixel for pixel"
+
+log "silent install, window start and close"
+wine "dist/vitrell-$version-win64-setup.exe" /S
+installed=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')")/Programs/Vitrell
+[[ -x $installed/vitrell.exe && -f $installed/lib/tk8.6/tk.tcl ]] || { log "nothing installed in $installed"; exit 1; }
+rm -f "$installed/transparent_batch_v1_config.json"
+wine "$installed/vitrell.exe" &
+window_pid=$!
+for _ in $(seq 100); do
+  xwininfo -root -tree | grep -q '"Vitrell' && break
+  sleep 0.2
+done
+xwininfo -root -tree | grep -q '"Vitrell' || { log "the window did not open"; exit 1; }
+wine taskkill /im vitrell.exe >/dev/null 2>&1  # WM_CLOSE, as the window's close button sends
+wait "$window_pid"
+[[ -s $installed/transparent_batch_v1_config.json ]] || { log "closing wrote no settings file"; exit 1; }
+wine "$installed/uninstall.exe" /S
+for _ in $(seq 50); do [[ -e $installed/vitrell.exe ]] || break; sleep 0.2; done
+[[ ! -e $installed/vitrell.exe ]] || { log "the uninstaller left the program"; exit 1; }
+log "installed, started, closed with its settings written, uninstalled"

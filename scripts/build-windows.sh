@@ -12,7 +12,7 @@ scripts/windows/install-toolchain.sh
 prefix=$(scripts/windows/build-deps.sh | tail -n1)
 
 cmake -S . -B build-win -G Ninja -C "$prefix/vitrell-windows-deps.cmake" \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-posix.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-posix.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVITRELL_BUILD_BENCH=OFF "$@"
 cmake --build build-win
 

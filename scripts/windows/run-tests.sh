@@ -8,7 +8,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$PWD
 export WINEDEBUG=-all
-export WINEPREFIX=${WINEPREFIX:-/var/cache/vitrell/wine-prefix}
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko download prompts on a new prefix
 work=$(mktemp -d)
 display_file=$work/display

@@ -113,7 +113,9 @@ void append_quoted_argument(std::wstring& line, std::wstring_view argument) {
     line += L'"';
 }
 
-std::wstring command_line(const fs::path& program, const std::vector<std::string>& arguments) {
+}  // namespace
+
+std::wstring windows_command_line(const fs::path& program, const std::vector<std::string>& arguments) {
     // The program name is parsed by other rules (no escapes), and a Windows path holds no quote.
     std::wstring line = L"\"" + program.wstring() + L"\"";
     for (const std::string& argument : arguments) {
@@ -122,6 +124,8 @@ std::wstring command_line(const fs::path& program, const std::vector<std::string
     }
     return line;
 }
+
+namespace {
 
 // A batch file gets its arguments through cmd.exe, whose parsing no quoting can make safe for file
 // names that hold "%" or "&".
@@ -334,7 +338,7 @@ ChildOutcome run_child_process(const fs::path& program, const std::vector<std::s
     startup.StartupInfo.hStdOutput = output_write.get();
     startup.StartupInfo.hStdError = error_write.get();
     startup.lpAttributeList = attribute_list;
-    std::wstring line = command_line(program, arguments);
+    std::wstring line = windows_command_line(program, arguments);
     PROCESS_INFORMATION process{};
     // Suspended until it sits in the job, so that nothing it starts can escape the kill.
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,

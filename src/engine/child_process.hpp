@@ -25,4 +25,10 @@ struct ChildOutcome {
 ChildOutcome run_child_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                std::chrono::milliseconds time_limit);
 
+#ifdef _WIN32
+// The command line that hands `arguments` to a program whose C runtime splits it, each argument
+// arriving exactly as given.
+std::wstring windows_command_line(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+#endif
+
 }  // namespace vitrell

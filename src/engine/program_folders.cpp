@@ -32,10 +32,12 @@ fs::path executable_path() {
 #endif
 }
 
+#if defined(VITRELL_SOURCE_DIR) && defined(VITRELL_BINARY_DIR)
 bool is_inside(const fs::path& path, const fs::path& folder) {
     const fs::path relative = path.lexically_relative(folder);
     return !relative.empty() && *relative.begin() != "..";
 }
+#endif
 
 }  // namespace
 

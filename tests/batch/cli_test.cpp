@@ -1,9 +1,6 @@
 // vitrell-cli end to end: the built program run on small generated images.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <iterator>
@@ -15,6 +12,7 @@
 #include "engine/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_process.hpp"
 
 extern char** environ;
 
@@ -48,24 +46,8 @@ CliResult run_cli(const std::vector<std::string>& arguments, const fs::path& wor
     TempDir streams;
     const fs::path out_file = streams / "out";
     const fs::path err_file = streams / "err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, work_dir.c_str());
-    std::vector<std::string> all{VITRELL_CLI_PATH};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, VITRELL_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
     CliResult result;
-    if (spawned != 0) return result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exit_code = testing::TestProcess(VITRELL_CLI_PATH, arguments, work_dir, out_file, err_file).wait();
     result.out = read_bytes(out_file);
     result.err = read_bytes(err_file);
     return result;

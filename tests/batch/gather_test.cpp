@@ -1,12 +1,12 @@
 #include "batch/gather.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/utf8_path.hpp"
+#include "support/folder_rights.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
@@ -153,7 +153,7 @@ TEST_F(GatherTest, FollowsALinkGivenAsTheFolderItself) {
 }
 
 TEST_F(GatherTest, PassesOverAFolderItCannotRead) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    if (const auto reason = testing::why_folder_rights_do_not_bind()) GTEST_SKIP() << *reason;
     const fs::path a = make("F/a.png");
     const fs::path c = make("F/c.png");
     make("F/locked/b.png");

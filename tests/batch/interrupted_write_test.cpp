@@ -2,24 +2,19 @@
 // exactly as it was, and the only other thing the kill may leave is the writer's hidden temporary
 // (".<name>.<token>.tmp"), never a partial file under a final name.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/inotify.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
+#include "support/test_process.hpp"
 
 namespace vitrell {
 namespace {
@@ -48,52 +43,18 @@ bool is_hidden_temporary(const std::string& name, const std::string& final_name)
     return name.starts_with("." + final_name + ".") && name.ends_with(".tmp");
 }
 
-class FolderWatch {
-public:
-    explicit FolderWatch(const fs::path& folder) : handle_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-        if (handle_ < 0 || inotify_add_watch(handle_, folder.c_str(), IN_CREATE) < 0) {
-            throw std::runtime_error("cannot watch " + folder.string());
+// Waits until an entry of `folder` whose name satisfies `wanted` exists; false after `seconds`.
+template <typename Predicate>
+bool wait_for_entry(const fs::path& folder, Predicate wanted, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (wanted(entry.path().filename().string())) return true;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ~FolderWatch() { ::close(handle_); }
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
-
-    // Waits until an entry whose name satisfies `wanted` is created; false after `seconds`.
-    template <typename Predicate>
-    bool wait_for(Predicate wanted, int seconds) const {
-        alignas(inotify_event) char buffer[4096];
-        for (int waited_ms = 0; waited_ms < seconds * 1000; waited_ms += 100) {
-            pollfd watched{handle_, POLLIN, 0};
-            if (::poll(&watched, 1, 100) <= 0) continue;
-            const ssize_t length = ::read(handle_, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && wanted(std::string(event->name))) return true;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return false;
-    }
-
-private:
-    int handle_;
-};
-
-pid_t start_cli(const std::vector<std::string>& arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> all{VITRELL_CLI_PATH};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, VITRELL_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
+    return false;
 }
 
 TEST(InterruptedWrite, AKillDuringTheWriteKeepsTheEarlierOutputWhole) {
@@ -105,15 +66,16 @@ TEST(InterruptedWrite, AKillDuringTheWriteKeepsTheEarlierOutputWhole) {
         testing::write_file(out / final_name, testing::make_png(testing::pattern_rgba(5, 5)));
         const std::string earlier = read_bytes(out / final_name);
 
-        const FolderWatch watch(out);
-        const pid_t cli = start_cli({"--mode", "keep", "--format", format, "--output", out.string(), (dir / "big.bmp").string()});
-        ASSERT_GT(cli, 0);
-        const bool writing = watch.wait_for([&](const std::string& name) { return is_hidden_temporary(name, final_name); }, 120);
-        ::kill(cli, SIGKILL);
-        int status = 0;
-        ::waitpid(cli, &status, 0);
+        testing::TestProcess cli(VITRELL_CLI_PATH,
+                                 {"--mode", "keep", "--format", format, "--output", path_to_utf8(out),
+                                  path_to_utf8(dir / "big.bmp")},
+                                 dir.path(), dir / "stdout", dir / "stderr");
+        const bool writing = wait_for_entry(out, [&](const std::string& name) { return is_hidden_temporary(name, final_name); }, 120);
+        const bool killed_while_running = cli.running();
+        cli.kill();
         ASSERT_TRUE(writing) << "no temporary file appeared while the output was written";
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the program ended before the kill";
+        ASSERT_TRUE(killed_while_running) << "the program ended before the kill";
+        ASSERT_EQ(cli.wait(), -1);
 
         EXPECT_EQ(read_bytes(out / final_name), earlier);
         for (const auto& entry : fs::directory_iterator(out)) {

@@ -4,7 +4,13 @@
 // full soak, run by hand).
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -28,6 +34,13 @@ size_t soak_file_count() {
     return count > static_cast<long>(FIRST_FILES) ? static_cast<size_t>(count) : 300;
 }
 
+#ifdef _WIN32
+size_t resident_bytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    return counters.WorkingSetSize;
+}
+#else
 size_t resident_bytes() {
     std::ifstream statm("/proc/self/statm");
     size_t total_pages = 0;
@@ -35,6 +48,7 @@ size_t resident_bytes() {
     statm >> total_pages >> resident_pages;
     return resident_pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
+#endif
 
 // Small images of every format, some with transparency, so that every reader and both matte paths run.
 std::vector<std::string> sample_files() {

@@ -1,13 +1,13 @@
 #include "engine/atomic_file.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
 #include "readback.hpp"
+#include "support/folder_rights.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {
@@ -88,7 +88,7 @@ TEST(AtomicFile, FileSystemFailuresCarryTheSystemMessageAndLeaveNoTemporary) {
 }
 
 TEST(AtomicFile, AFolderWithoutWritePermissionFailsAndKeepsTheFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    if (const auto reason = testing::why_folder_rights_do_not_bind()) GTEST_SKIP() << *reason;
     TempDir dir;
     const fs::path file = dir / "result.png";
     write_file(file, "earlier");

@@ -55,9 +55,9 @@ int first_idat_level_flag(const std::string& bytes) {
 PngReadback read_back_png(const fs::path& file) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) throw std::runtime_error(image.message);
-    PngReadback result;
     const std::string bytes = read_file_bytes(file);
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) throw std::runtime_error(image.message);
+    PngReadback result;
     result.bit_depth = static_cast<uint8_t>(bytes.at(24));
     result.color_type = static_cast<uint8_t>(bytes.at(25));
     result.zlib_level_flag = first_idat_level_flag(bytes);
@@ -70,7 +70,11 @@ PngReadback read_back_png(const fs::path& file) {
 }
 
 TiffReadback read_back_tiff(const fs::path& file) {
+#ifdef _WIN32
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpenW(file.c_str(), "r"), TIFFClose);
+#else
     std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(file.c_str(), "r"), TIFFClose);
+#endif
     if (!tiff) throw std::runtime_error("libtiff cannot open " + file.string());
     TIFF* t = tiff.get();
     TiffReadback result;

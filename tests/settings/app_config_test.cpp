@@ -1,12 +1,12 @@
 #include "settings/app_config.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <fstream>
 #include <iterator>
 
+#include "support/folder_rights.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell {
@@ -169,7 +169,7 @@ TEST(AppConfigSave, SwallowsFailuresAndLeavesNothingBehind) {
 }
 
 TEST(AppConfigSave, KeepsTheOldFileWhenTheFolderIsNotWritable) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into every folder";
+    if (const auto reason = testing::why_folder_rights_do_not_bind()) GTEST_SKIP() << *reason;
     TempDir dir;
     const fs::path file = dir / "locked/settings.json";
     write_file(file, "{\"mode\": \"去白底\"}");

@@ -1,5 +1,22 @@
 #include "support/small_file_system.hpp"
 
+#ifdef _WIN32
+
+namespace vitrell::testing {
+
+std::unique_ptr<SmallFileSystem> SmallFileSystem::mount(uint64_t, std::string& why_not) {
+    why_not = "Windows has no small file system that a test can mount without administrator rights";
+    return nullptr;
+}
+
+SmallFileSystem::~SmallFileSystem() = default;
+
+void SmallFileSystem::fill_up() const {}
+
+}  // namespace vitrell::testing
+
+#else
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -46,3 +63,5 @@ void SmallFileSystem::fill_up() const {
 }
 
 }  // namespace vitrell::testing
+
+#endif

@@ -1,9 +1,11 @@
-// The root window: tkdnd loaded when it can be, a plain root when it cannot.
+// The root window: tkdnd loaded when it can be; without it, a plain root, or on Windows the
+// program's own drop target.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <optional>
 
+#include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/root_window.hpp"
 
@@ -23,12 +25,19 @@ TEST(CreateRoot, ExtensionThatIsFoundButFailsToLoadLeavesAPlainRoot) {
     vitrell::testing::TempDir packages;
     vitrell::testing::write_file(packages.path() / "tkdnd99" / "pkgIndex.tcl",
                                  "package ifneeded tkdnd 99.0 {error {cannot load libtkdnd99.so}}\n");
-    ASSERT_EQ(setenv("TCLLIBPATH", packages.path().c_str(), 1), 0);
+    std::optional<vitrell::testing::ScopedEnvironmentVariable> library_path;
+    library_path.emplace("TCLLIBPATH", packages.path().generic_string());
     RootWindow root = create_root();
-    unsetenv("TCLLIBPATH");
+    library_path.reset();
 
+#ifdef _WIN32
+    // Windows has the program's own drop target to fall back on.
+    EXPECT_TRUE(root.has_dnd);
+    EXPECT_EQ(root.dnd_files, "DND_Files");
+#else
     EXPECT_FALSE(root.has_dnd);
     EXPECT_FALSE(root.dnd_files);
+#endif
     EXPECT_EQ(root.interp->call({"winfo", "exists", "."}).text(), "1");
 }
 

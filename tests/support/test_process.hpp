@@ -1,0 +1,36 @@
+#pragma once
+// A program a test starts directly (no shell, so every argument passes as it is), with its output
+// streams going to files, and that the test can wait for or kill.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vitrell::testing {
+
+class TestProcess {
+public:
+    // Throws when the program cannot be started.
+    TestProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                const std::filesystem::path& work_dir, const std::filesystem::path& output_file,
+                const std::filesystem::path& error_file);
+    ~TestProcess();  // kills a program that is still running
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+
+    bool running();
+    // Waits for the end; the exit status, or -1 when the program was killed.
+    int wait();
+    void kill();
+
+private:
+#ifdef _WIN32
+    void* process_ = nullptr;
+#else
+    int pid_ = -1;
+#endif
+    bool ended_ = false;
+    int status_ = -1;
+};
+
+}  // namespace vitrell::testing

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; window tests on a real Tk under Xvfb.
 # Then builds the same suite with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/
-# and runs it again, together with a replay of every fuzz corpus.
+# and runs it again, together with a replay of every fuzz corpus. Last, the Windows build: its suites
+# under Wine, a command-line run compared with this build's results, and its installer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Most tests wait on Tk, on child programs or on the disk rather than on a core, so twice as many
@@ -22,3 +23,6 @@ export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build-asan --output-on-failure -j"${test_jobs}"
+
+scripts/build-windows.sh
+scripts/windows/run-tests.sh

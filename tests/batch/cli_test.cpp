@@ -11,6 +11,7 @@
 #include "engine/image_readers.hpp"
 #include "engine/utf8_path.hpp"
 #include "support/fixtures.hpp"
+#include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_process.hpp"
 
@@ -31,7 +32,10 @@ struct CliResult {
     std::vector<std::string> out_lines() const {
         std::vector<std::string> lines;
         std::istringstream stream(out);
-        for (std::string line; std::getline(stream, line);) lines.push_back(line);
+        for (std::string line; std::getline(stream, line);) {
+            if (line.ends_with('\r')) line.pop_back();  // a Windows console program ends lines with CR LF
+            lines.push_back(line);
+        }
         return lines;
     }
 };
@@ -110,7 +114,7 @@ TEST_F(CliTest, WritesEveryFileIntoTheFolderBesideTheFirstByDefault) {
     write_test_png(dir / "图 片/a/x.png");
 
     const CliResult result = run_cli({text("图 片"), "--mode", "keep"}, dir.path());
-    const std::string out_dir = text("图 片/a/透明输出");
+    const std::string out_dir = testing::system_spelling(text("图 片/a/透明输出"));
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
                                       "开始处理。",
@@ -164,11 +168,15 @@ TEST_F(CliTest, FailsWithOneWhenThereIsNothingToDoOrNowhereToWrite) {
 
 TEST_F(CliTest, PathsFullOfShellAndTclCharactersAreTakenAsPlainText) {
     // Each name would run "touch pwned" if it ever reached a shell or a Tcl interpreter.
-    const std::vector<std::string> names = {
+    std::vector<std::string> names = {
         "with space.png",      "中文 图片.png",           "{braced.png",       "[exec touch pwned].png",
         "quote\"d.png",        "single'quote.png",       "$(touch pwned).png", "$HOME.png",
         "semi;touch pwned.png", "back`touch pwned`.png", "amp&pipe|.png",      "- dash first.png",
     };
+#ifdef _WIN32
+    // Windows file names cannot hold a double quote or a vertical bar.
+    std::erase_if(names, [](const std::string& name) { return name.find_first_of("\"|") != std::string::npos; });
+#endif
     const std::string in = "in {$x} [y];z";
     std::vector<std::string> arguments = {"--mode", "white", "--output", text("out $(touch pwned) {}[];")};
     std::vector<std::string> expected = {"开始处理。"};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/utf8_path.hpp"
-#include "support/folder_rights.hpp"
+#include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
@@ -93,8 +93,12 @@ TEST_F(GatherTest, WalksAFolderInComponentOrderAndKeepsOnlySupportedFiles) {
     make("F/a/readme");
     fs::create_directories(dir / "F/folder.png");
 
-    EXPECT_EQ(gather({text("F")}),
-              (std::vector<fs::path>{hidden, upper, deep, x, spaced, b, bb, chinese}));
+#ifdef _WIN32
+    // Names that differ only by case name the same file there, so they sort without case.
+    EXPECT_EQ(gather({text("F")}), (std::vector<fs::path>{hidden, deep, x, spaced, upper, b, bb, chinese}));
+#else
+    EXPECT_EQ(gather({text("F")}), (std::vector<fs::path>{hidden, upper, deep, x, spaced, b, bb, chinese}));
+#endif
 }
 
 TEST_F(GatherTest, TakesFilesGivenDirectlyAndSkipsWhatItCannotUse) {
@@ -121,6 +125,7 @@ TEST_F(GatherTest, ListsEachFileOnceAtItsFirstPlace) {
 }
 
 TEST_F(GatherTest, ResolvesLinksToFilesButDoesNotEnterLinkedFolders) {
+    if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
     const fs::path outside_file = make("outside/real.png");
     make("outside/folder/inner.png");
     const fs::path own = make("F/own.png");
@@ -134,6 +139,7 @@ TEST_F(GatherTest, ResolvesLinksToFilesButDoesNotEnterLinkedFolders) {
 }
 
 TEST_F(GatherTest, ListsAFileOnceWhenLinksAndNestedFoldersReachItAgain) {
+    if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
     const fs::path m = make("F/m.png");
     const fs::path n = make("F/sub/n.png");
     // One link sorts before its target and one after it.
@@ -146,6 +152,7 @@ TEST_F(GatherTest, ListsAFileOnceWhenLinksAndNestedFoldersReachItAgain) {
 }
 
 TEST_F(GatherTest, FollowsALinkGivenAsTheFolderItself) {
+    if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
     const fs::path inner = make("outside/folder/inner.png");
     fs::create_directory_symlink(dir / "outside/folder", dir / "alias");
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/utf8_path.hpp"
+#include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
+#include "support/system_texts.hpp"
 
 namespace vitrell::batch {
 namespace {
@@ -42,6 +44,7 @@ TEST_F(JobListTest, MergeAppendsOnlyNewFilesAndCountsThem) {
 }
 
 TEST_F(JobListTest, MergeOfListedFilesOnlyStillWritesItsLine) {
+    if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
     const fs::path a = make("F/a.png");
     fs::create_symlink(dir / "F", dir / "alias");
     // The listed entry is in a form that only resolving again shows to be a.png.
@@ -86,7 +89,8 @@ TEST_F(JobListTest, OutputFollowsTheFolderOfTheFirstFile) {
     ASSERT_FALSE(change.files.empty());
     EXPECT_EQ(change.files.front(), path_to_utf8(x));
     EXPECT_EQ(derived_output_dir(change.files), path_to_utf8(x.parent_path() / path_from_utf8("透明输出")));
-    EXPECT_EQ(derived_output_dir(std::vector<std::string>{"/data/图片/一.png", "/other/b.png"}), "/data/图片/透明输出");
+    EXPECT_EQ(derived_output_dir(std::vector<std::string>{"/data/图片/一.png", "/other/b.png"}),
+              testing::system_spelling("/data/图片/透明输出"));
     EXPECT_EQ(derived_output_dir({}), "");
 }
 

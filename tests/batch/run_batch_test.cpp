@@ -12,6 +12,7 @@
 #include "engine/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
+#include "support/system_texts.hpp"
 
 namespace vitrell::batch {
 namespace {
@@ -113,8 +114,9 @@ TEST(RunBatch, ReportsEachFileThenProgressAndGoesOnAfterAFailure) {
     EXPECT_EQ(result.done[0].ok, 2);
     EXPECT_EQ(result.done[0].failed, 1);
     EXPECT_EQ(result.done[0].total, 3);
-    EXPECT_EQ(result.done[0].out_dir, "/out/透明输出");
-    EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/透明输出/a.png", "/out/透明输出/c.png"}));
+    EXPECT_EQ(result.done[0].out_dir, testing::system_spelling("/out/透明输出"));
+    EXPECT_EQ(engine.saved, (std::vector<fs::path>{path_from_utf8("/out/透明输出/a.png").make_preferred(),
+                                                   path_from_utf8("/out/透明输出/c.png").make_preferred()}));
 }
 
 TEST(RunBatch, CatchesAFailureAtEveryStepWithItsOwnReason) {

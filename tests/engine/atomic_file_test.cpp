@@ -7,8 +7,9 @@
 #include <stdexcept>
 
 #include "readback.hpp"
-#include "support/folder_rights.hpp"
+#include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
+#include "support/system_texts.hpp"
 
 namespace vitrell::testing {
 namespace {
@@ -67,11 +68,11 @@ TEST(AtomicFile, FileSystemFailuresCarryTheSystemMessageAndLeaveNoTemporary) {
     struct Case {
         const char* what;
         fs::path destination;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {"missing folder", dir / "missing" / "x.png", "No such file or directory"},
-        {"destination is a folder", dir / "a folder", "Is a directory"},
+        {"missing folder", dir / "missing" / "x.png", missing_folder_text()},
+        {"destination is a folder", dir / "a folder", is_a_folder_text()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {
@@ -19,6 +20,7 @@ ChildOutcome run_shell(const std::string& script, std::chrono::milliseconds limi
 }
 
 TEST(ChildProcess, ReportsExitStatusAndKeepsTheStreamsApart) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     struct Case {
         const char* script;
         int status;
@@ -42,6 +44,7 @@ TEST(ChildProcess, ReportsExitStatusAndKeepsTheStreamsApart) {
 }
 
 TEST(ChildProcess, ArgumentsArriveVerbatimWithoutAShell) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     const std::vector<std::string> arguments = {"[%s]\n", "two words", "$HOME", "a;b|c", "*", "", "'\"", "图像.tif[0]"};
     const ChildOutcome outcome = run_child_process("/usr/bin/printf", arguments, 30s);
     EXPECT_EQ(outcome.exit_status, 0);
@@ -49,6 +52,7 @@ TEST(ChildProcess, ArgumentsArriveVerbatimWithoutAShell) {
 }
 
 TEST(ChildProcess, BothStreamsAreDrainedAtOnceSoNeitherCanBlockTheChild) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     // Far more than a pipe buffer on standard error before anything on standard output.
     const ChildOutcome outcome = run_shell(
         "head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 2000000 /dev/zero | tr '\\0' o; "
@@ -60,11 +64,13 @@ TEST(ChildProcess, BothStreamsAreDrainedAtOnceSoNeitherCanBlockTheChild) {
 }
 
 TEST(ChildProcess, InvalidUtf8OutputIsReplaced) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     const ChildOutcome outcome = run_shell("printf 'ok \\377 \\342\\202 end'");
     EXPECT_EQ(outcome.standard_output, "ok \xEF\xBF\xBD \xEF\xBF\xBD end");
 }
 
 TEST(ChildProcess, AProgramThatCannotStartFailsWithTheSystemMessage) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     TempDir dir;
     write_file(dir / "not-executable", "#!/bin/sh\n");
     struct Case {
@@ -97,6 +103,7 @@ bool still_running(const std::string& pid) {
 }
 
 TEST(ChildProcess, AChildPastTheTimeLimitIsKilledWithWhatItStarted) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     TempDir dir;
     const fs::path pid_file = dir / "pid";
     // The shell starts a sleeper of its own and writes its id where the test can see it.
@@ -113,6 +120,7 @@ TEST(ChildProcess, AChildPastTheTimeLimitIsKilledWithWhatItStarted) {
 }
 
 TEST(ChildProcess, AChildThatClosesItsStreamsButKeepsRunningStillTimesOut) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     const ChildOutcome outcome = run_shell("exec >&- 2>&-; sleep 60", 300ms);
     EXPECT_TRUE(outcome.timed_out);
 }

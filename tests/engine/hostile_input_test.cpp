@@ -10,6 +10,7 @@
 #include "engine/transparent_processor.hpp"
 #include "readback.hpp"
 #include "support/scoped_environment.hpp"
+#include "support/system_texts.hpp"
 #include "support/fixtures.hpp"
 #include "support/small_file_system.hpp"
 #include "support/temp_dir.hpp"
@@ -200,6 +201,7 @@ TEST_F(HostileInput, ClaimedSizesBeyondTheLimitAreRefusedWithTheSizeMessage) {
 
 // ImageMagick stand-ins that answer a refused TIFF with hostile output of their own.
 TEST_F(HostileInput, AConverterThatWritesHostileOutputFailsWithAMessageOrKeepsTheSize) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     ScopedEnvironmentVariable tmpdir{"TMPDIR", (dir / "tmp").string()};
     fs::create_directories(dir / "tmp");
     const std::string png = make_png(pattern_rgba(20, 10));
@@ -239,7 +241,7 @@ TEST_F(HostileInput, AFolderWhereTheOutputFileShouldBeIsLeftAsItIs) {
             processor.save_image(pattern_rgba(8, 8), destination, format);
             ADD_FAILURE() << format << " replaced a folder";
         } catch (const std::exception& error) {
-            EXPECT_NE(std::string(error.what()).find("Is a directory"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(testing::is_a_folder_text()), std::string::npos) << error.what();
         }
         EXPECT_EQ(read_file_bytes(destination / "inside.txt"), "kept");
     }

@@ -63,6 +63,7 @@ protected:
 };
 
 TEST_F(MagickRoute, ConvertsThroughTheProgramWithExactlyFourArguments) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     const RgbaImage image = pattern_rgba(23, 7, true);
     write_file(source, make_tiff(image));
     const TransparentProcessor processor(magick("exec convert \"$@\""));
@@ -79,6 +80,7 @@ TEST_F(MagickRoute, ConvertsThroughTheProgramWithExactlyFourArguments) {
 }
 
 TEST_F(MagickRoute, TakesTheFirstPageTurnedUprightByItsOrientation) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     const TiffPage pages[] = {marked_page(3, 2, {10, 200, 30}, ORIENTATION_BOTRIGHT), marked_page(5, 5, {250, 0, 0})};
     write_file(source, make_tiff(pages));
     const TransparentProcessor processor(magick("exec convert \"$@\""));
@@ -92,6 +94,7 @@ TEST_F(MagickRoute, TakesTheFirstPageTurnedUprightByItsOrientation) {
 }
 
 TEST_F(MagickRoute, FailuresCarryTheProgramsOwnComplaint) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     struct Case {
         const char* what;
         const char* body;
@@ -126,6 +129,7 @@ TEST_F(MagickRoute, WithoutImageMagickNothingIsCreatedOrStarted) {
 }
 
 TEST_F(MagickRoute, AProgramThatCannotStartFailsWithTheSystemMessage) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     write_file(source, "any bytes");
     write_file(dir / "bin/not-executable", "#!/bin/sh\n");
     struct Case {
@@ -140,6 +144,7 @@ TEST_F(MagickRoute, AProgramThatCannotStartFailsWithTheSystemMessage) {
 }
 
 TEST_F(MagickRoute, AHungProgramIsKilledAtTheTimeLimit) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     write_file(source, "any bytes");
     struct Case {
         std::chrono::milliseconds limit;

@@ -52,6 +52,7 @@ TEST(MagickCandidates, ComeInTheirFixedOrderForEveryKindOfRun) {
 }
 
 TEST(MagickSearch, TheFirstExistingCandidateWinsOverLaterOnesAndOverThePath) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     struct Case {
         const char* what;
         std::set<int> present;  // 1-based positions in the list of 24
@@ -100,6 +101,7 @@ TEST(MagickSearch, AMagickOnlyInTheCurrentFolderIsNotUsed) {
 }
 
 TEST(MagickSearch, AnUnpackagedRunLooksInTheSourceFolderThenTheCurrentFolder) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     TempDir dir;
     write_file(dir / "cwd/tools/magick", "");
     ScopedCurrentFolder working(dir / "cwd");

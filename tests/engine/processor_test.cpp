@@ -131,6 +131,7 @@ TEST_F(OpenImage, ATiffTheDecoderReadsNeverGoesToImageMagick) {
 }
 
 TEST_F(OpenImage, ARefusedFileGoesToImageMagickByItsLowerCasedSuffixOnly) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     struct Case {
         const char* name;
         bool converted;
@@ -163,6 +164,7 @@ TEST_F(OpenImage, ARefusedFileGoesToImageMagickByItsLowerCasedSuffixOnly) {
 }
 
 TEST_F(OpenImage, AConvertedImageHasRealAlphaWhenAnyAlphaIsBelow255) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     write_file(dir / "refused.tif", "no image format starts like this");
     RgbaImage translucent = solid_rgba(4, 4, {200, 10, 10});
     translucent.pixel(3, 3)[3] = 254;
@@ -171,6 +173,7 @@ TEST_F(OpenImage, AConvertedImageHasRealAlphaWhenAnyAlphaIsBelow255) {
 }
 
 TEST_F(OpenImage, AVanishedTiffTakesTheImageMagickRoute) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     const fs::path gone = dir / "gone.tiff";
     try {
         TransparentProcessor(std::nullopt).open_image(gone);
@@ -187,6 +190,7 @@ TEST_F(OpenImage, AVanishedTiffTakesTheImageMagickRoute) {
 }
 
 TEST_F(OpenImage, AnUndecodableConversionFailsWithTheDecodersMessage) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     write_file(dir / "refused.tif", "no image format starts like this");
     // The same bytes under the same name elsewhere, for the message the decoder gives them.
     write_file(dir / "elsewhere/converted.png", "neither is this one");

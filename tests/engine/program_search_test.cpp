@@ -11,6 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ProgramSearch, TakesTheFirstFolderOfThePathThatHoldsARunnableProgram) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     TempDir dir;
     write_script(dir / "second/tool", "");
     write_script(dir / "third/tool", "");
@@ -36,6 +37,7 @@ TEST(ProgramSearch, TakesTheFirstFolderOfThePathThatHoldsARunnableProgram) {
 }
 
 TEST(ProgramSearch, NeverSearchesTheCurrentFolder) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     TempDir dir;
     write_script(dir / "tool", "");
     write_script(dir / "bin/tool", "");
@@ -55,6 +57,7 @@ TEST(ProgramSearch, NeverSearchesTheCurrentFolder) {
 }
 
 TEST(ProgramSearch, ReadsThisProcesssPath) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     TempDir dir;
     write_script(dir / "bin/tool-from-env", "");
     ScopedEnvironmentVariable path("PATH", "/nonexistent:" + (dir / "bin").string());

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include "readback.hpp"
+#include "engine/utf8_path.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
@@ -11,9 +15,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The variable that names the system's temporary folder, read first.
+#ifdef _WIN32
+constexpr const char* TEMP_VARIABLE = "TMP";
+#else
+constexpr const char* TEMP_VARIABLE = "TMPDIR";
+#endif
+
 TEST(TempFolder, IsAFreshFolderInTheSystemTemporaryFolderRemovedWithItsContent) {
     TempDir system_temp;
-    ScopedEnvironmentVariable tmpdir("TMPDIR", system_temp.path().string());
+    ScopedEnvironmentVariable tmpdir(TEMP_VARIABLE, path_to_utf8(system_temp.path()));
     fs::path first_path;
     {
         const TempFolder first("transparent_batch_");
@@ -41,12 +52,17 @@ TEST(TempFolder, AnUnusableSystemTemporaryFolderFailsWithTheSystemMessage) {
         {dir / "a file", "Not a directory"},
     };
     for (const Case& c : cases) {
-        ScopedEnvironmentVariable tmpdir("TMPDIR", c.tmpdir.string());
+        ScopedEnvironmentVariable tmpdir(TEMP_VARIABLE, path_to_utf8(c.tmpdir));
         try {
             const TempFolder folder("transparent_batch_");
             ADD_FAILURE() << "created " << folder.path();
         } catch (const std::runtime_error& error) {
+#ifdef _WIN32
+            // The system checks the folder it names, and answers as %TEMP%.
+            EXPECT_EQ(std::string(error.what()), "%TEMP%: " + std::generic_category().message(ENOTDIR));
+#else
             EXPECT_EQ(std::string(error.what()), c.tmpdir.string() + ": " + c.message);
+#endif
         }
     }
 }

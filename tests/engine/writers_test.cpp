@@ -6,6 +6,7 @@
 #include "readback.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
+#include "support/system_texts.hpp"
 
 namespace vitrell::testing {
 namespace {
@@ -85,7 +86,7 @@ TEST(Writers, AMissingFolderFailsWithTheFileSystemMessage) {
             write(pattern_rgba(2, 2, true), file);
             ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(testing::missing_folder_text()), std::string::npos) << error.what();
         }
         EXPECT_FALSE(fs::exists(dir / "absent"));
     }

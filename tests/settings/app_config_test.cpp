@@ -6,8 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "support/folder_rights.hpp"
+#include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
+#include "support/system_texts.hpp"
 
 namespace vitrell {
 namespace {
@@ -126,13 +127,13 @@ TEST(AppConfigSave, WritesFiveKeysInOrderWithTwoBlankIndentAndNoFinalLineBreak) 
     config.window_geometry = "a \"quoted\"\\\tvalue";
     config.save_to(dir / "settings.json");
     EXPECT_EQ(read_bytes(dir / "settings.json"),
-              "{\n"
+              testing::with_system_line_ends("{\n"
               "  \"window_geometry\": \"a \\\"quoted\\\"\\\\\\tvalue\",\n"
               "  \"mode\": \"去指定颜色底\",\n"
               "  \"threshold\": -7,\n"
               "  \"output_format\": \"PNG\",\n"
               "  \"custom_color\": \"#FFCC00\"\n"
-              "}");
+              "}"));
 }
 
 TEST(AppConfigSave, RoundTripsEveryValueAndReplacesTheOldFileWhole) {

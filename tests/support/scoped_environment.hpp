@@ -34,3 +34,11 @@ private:
 void write_script(const std::filesystem::path& file, const std::string& body);
 
 }  // namespace vitrell::testing
+
+// Tests whose stand-in programs are such scripts skip where no shell runs them.
+#ifdef _WIN32
+#define SKIP_WHERE_SCRIPTS_CANNOT_RUN() \
+    GTEST_SKIP() << "the stand-in programs of this test are bash scripts, which Windows cannot run"
+#else
+#define SKIP_WHERE_SCRIPTS_CANNOT_RUN() static_cast<void>(0)
+#endif

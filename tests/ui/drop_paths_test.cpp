@@ -8,6 +8,7 @@
 
 #include "engine/utf8_path.hpp"
 #include "support/temp_dir.hpp"
+#include "support/system_texts.hpp"
 #include "ui/drop_paths.hpp"
 
 namespace vitrell::ui {
@@ -65,9 +66,9 @@ TEST_F(DroppedOutputFolder, FileGivesItsFolderAndAnythingElseIsTakenAsIs) {
         {text(temp / "only folder") + "/", text(temp / "only folder")},
         {text(temp / "pics") + "///", text(temp / "pics")},
         // Neither checked nor resolved.
-        {"/no/such/place.png", "/no/such/place.png"},
-        {text(temp / "pics/../only folder"), text(temp / "pics/../only folder")},
-        {"/", "/"},
+        {"/no/such/place.png", testing::system_spelling("/no/such/place.png")},
+        {text(temp / "pics/../only folder"), testing::system_spelling(text(temp / "pics/../only folder"))},
+        {"/", testing::system_spelling("/")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dropped_output_folder(c.dropped), c.expected) << "dropped: " << c.dropped;

@@ -214,8 +214,13 @@ TEST_F(JobListTest, ChosenOutputFolderStaysLockedForTheRestOfTheRun) {
 
 TEST_F(JobListTest, PathsThatLookLikeTclAreShownVerbatimAndNeverRun) {
     interp().eval_script("set ::ran 0; proc boom {args} { set ::ran 1 }");
-    const fs::path odd = make_file("图 片 {x} [boom]/a{b}[boom]$ran\"q\";c 猫.png");
-    const fs::path plain = make_file("图 片 {x} [boom]/普通.jpg");
+#ifdef _WIN32
+    const char* odd_name = "图 片 {x} [boom]/a{b}[boom]$ran;c 猫.png";  // no double quote in a Windows name
+#else
+    const char* odd_name = "图 片 {x} [boom]/a{b}[boom]$ran\"q\";c 猫.png";
+#endif
+    const fs::path odd = make_file(path_from_utf8(odd_name));
+    const fs::path plain = make_file(path_from_utf8("图 片 {x} [boom]/普通.jpg"));
     add_files({odd, plain});
     EXPECT_EQ(listed_rows(), path_texts({odd, plain}));
     EXPECT_EQ(app().output_dir_var().get(), output_beside(odd));

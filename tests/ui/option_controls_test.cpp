@@ -107,7 +107,12 @@ TEST_F(OptionControlsTest, WheelChangesNeitherList) {
     interp().call({app().format_cb(), "current", 0});
     interp().update();
 
+    // X11 reports the wheel as buttons 4 and 5 as well; Windows has no such buttons.
+#ifdef _WIN32
+    const WheelTurn turns[] = {{"<MouseWheel>", 120}, {"<MouseWheel>", -120}};
+#else
     const WheelTurn turns[] = {{"<MouseWheel>", 120}, {"<MouseWheel>", -120}, {"<Button-4>", 0}, {"<Button-5>", 0}};
+#endif
     for (const WheelTurn& turn : turns) {
         for (const std::string& cb : {control, app().mode_cb(), app().format_cb()}) {
             const std::string before = eval({cb, "current"});

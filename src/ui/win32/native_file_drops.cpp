@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <tk.h>
+#include <tkPlatDecls.h>
 
 #include "engine/utf8_path.hpp"
 #include "ui/tcl/tcl_error.hpp"
@@ -39,6 +40,20 @@ std::string substitute_drop_data(std::string_view script, std::string_view data_
         }
     }
     return result;
+}
+
+// The Tk widget under a point of the frame's client area: the deepest visible child window there.
+// Asked of the frame itself, so another program's window above ours at that point is no matter.
+std::string widget_at(HWND frame, POINT point) {
+    HWND window = frame;
+    for (;;) {
+        HWND child = ChildWindowFromPointEx(window, point, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+        if (child == nullptr || child == window) break;
+        MapWindowPoints(window, child, &point, 1);
+        window = child;
+    }
+    const Tk_Window widget = Tk_HWNDToWindow(window);
+    return widget != nullptr ? Tk_PathName(widget) : std::string();
 }
 
 // Every path a drop carries, as UTF-8 text in the system's own spelling. Frees the drop.
@@ -143,10 +158,9 @@ private:
     void deliver(HDROP drop) {
         POINT point{};
         DragQueryPoint(drop, &point);
-        ClientToScreen(frame_, &point);
+        std::string widget = widget_at(frame_, point);
         const std::vector<tcl::TclObj> paths = take_dropped_paths(drop);
         try {
-            std::string widget = interp_.call({"winfo", "containing", point.x, point.y}).text();
             while (!widget.empty() && !widgets_.contains(widget)) {
                 widget = interp_.call({"winfo", "parent", widget}).text();
             }

@@ -1,0 +1,39 @@
+#include "support/system_texts.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "engine/utf8_path.hpp"
+
+namespace vitrell::testing {
+
+#ifdef _WIN32
+std::string missing_folder_text() { return std::system_category().message(ERROR_PATH_NOT_FOUND); }
+std::string missing_file_text() { return std::system_category().message(ERROR_FILE_NOT_FOUND); }
+std::string is_a_folder_text() { return std::system_category().message(ERROR_ACCESS_DENIED); }
+
+std::string with_system_line_ends(std::string_view text) {
+    std::string result;
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+#else
+std::string missing_folder_text() { return std::generic_category().message(ENOENT); }
+std::string missing_file_text() { return std::generic_category().message(ENOENT); }
+std::string is_a_folder_text() { return std::generic_category().message(EISDIR); }
+
+std::string with_system_line_ends(std::string_view text) { return std::string(text); }
+#endif
+
+std::string system_spelling(std::string_view path) {
+    return path_to_utf8(path_from_utf8(path).make_preferred());
+}
+
+}  // namespace vitrell::testing

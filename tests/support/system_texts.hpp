@@ -1,0 +1,20 @@
+#pragma once
+// What the operating system says about common failures, and how it spells paths and line ends:
+// the program passes these on as they are, so tests expect the running system's own form.
+
+#include <string>
+#include <string_view>
+
+namespace vitrell::testing {
+
+std::string missing_folder_text();  // a path whose folder does not exist
+std::string missing_file_text();    // a file that does not exist
+std::string is_a_folder_text();     // a file operation on a folder
+
+// `path` (UTF-8, with "/" between components) with the system's own separators.
+std::string system_spelling(std::string_view path);
+
+// `text` (lines ended by "\n") with the line ends of this system's text files.
+std::string with_system_line_ends(std::string_view text);
+
+}  // namespace vitrell::testing

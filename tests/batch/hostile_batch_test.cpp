@@ -48,7 +48,7 @@ TEST(HostileBatch, EveryBadFileFailsWithItsReasonAndTheRunGoesOn) {
         {"b empty.png", "", "无法识别的图像格式：b empty.png"},
         {"c garbage.webp", std::string("RIFF\x10\0\0\0WEBPxxxxxxxxxxxxxxxxxxxx", 32), "WebP"},
         {"d huge.png", testing::with_png_size(png, 100000, 100000), "图像尺寸过大：100000x100000"},
-        {"e listed then deleted.png", png, testing::missing_file_text()},
+        {"e listed then deleted.png", png, "No such file or directory"},
         {"f listed then deleted.tif", png, "该 TIFF 无法直接读取，且未找到 ImageMagick。"},
         {"g output is a folder.png", png, testing::is_a_folder_text()},
         {"h last good.bmp", testing::make_bmp({.width = 2, .height = 1, .bits = 24,

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <system_error>
-
-#include "readback.hpp"
 #include "engine/utf8_path.hpp"
+#include "readback.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
@@ -58,8 +55,8 @@ TEST(TempFolder, AnUnusableSystemTemporaryFolderFailsWithTheSystemMessage) {
             ADD_FAILURE() << "created " << folder.path();
         } catch (const std::runtime_error& error) {
 #ifdef _WIN32
-            // The system checks the folder it names, and answers as %TEMP%.
-            EXPECT_EQ(std::string(error.what()), "%TEMP%: " + std::generic_category().message(ENOTDIR));
+            // The folder is checked under the name the system gives it.
+            EXPECT_EQ(std::string(error.what()), std::string("%TEMP%: ") + c.message);
 #else
             EXPECT_EQ(std::string(error.what()), c.tmpdir.string() + ": " + c.message);
 #endif

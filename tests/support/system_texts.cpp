@@ -13,7 +13,6 @@ namespace vitrell::testing {
 
 #ifdef _WIN32
 std::string missing_folder_text() { return std::system_category().message(ERROR_PATH_NOT_FOUND); }
-std::string missing_file_text() { return std::system_category().message(ERROR_FILE_NOT_FOUND); }
 std::string is_a_folder_text() { return std::system_category().message(ERROR_ACCESS_DENIED); }
 
 std::string with_system_line_ends(std::string_view text) {
@@ -26,7 +25,6 @@ std::string with_system_line_ends(std::string_view text) {
 }
 #else
 std::string missing_folder_text() { return std::generic_category().message(ENOENT); }
-std::string missing_file_text() { return std::generic_category().message(ENOENT); }
 std::string is_a_folder_text() { return std::generic_category().message(EISDIR); }
 
 std::string with_system_line_ends(std::string_view text) { return std::string(text); }

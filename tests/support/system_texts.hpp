@@ -8,7 +8,6 @@
 namespace vitrell::testing {
 
 std::string missing_folder_text();  // a path whose folder does not exist
-std::string missing_file_text();    // a file that does not exist
 std::string is_a_folder_text();     // a file operation on a folder
 
 // `path` (UTF-8, with "/" between components) with the system's own separators.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "settings/app_config.hpp"
+#include "support/system_texts.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {
@@ -176,13 +177,13 @@ TEST_F(WindowSettingsTest, ClosingStoresAllFiveValuesAndTheNextStartShowsThem) {
     request_close();
     EXPECT_TRUE(window_destroyed());
     EXPECT_EQ(read_bytes(settings_file()),
-              "{\n"
+              testing::with_system_line_ends("{\n"
               "  \"window_geometry\": \"1100x900+30+40\",\n"
               "  \"mode\": \"去黑底\",\n"
               "  \"threshold\": 35,\n"
               "  \"output_format\": \"TIFF\",\n"
               "  \"custom_color\": \"#FFCC00\"\n"
-              "}");
+              "}"));
 
     restart(1080);
     EXPECT_EQ(shown_options(), (ShownOptions{"去黑底", "35", "TIFF", "#FFCC00"}));

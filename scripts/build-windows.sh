@@ -25,6 +25,6 @@ cmake --install build-win --prefix "$stage" --strip >/dev/null
 mkdir -p dist
 rm -f "dist/$name.zip" "dist/$name-setup.exe"
 (cd build-win/package && zip -qr -9 "../../dist/$name.zip" "$name")
-makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$PWD/packaging/windows/vitrell.ico" \
+makensis -V2 -DVERSION="$version" -DSTAGE="$PWD/$stage" -DICON="$PWD/packaging/windows/vitrell.ico" \
   -DOUTFILE="$PWD/dist/$name-setup.exe" packaging/windows/installer.nsi
 ls -l "dist/$name.zip" "dist/$name-setup.exe"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build under Wine: every test suite of build-win/ (window tests on an Xvfb
-# screen), a command-line run over real images in a folder named with Chinese characters and
-# spaces compared pixel for pixel with the Linux build's results, and a silent install of the
+# screen), a command-line run of the unpacked portable zip over real images in a folder named with
+# Chinese characters and spaces, compared pixel for pixel with the Linux build's results, and a silent install of the
 # installer whose window is started, closed through its close handler and leaves its settings.
 # Usage: scripts/windows/run-tests.sh   (after scripts/build.sh and scripts/build-windows.sh)
 set -euo pipefail
@@ -14,7 +14,7 @@ display_file=$work/display
 
 cleanup() {
   wineserver -k 2>/dev/null || true
-  [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null
+  [[ -z ${xvfb_pid:-} ]] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,6 +31,7 @@ start_display() {
 }
 
 start_wine() {
+  wineserver -k 2>/dev/null || true  # a server left by an earlier run would keep its old display
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1
 }
@@ -42,7 +43,7 @@ start_wine
 log "test suites"
 ctest --test-dir build-win --output-on-failure -j"$(($(nproc) * 2))"
 
-log "command line on a folder named with Chinese characters and spaces"
+log "command line of the portable zip on a folder named with Chinese characters and spaces"
 images="$work/产品 图片 folder"
 mkdir -p "$images"
 convert -size 320x200 xc:white -fill '#c02020' -draw 'circle 160,100 160,40' "$images/红色 圆.png"
@@ -50,8 +51,11 @@ convert -size 300x240 xc:black -fill '#20a040' -draw 'rectangle 60,50 240,190' -
 convert -size 256x256 xc:'#3366cc' -fill white -draw 'circle 128,128 128,40' "$images/blue disc.bmp"
 convert -size 200x160 xc:white -fill '#806020' -draw 'ellipse 100,80 60,40 0,360' -compress lzw "$images/棕色.tif"
 build/src/vitrell-cli --output "$work/linux" "$images" >/dev/null
-wine build-win/bin/vitrell-cli.exe --output "$(winepath -w "$work/windows")" "$(winepath -w "$images")" \
-  >"$work/cli.out"
+# The portable zip, unpacked under such a name too, runs as it is.
+mkdir -p "$work/便携 版"
+unzip -q "dist/vitrell-$version-win64.zip" -d "$work/便携 版"
+wine "$work/便携 版/vitrell-$version-win64/vitrell-cli.exe" --output "$(winepath -w "$work/windows")" \
+  "$(winepath -w "$images")" >"$work/cli.out"
 grep -q "失败 0" "$work/cli.out" || { cat "$work/cli.out"; exit 1; }
 for result in "$work/linux"/*; do
   name=$(basename "$result")

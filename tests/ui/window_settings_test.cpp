@@ -143,26 +143,31 @@ TEST_F(WindowSettingsTest, OpensTallEnoughForItsControls) {
     EXPECT_EQ(geometry(), "980x760+10+10") << "no room on a 768-pixel screen";
 }
 
-TEST_F(WindowSettingsTest, GrowsA780PixelWindowWhoseContentAsksFor820) {
+// The content's natural height depends on the installed fonts, so the test measures it and adds
+// a block below the panels that lifts it clearly above the 780-pixel window.
+TEST_F(WindowSettingsTest, GrowsA780PixelWindowToWhatItsContentAsksFor) {
+    constexpr int FILLER_HEIGHT = 40;
     const struct {
         int screen_height;
-        int height;
-    } cases[] = {{1080, 844}, {768, 780}};
+        bool grows;  // to the content's request plus 24; a 768-pixel screen leaves no room
+    } cases[] = {{1080, true}, {768, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen_height);
         restart(c.screen_height);
-        // A block below the panels brings the content's request to exactly 820 pixels.
-        const int missing = 820 - winfo("reqheight");
-        ASSERT_GT(missing, 0);
-        interp().call({"frame", ".filler", "-height", missing});
+        interp().call({"frame", ".filler", "-height", FILLER_HEIGHT});
         interp().call({"pack", ".filler"});
         interp().call({"wm", "geometry", ".", "1000x780+20+30"});
         interp().update();
-        ASSERT_EQ(winfo("reqheight"), 820);
+        const int requested = winfo("reqheight");
+        ASSERT_GT(requested, 780 - 24) << "the content fits the window already; nothing to grow";
+        if (c.grows) {
+            ASSERT_LT(requested + 24, c.screen_height - 80) << "the screen would cut the growth";
+        }
         ASSERT_EQ(winfo("height"), 780);
 
         app()._ensure_window_height_for_controls();
-        EXPECT_EQ(geometry(), "1000x" + std::to_string(c.height) + "+20+30");
+        const int expected = c.grows ? requested + 24 : 780;
+        EXPECT_EQ(geometry(), "1000x" + std::to_string(expected) + "+20+30");
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "batch/gather.hpp"
 #include "batch/job_list.hpp"
+#include "batch/output_folder.hpp"
 #include "batch/run_batch.hpp"
 #include "batch/run_options.hpp"
 #include "engine/process_options.hpp"
@@ -189,11 +190,10 @@ int run(const CliRequest& request) {
     const ProcessOptions& options = std::get<ProcessOptions>(checked);
 
     const fs::path out_dir = path_from_utf8(batch::trim_white_space(output_text));
-    std::error_code error;
-    fs::create_directories(out_dir, error);
-    if (error || !fs::is_directory(out_dir)) {
-        const std::string reason = error ? error.message() : "同名文件已存在";
-        return fail(EXIT_FAILED, "无法创建输出目录：" + path_to_utf8(out_dir) + "（" + reason + "）");
+    try {
+        batch::create_output_folder(out_dir);
+    } catch (const std::runtime_error& error) {
+        return fail(EXIT_FAILED, "无法创建输出目录：" + std::string(error.what()));
     }
 
     const TransparentProcessor processor;

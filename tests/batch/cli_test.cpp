@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/image_readers.hpp"
@@ -170,7 +171,8 @@ TEST_F(CliTest, FailsWithOneWhenThereIsNothingToDoOrNowhereToWrite) {
         std::string message;
     } cases[] = {
         {{text("notes.txt"), text("missing.png")}, "未找到可处理的图片文件。"},
-        {{"--output", text("taken"), text("a.png")}, "无法创建输出目录：" + text("taken")},
+        {{"--output", text("taken"), text("a.png")},
+         "无法创建输出目录：" + text("taken") + ": " + std::make_error_code(std::errc::not_a_directory).message()},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli(c.arguments, dir.path());

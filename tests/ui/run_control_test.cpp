@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/utf8_path.hpp"
@@ -146,7 +147,9 @@ TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {
         app().output_dir_var().set(path_to_utf8(target));
         press(START_BUTTON);
         ASSERT_FALSE(warnings().empty());
-        EXPECT_EQ(warnings().back().rfind("无法创建输出目录：", 0), 0u) << warnings().back();
+        // The folder as typed and the system's own reason, not the library's raw exception text.
+        EXPECT_EQ(warnings().back(), "无法创建输出目录：" + path_to_utf8(target) + ": " +
+                                         std::make_error_code(std::errc::not_a_directory).message());
         EXPECT_FALSE(app().running());
         EXPECT_EQ(app().status_var().get(), "就绪");
         EXPECT_EQ(count_lines("开始处理。"), 0);

@@ -4,21 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "batch/output_names.hpp"
 #include "engine/utf8_path.hpp"
 
 namespace vitrell::batch {
 
 namespace fs = std::filesystem;
-
-fs::path output_path_for(const fs::path& source, const fs::path& out_dir,
-                         std::string_view output_format) {
-    const std::optional<std::string_view> extension = output_extension(output_format);
-    // The reason a run shows for a format it cannot name a file for: the format, quoted.
-    if (!extension) throw std::runtime_error(std::string("'").append(output_format).append("'"));
-    fs::path name = source.stem();
-    name += path_from_utf8(*extension);
-    return out_dir / name;
-}
 
 namespace {
 
@@ -27,12 +18,13 @@ struct FileOutcome {
     std::string failure;              // otherwise the failure's own message
 };
 
-FileOutcome process_one(const BatchSteps& steps, const fs::path& source, const fs::path& out_dir,
+FileOutcome process_one(const BatchSteps& steps, const fs::path& source, RunOutputNames& names,
                         const ProcessOptions& options) {
     try {
         const RgbaImage image = steps.process(source, options);
-        fs::path destination = output_path_for(source, out_dir, options.output_format);
+        fs::path destination = names.free_path_for(source, options.output_format);
         steps.save(image, destination, options.output_format);
+        names.mark_written(destination);
         return {std::move(destination), {}};
     } catch (const std::bad_alloc&) {
         return {std::nullopt, "内存不足，无法处理该图片"};
@@ -49,12 +41,13 @@ void run_batch(const BatchSteps& steps, std::span<const std::string> files, cons
                const ProcessOptions& options, const std::function<void(BatchRecord)>& put) {
     const int total = static_cast<int>(files.size());
     DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
+    RunOutputNames names(files, out_dir);
     for (int index = 1; index <= total; ++index) {
         const fs::path source = path_from_utf8(files[static_cast<size_t>(index - 1)]);
         std::string prefix = "[";
         prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
         const std::string source_name = path_to_utf8(source.filename());
-        const FileOutcome outcome = process_one(steps, source, out_dir, options);
+        const FileOutcome outcome = process_one(steps, source, names, options);
         if (outcome.written) {
             ++done.ok;
             put(LogRecord{prefix + "完成：" + source_name + " -> " +

@@ -182,6 +182,27 @@ TEST_F(CliTest, FailsWithOneWhenThereIsNothingToDoOrNowhereToWrite) {
     }
 }
 
+TEST_F(CliTest, NoOutputReplacesASourceOrAnotherOutputOfTheSameRun) {
+    write_test_png(dir / "a.png");
+    const std::string source_bytes = read_bytes(dir / "a.png");
+    for (const char* folder : {"shop/A100", "shop/A200", "shop/A300"}) write_test_png(dir / folder / "1.png");
+
+    const CliResult into_sources = run_cli({"--output", ".", "--mode", "white", "a.png"}, dir.path());
+    EXPECT_EQ(into_sources.exit_code, 0) << into_sources.err;
+    EXPECT_EQ(into_sources.out_lines().at(1), "[1/1] 完成：a.png -> a (2).png");
+    EXPECT_EQ(read_bytes(dir / "a.png"), source_bytes);
+    EXPECT_EQ(read_image_file(dir / "a (2).png").rgba.pixel(0, 0)[3], 0) << "the result is in the numbered file";
+
+    const CliResult same_stems = run_cli({"--output", "out", text("shop")}, dir.path());
+    EXPECT_EQ(same_stems.exit_code, 0) << same_stems.err;
+    const std::vector<std::string> lines = same_stems.out_lines();
+    ASSERT_EQ(lines.size(), 6u) << same_stems.out;
+    EXPECT_EQ(lines[1], "[1/3] 完成：1.png -> 1.png");
+    EXPECT_EQ(lines[2], "[2/3] 完成：1.png -> 1 (2).png");
+    EXPECT_EQ(lines[3], "[3/3] 完成：1.png -> 1 (3).png");
+    for (const char* name : {"1.png", "1 (2).png", "1 (3).png"}) EXPECT_TRUE(fs::is_regular_file(dir / "out" / name)) << name;
+}
+
 TEST_F(CliTest, PathsFullOfShellAndTclCharactersAreTakenAsPlainText) {
     // Each name would run "touch pwned" if it ever reached a shell or a Tcl interpreter.
     const std::vector<std::string> names = {

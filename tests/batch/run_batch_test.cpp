@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/image_readers.hpp"
@@ -17,34 +20,6 @@ namespace vitrell::batch {
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(OutputPathFor, KeepsTheStemAndTakesTheFormatsExtension) {
-    const struct {
-        const char* source;
-        const char* format;
-        const char* output;
-    } cases[] = {
-        {"/in/photo.final.jpg", "PNG", "/out/photo.final.png"},
-        {"/in/scan.TIFF", "TIFF", "/out/scan.tif"},
-        {"/in/图 片.webp", "PNG", "/out/图 片.png"},
-        {"/in/..png", "PNG", "/out/..png"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(output_path_for(path_from_utf8(c.source), "/out", c.format), path_from_utf8(c.output))
-            << c.source;
-    }
-}
-
-TEST(OutputPathFor, RefusesAFormatItHasNoExtensionFor) {
-    for (const char* format : {"png", "JPEG", ""}) {
-        try {
-            (void)output_path_for("/in/a.png", "/out", format);
-            ADD_FAILURE() << "accepted " << format;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), "'" + std::string(format) + "'");
-        }
-    }
-}
 
 // Steps whose outcome each test chooses per source name; records what was saved where.
 struct FakeEngine {
@@ -142,14 +117,29 @@ TEST(RunBatch, AnUnknownFormatFailsEveryFileAfterProcessingIt) {
     EXPECT_TRUE(engine.saved.empty());
 }
 
-TEST(RunBatch, SourcesWithTheSameStemBothSucceedIntoOneName) {
+TEST(RunBatch, SourcesWithTheSameStemGetNumberedNamesThatTheLogShows) {
     FakeEngine engine;
+    const Collected result =
+        run(engine.steps(), {"/shop/A100/1.jpg", "/shop/A200/1.jpg", "/shop/A300/1.jpg"}, "/out");
+
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/3] 完成：1.jpg -> 1.png",
+                                                      "[2/3] 完成：1.jpg -> 1 (2).png",
+                                                      "[3/3] 完成：1.jpg -> 1 (3).png"}));
+    EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/1.png", "/out/1 (2).png", "/out/1 (3).png"}));
+    EXPECT_EQ(result.done.at(0).ok, 3);
+}
+
+TEST(RunBatch, ANameWhoseWriteFailedIsStillFree) {
+    FakeEngine engine;
+    bool disk_full = true;
+    engine.fail_saving["a.png"] = [&disk_full] {
+        if (std::exchange(disk_full, false)) throw std::runtime_error("No space left on device");
+    };
     const Collected result = run(engine.steps(), {"/in/a.png", "/in/sub/a.jpg"}, "/out");
 
-    EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/2] 完成：a.png -> a.png",
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/2] 失败：a.png | No space left on device",
                                                       "[2/2] 完成：a.jpg -> a.png"}));
-    EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/a.png", "/out/a.png"}));
-    EXPECT_EQ(result.done.at(0).ok, 2);
+    EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/a.png"}));
 }
 
 TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {
@@ -165,25 +155,54 @@ TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {
 namespace vitrell::batch {
 namespace {
 
-TEST(RunBatchWithTheEngine, TheLaterOfTwoSourcesWithOneStemReplacesTheEarlier) {
-    testing::TempDir dir;
-    testing::write_file(dir / "a.png", testing::make_png(testing::solid_rgba(3, 2, {255, 0, 0})));
-    testing::write_file(dir / "a.tif", testing::make_tiff(testing::solid_rgba(3, 2, {0, 0, 255})));
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> run_with_engine(const std::vector<fs::path>& files, const fs::path& out_dir) {
     const TransparentProcessor processor(std::nullopt);
     ProcessOptions options;
     options.mode = MODE_KEEP_ALPHA;
     std::vector<std::string> lines;
-    run_batch(processor, testing::path_texts({dir / "a.png", dir / "a.tif", dir / "gone.png"}), dir / "out", options,
-              [&](BatchRecord record) {
-                  if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
-              });
+    run_batch(processor, testing::path_texts(files), out_dir, options, [&](BatchRecord record) {
+        if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
+    });
+    return lines;
+}
+
+TEST(RunBatchWithTheEngine, TwoSourcesWithOneStemKeepBothResults) {
+    testing::TempDir dir;
+    testing::write_file(dir / "a.png", testing::make_png(testing::solid_rgba(3, 2, {255, 0, 0})));
+    testing::write_file(dir / "a.tif", testing::make_tiff(testing::solid_rgba(3, 2, {0, 0, 255})));
+    const std::vector<std::string> lines = run_with_engine({dir / "a.png", dir / "a.tif", dir / "gone.png"}, dir / "out");
 
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "[1/3] 完成：a.png -> a.png");
-    EXPECT_EQ(lines[1], "[2/3] 完成：a.tif -> a.png");
+    EXPECT_EQ(lines[1], "[2/3] 完成：a.tif -> a (2).png");
     EXPECT_EQ(lines[2].rfind("[3/3] 失败：gone.png | ", 0), 0u) << lines[2];
     EXPECT_GT(lines[2].size(), std::string("[3/3] 失败：gone.png | ").size()) << "a reason is given";
-    EXPECT_EQ(read_image_file(dir / "out/a.png").rgba.rgb_at(2, 1), (Rgb{0, 0, 255}));
+    EXPECT_EQ(read_image_file(dir / "out/a.png").rgba.rgb_at(2, 1), (Rgb{255, 0, 0}));
+    EXPECT_EQ(read_image_file(dir / "out/a (2).png").rgba.rgb_at(2, 1), (Rgb{0, 0, 255}));
+}
+
+// Writing into the sources' own folder: a source's path is taken, so no source is replaced; a file
+// an earlier run left is not, so running the batch again replaces its outputs.
+TEST(RunBatchWithTheEngine, NeverReplacesItsOwnSourcesButReplacesAnEarlierRunsOutputs) {
+    testing::TempDir dir;
+    const std::string logo_png = testing::make_png(testing::solid_rgba(2, 2, {9, 9, 9}));
+    testing::write_file(dir / "logo.png", logo_png);
+    testing::write_file(dir / "logo.jpg", testing::make_jpeg(testing::solid_rgba(2, 2, {200, 200, 200})));
+    const std::vector<fs::path> sources = {dir / "logo.jpg", dir / "logo.png"};
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(run_with_engine(sources, dir.path()),
+                  (std::vector<std::string>{"[1/2] 完成：logo.jpg -> logo (2).png",
+                                            "[2/2] 完成：logo.png -> logo (3).png"}));
+        EXPECT_EQ(read_bytes(dir / "logo.png"), logo_png);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
 }
 
 }  // namespace

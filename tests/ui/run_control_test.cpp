@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/image_readers.hpp"
 #include "engine/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -209,6 +210,30 @@ TEST_F(RunControlTest, RunWithoutFailuresEndsWithTheOutputFolder) {
     EXPECT_EQ(app().status_var().get(), "完成：成功 1，失败 0");
     EXPECT_DOUBLE_EQ(std::stod(app().progress_var().get()), 100.0);
     EXPECT_TRUE(fs::is_regular_file(out / path_from_utf8("照片.final.tif")));
+}
+
+// The output folder chosen as the sources' own folder: no source is replaced, and sources with one
+// stem each keep their result under the name the log shows.
+TEST_F(RunControlTest, OutputIntoTheSourcesFolderKeepsEverySourceAndEveryResult) {
+    const std::string logo_png = make_png(solid_rgba(4, 4, {10, 20, 30, 255}));
+    const fs::path jpg = make_file("shop/logo.jpg", make_jpeg(solid_rgba(4, 4, {200, 200, 200, 255})));
+    const fs::path png = make_file("shop/logo.png", logo_png);
+    add({jpg, png});
+    answer_directory(path_to_utf8(jpg.parent_path()));
+    press(CHOOSE_OUTPUT_BUTTON);
+    app().mode_var().set("仅保留原透明");
+
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    const std::vector<std::string> lines = run_lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "[1/2] 完成：logo.jpg -> logo (2).png");
+    EXPECT_EQ(lines[2], "[2/2] 完成：logo.png -> logo (3).png");
+    EXPECT_EQ(lines[3], "处理结束：共 2 个，成功 2 个，失败 0 个。");
+    EXPECT_EQ(read_image_file(png).rgba.rgb_at(0, 0), (Rgb{10, 20, 30})) << "the source was replaced";
+    EXPECT_EQ(read_image_file(jpg.parent_path() / "logo (3).png").rgba.rgb_at(0, 0), (Rgb{10, 20, 30}));
+    EXPECT_TRUE(fs::is_regular_file(jpg.parent_path() / "logo (2).png"));
 }
 
 TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {

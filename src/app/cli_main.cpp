@@ -178,7 +178,11 @@ int fail(int code, std::string_view message) {
 }
 
 int run(const CliRequest& request) {
-    const std::vector<std::string> files = batch::gather_image_files(request.paths);
+    const batch::GatheredFiles gathered = batch::gather_image_files(request.paths);
+    for (const std::string& folder : gathered.skipped_output_folders) {
+        print_line(batch::skipped_output_folder_line(folder));
+    }
+    const std::vector<std::string>& files = gathered.files;
     if (files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const std::string output_text = request.output_dir.value_or(batch::derived_output_dir(files));

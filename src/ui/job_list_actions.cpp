@@ -61,7 +61,7 @@ void TransparentBatchApp::choose_output_dir() {
 void TransparentBatchApp::_add_paths(std::span<const std::string> paths, bool replace) {
     batch::JobListChange change = batch::add_paths(file_paths_, paths, replace);
     if (change.changed) file_paths_ = std::move(change.files);
-    log(change.log_line);
+    for (const std::string& line : change.log_lines) log(line);
     if (!change.changed) return;
     _refresh_file_list();
     _auto_update_output_dir();

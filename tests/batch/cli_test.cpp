@@ -145,6 +145,21 @@ TEST_F(CliTest, WritesEveryFileIntoTheFolderBesideTheFirstByDefault) {
     EXPECT_EQ(written.rgba.pixel(0, 0)[3], 255) << "keep mode leaves an opaque image opaque";
 }
 
+TEST_F(CliTest, DoesNotGatherAnEarlierRunsOutputFolderAndSaysSo) {
+    write_test_png(dir / "in/a.png");
+    write_test_png(dir / "in/透明输出/a.png");
+
+    const CliResult result = run_cli({"--mode", "keep", text("in")}, dir.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
+                                      "已跳过以前的输出文件夹（其中的结果不再导入）：" + text("in/透明输出"),
+                                      "开始处理。",
+                                      "[1/1] 完成：a.png -> a.png",
+                                      "处理结束：共 1 个，成功 1 个，失败 0 个。",
+                                      "输出目录：" + text("in/透明输出"),
+                                  }));
+}
+
 TEST_F(CliTest, ReportsAFailingFileAndExitsWithOne) {
     write_test_png(dir / "in/a.png");
     write_file(dir / "in/broken.jpg", "not a JPEG at all");

@@ -136,6 +136,28 @@ TEST_F(JobListTest, FolderIsWalkedComponentByComponent) {
     EXPECT_EQ(app().output_dir_var().get(), output_beside(x));
 }
 
+// An earlier run left its results in the default output folder; adding the photo folder again lists
+// the photos only and says which folder it passed over. Chosen itself, that folder is walked.
+TEST_F(JobListTest, AddingAFolderAgainPassesOverItsEarlierOutputFolder) {
+    std::vector<fs::path> photos;
+    for (const char* name : {"F/1.jpg", "F/2.jpg", "F/3.jpg"}) photos.push_back(make_file(name));
+    const std::vector<fs::path> results = {make_file("F/透明输出/1.png"), make_file("F/透明输出/2.png")};
+    const fs::path output_folder = results.front().parent_path();
+
+    answer_directory(text(temp.path() / "F"));
+    press(ADD_FOLDER_BUTTON);
+    EXPECT_EQ(listed_rows(), path_texts(photos));
+    std::vector<std::string> lines = log_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "已跳过以前的输出文件夹（其中的结果不再导入）：" + text(output_folder));
+    EXPECT_EQ(lines.back(), "已新增 3 个文件，当前共 3 个。");
+
+    answer_directory(text(output_folder));
+    press(ADD_FOLDER_BUTTON);
+    EXPECT_EQ(log_lines().back(), "已新增 2 个文件，当前共 5 个。");
+    EXPECT_EQ(app().file_paths().size(), 5u);
+}
+
 TEST_F(JobListTest, RemoveSelectedRemovesExactlyTheSelectedRows) {
     std::vector<fs::path> files;
     for (const char* name : {"0.png", "1.png", "2.png", "3.png", "4.png"}) files.push_back(make_file(name));

@@ -72,6 +72,8 @@ public:
     void _add_paths(std::span<const std::string> paths, bool replace);
     void _refresh_file_list();
     void _auto_update_output_dir();
+    // The user changed the text of the output-folder field.
+    void _on_output_dir_edited();
 
     // --- Runs ---
     Rgb _parse_hex_color(std::string_view text) const;

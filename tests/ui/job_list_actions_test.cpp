@@ -204,11 +204,66 @@ TEST_F(JobListTest, ClearEmptiesListAndFollowingOutputFolder) {
     EXPECT_EQ(lines.back(), "已清空待处理列表。");
 }
 
-TEST_F(JobListTest, HandTypedFolderIsReplacedWhileUnlocked) {
+// What the user does in the field reaches it through the entry's own insert and delete, as the
+// keyboard and the paste binding do; each such edit fixes the folder like the folder dialog.
+enum class FieldEdit { typed, pasted, shortened };
+
+class OutputFieldEditTest : public JobListTest, public ::testing::WithParamInterface<FieldEdit> {
+protected:
+    static constexpr const char* ENTRY = ".main.output.dir";
+    void replace_field_text(const std::string& text) {
+        interp().call({ENTRY, "delete", 0, "end"});
+        interp().call({ENTRY, "insert", 0, text});
+    }
+};
+
+TEST_P(OutputFieldEditTest, AnEditedFolderIsKeptThroughAddingRemovingAndClearing) {
     const fs::path a = make_file("a.png");
-    app().output_dir_var().set("/typed/by/hand");
     add_files({a});
-    EXPECT_EQ(app().output_dir_var().get(), output_beside(a));
+    ASSERT_FALSE(app().user_set_output());
+    const std::string typed = text(temp.path() / "手动 {输出}");
+    std::string kept = typed;
+    switch (GetParam()) {
+        case FieldEdit::typed:
+            replace_field_text(typed);
+            break;
+        case FieldEdit::pasted:
+            interp().call({ENTRY, "delete", 0, "end"});
+            interp().call({"clipboard", "clear"});
+            interp().call({"clipboard", "append", "--", typed});
+            interp().call({"event", "generate", ENTRY, "<<Paste>>"});
+            break;
+        case FieldEdit::shortened:
+            interp().call({ENTRY, "delete", std::stoi(interp().call({ENTRY, "index", "end"}).text()) - 1});
+            kept = output_beside(a);
+            kept.pop_back();  // the last character of 透明输出 is three bytes in UTF-8
+            kept.pop_back();
+            kept.pop_back();
+            break;
+    }
+    EXPECT_EQ(app().output_dir_var().get(), kept);
+    EXPECT_TRUE(app().user_set_output());
+
+    add_files({make_file("elsewhere/b.png")});
+    EXPECT_EQ(app().output_dir_var().get(), kept);
+    interp().call({app().file_listbox(), "selection", "set", 0});
+    press(REMOVE_BUTTON);
+    EXPECT_EQ(app().output_dir_var().get(), kept);
+    press(CLEAR_BUTTON);
+    EXPECT_EQ(app().output_dir_var().get(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedPastedAndShortened, OutputFieldEditTest,
+                         ::testing::Values(FieldEdit::typed, FieldEdit::pasted, FieldEdit::shortened));
+
+// The program's own writes (the derived folder) are no edit of the user's.
+TEST_F(JobListTest, TheDerivedFolderDoesNotLockTheField) {
+    const fs::path a = make_file("a.png");
+    const fs::path b = make_file("other/b.png");
+    add_files({a});
+    press(CLEAR_BUTTON);
+    add_files({b});
+    EXPECT_EQ(app().output_dir_var().get(), output_beside(b));
     EXPECT_FALSE(app().user_set_output());
 }
 

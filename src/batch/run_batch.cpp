@@ -3,8 +3,10 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "batch/output_names.hpp"
+#include "batch/result_notes.hpp"
 #include "engine/utf8_path.hpp"
 
 namespace vitrell::batch {
@@ -15,24 +17,31 @@ namespace {
 
 struct FileOutcome {
     std::optional<fs::path> written;  // the output file when every step succeeded
+    std::vector<std::string> notes;   // then what the result deserves a second look for
     std::string failure;              // otherwise the failure's own message
 };
 
 FileOutcome process_one(const BatchSteps& steps, const fs::path& source, RunOutputNames& names,
                         const ProcessOptions& options) {
     try {
-        const RgbaImage image = steps.process(source, options);
+        const ProcessedImage processed = steps.process(source, options);
         fs::path destination = names.free_path_for(source, options.output_format);
-        steps.save(image, destination, options.output_format);
+        steps.save(processed.rgba, destination, options.output_format);
         names.mark_written(destination);
-        return {std::move(destination), {}};
+        return {std::move(destination), result_notes(processed), {}};
     } catch (const std::bad_alloc&) {
-        return {std::nullopt, "内存不足，无法处理该图片"};
+        return {std::nullopt, {}, "内存不足，无法处理该图片"};
     } catch (const std::exception& error) {
-        return {std::nullopt, error.what()};
+        return {std::nullopt, {}, error.what()};
     } catch (...) {
-        return {std::nullopt, "未知错误"};
+        return {std::nullopt, {}, "未知错误"};
     }
+}
+
+std::string joined_notes(const std::vector<std::string>& notes) {
+    std::string text;
+    for (const std::string& note : notes) text.append(text.empty() ? "" : "；").append(note);
+    return text;
 }
 
 }  // namespace
@@ -52,6 +61,7 @@ void run_batch(const BatchSteps& steps, std::span<const std::string> files, cons
             ++done.ok;
             put(LogRecord{prefix + "完成：" + source_name + " -> " +
                           path_to_utf8(outcome.written->filename())});
+            if (!outcome.notes.empty()) put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes)});
         } else {
             ++done.failed;
             put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure});

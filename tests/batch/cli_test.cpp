@@ -160,6 +160,35 @@ TEST_F(CliTest, DoesNotGatherAnEarlierRunsOutputFolderAndSaysSo) {
                                   }));
 }
 
+// Written and counted as done, but worth a second look: the log says why under the file's prefix.
+TEST_F(CliTest, SuspiciousResultsGetASecondLine) {
+    write_test_png(dir / "a.png");
+    RgbaImage tall = testing::solid_rgba(40, 40, {255, 255, 255});
+    for (uint32_t y = 10; y < 30; ++y) testing::set_pixel(tall, 20, y, {200, 0, 0});
+    const std::string tall_png = testing::make_png(tall);
+    write_file(dir / "cut.png", tall_png.substr(0, tall_png.size() / 2));
+    const struct {
+        std::vector<std::string> arguments;
+        std::string note;
+    } cases[] = {
+        {{"--mode", "white", "--threshold", "300", "a.png"}, "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
+        {{"--mode", "black", "a.png"}, "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
+        {{"--mode", "keep", "cut.png"}, "源文件数据不完整，只解码了一部分：缺少 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), {"--output", "out"});
+        const CliResult result = run_cli(arguments, dir.path());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        const std::vector<std::string> lines = result.out_lines();
+        ASSERT_EQ(lines.size(), 5u) << result.out;
+        EXPECT_EQ(lines[1].rfind("[1/1] 完成：", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2].rfind("[1/1] 注意：" + c.note, 0), 0u) << lines[2];
+        EXPECT_EQ(lines[3], "处理结束：共 1 个，成功 1 个，失败 0 个。");
+    }
+}
+
 TEST_F(CliTest, ReportsAFailingFileAndExitsWithOne) {
     write_test_png(dir / "in/a.png");
     write_file(dir / "in/broken.jpg", "not a JPEG at all");

@@ -21,9 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Steps whose outcome each test chooses per source name; records what was saved where.
+// Steps whose outcome each test chooses per source name; records what was saved where. A source
+// without a chosen result gives one opaque pixel.
 struct FakeEngine {
     std::map<std::string, std::function<void()>> fail_processing;
+    std::map<std::string, std::function<ProcessedImage()>> results;
     std::map<std::string, std::function<void()>> fail_saving;
     std::vector<fs::path> saved;
 
@@ -33,7 +35,10 @@ struct FakeEngine {
                         it != fail_processing.end()) {
                         it->second();
                     }
-                    return RgbaImage(1, 1);
+                    if (auto it = results.find(path_to_utf8(source.filename())); it != results.end()) {
+                        return it->second();
+                    }
+                    return ProcessedImage{testing::solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
                 },
                 [this](const RgbaImage&, const fs::path& destination, std::string_view) {
                     if (auto it = fail_saving.find(path_to_utf8(destination.filename()));
@@ -140,6 +145,62 @@ TEST(RunBatch, ANameWhoseWriteFailedIsStillFree) {
     EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/2] 失败：a.png | No space left on device",
                                                       "[2/2] 完成：a.jpg -> a.png"}));
     EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/a.png"}));
+}
+
+// Each case's result, written all the same, gets a second line under its own prefix.
+TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
+    const auto with_alpha = [](std::vector<uint8_t> alphas) {
+        RgbaImage image = testing::solid_rgba(static_cast<uint32_t>(alphas.size()), 1, {255, 255, 255});
+        for (uint32_t x = 0; x < alphas.size(); ++x) image.pixel(x, 0)[3] = alphas[x];
+        return image;
+    };
+    const struct {
+        const char* label;
+        std::function<ProcessedImage()> result;
+        std::string note;  // empty: no second line
+    } cases[] = {
+        {"removal left part", [&] { return ProcessedImage{with_alpha({0, 255}), std::nullopt, true}; }, ""},
+        {"removal ate everything", [&] { return ProcessedImage{with_alpha({0, 0, 0}), std::nullopt, true}; },
+         "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
+        {"transparent source kept", [&] { return ProcessedImage{with_alpha({0}), std::nullopt, false}; },
+         "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
+        {"removal found nothing", [&] { return ProcessedImage{with_alpha({255, 255}), std::nullopt, true}; },
+         "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
+        {"nothing to remove in keep mode", [&] { return ProcessedImage{with_alpha({255}), std::nullopt, false}; }, ""},
+        {"translucent but none cleared", [&] { return ProcessedImage{with_alpha({128, 255}), std::nullopt, false}; }, ""},
+        {"rows missing", [&] { return ProcessedImage{with_alpha({0, 255}), Truncation{37, false}, true}; },
+         "源文件数据不完整，只解码了一部分：缺少 37 行"},
+        {"later scans missing", [&] { return ProcessedImage{with_alpha({255}), Truncation{0, true}, false}; },
+         "源文件数据不完整，只解码了一部分：渐进或隔行图像缺少后续数据，细节不全"},
+        {"rows missing and nothing removed",
+         [&] { return ProcessedImage{with_alpha({255}), Truncation{3, false}, true}; },
+         "源文件数据不完整，只解码了一部分：缺少 3 行；没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeEngine engine;
+        engine.results["b.png"] = c.result;
+        const Collected result = run(engine.steps(), {"/in/a.png", "/in/b.png"}, "/out");
+        std::vector<std::string> expected = {"[1/2] 完成：a.png -> a.png", "[2/2] 完成：b.png -> b.png"};
+        std::vector<char> kinds = {'l', 'p', 'l', 'p', 'd'};
+        if (!c.note.empty()) {
+            expected.push_back("[2/2] 注意：" + c.note);
+            kinds.insert(kinds.begin() + 3, 'l');
+        }
+        EXPECT_EQ(result.lines, expected);
+        EXPECT_EQ(result.kinds, kinds);
+        EXPECT_EQ(result.done.at(0).ok, 2) << "a suspicious result still counts as done";
+    }
+}
+
+TEST(RunBatch, AFailedFileGetsNoNote) {
+    FakeEngine engine;
+    engine.results["a.png"] = [] {
+        return ProcessedImage{testing::solid_rgba(1, 1, {0, 0, 0, 0}), Truncation{1, false}, true};
+    };
+    engine.fail_saving["a.png"] = [] { throw std::runtime_error("No space left on device"); };
+    const Collected result = run(engine.steps(), {"/in/a.png"}, "/out");
+    EXPECT_EQ(result.lines, std::vector<std::string>{"[1/1] 失败：a.png | No space left on device"});
 }
 
 TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {

@@ -36,7 +36,7 @@ public:
 // "decoded WxH", or the failure's message.
 std::string outcome_of(const TransparentProcessor& processor, const fs::path& source) {
     try {
-        const RgbaImage image = processor.apply_mode(source, ProcessOptions{});
+        const RgbaImage image = processor.apply_mode(source, ProcessOptions{}).rgba;
         return "decoded " + std::to_string(image.width()) + "x" + std::to_string(image.height());
     } catch (const std::exception& error) {
         return error.what();

@@ -158,8 +158,15 @@ TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {
     EXPECT_TRUE(fs::is_regular_file(blocker));
 }
 
+// A white border around a red middle: the automatic mode leaves the middle.
+std::string framed_png() {
+    RgbaImage image = solid_rgba(6, 4, {255, 255, 255, 255});
+    for (uint32_t x = 2; x < 4; ++x) set_pixel(image, x, 2, {255, 0, 0});
+    return make_png(image);
+}
+
 TEST_F(RunControlTest, RunOfThreeWithTheSecondFailingShowsEachStepAndTheTally) {
-    const std::string png = make_png(solid_rgba(6, 4, {255, 255, 255, 255}));
+    const std::string png = framed_png();
     const fs::path a = make_file("图片 集/甲 a.png", png);
     const fs::path b = make_file("图片 集/b.png", "not an image");
     const fs::path c = make_file("图片 集/c.png", png);
@@ -234,6 +241,23 @@ TEST_F(RunControlTest, OutputIntoTheSourcesFolderKeepsEverySourceAndEveryResult)
     EXPECT_EQ(read_image_file(png).rgba.rgb_at(0, 0), (Rgb{10, 20, 30})) << "the source was replaced";
     EXPECT_EQ(read_image_file(jpg.parent_path() / "logo (3).png").rgba.rgb_at(0, 0), (Rgb{10, 20, 30}));
     EXPECT_TRUE(fs::is_regular_file(jpg.parent_path() / "logo (2).png"));
+}
+
+// A plain white picture in the automatic mode: the whole picture is taken for background.
+TEST_F(RunControlTest, AResultWithNothingLeftIsDoneButPointedOut) {
+    add({make_file("white.png", make_png(solid_rgba(6, 4, {255, 255, 255, 255})))});
+
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    EXPECT_EQ(run_lines(), (std::vector<std::string>{
+                               "开始处理。",
+                               "[1/1] 完成：white.png -> white.png",
+                               "[1/1] 注意：结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值",
+                               "处理结束：共 1 个，成功 1 个，失败 0 个。",
+                               "输出目录：" + app().output_dir_var().get(),
+                           }));
+    EXPECT_EQ(app().status_var().get(), "完成：成功 1，失败 0");
 }
 
 TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {

@@ -285,20 +285,32 @@ std::string path_identity_key(const std::string& resolved_text) {
 #endif
 }
 
+InputKind classify_input(const std::string& text) {
+    // A NUL would cut the text short in the system call and name some other path.
+    if (text.empty() || text.find('\0') != std::string::npos) return InputKind::missing;
+    const fs::path path = path_from_utf8(text);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);  // follows links: broken = absent
+    if (error || !fs::exists(status)) return InputKind::missing;
+    if (fs::is_directory(status)) return InputKind::folder;
+    if (!fs::is_regular_file(status)) return InputKind::other;
+    return has_supported_suffix(path) ? InputKind::image_file : InputKind::unsupported_file;
+}
+
 GatheredFiles gather_image_files(std::span<const std::string> inputs) {
     FileCollector collector;
     for (const std::string& text : inputs) {
-        // A NUL would cut the text short in the system call and name some other path.
-        if (text.empty() || text.find('\0') != std::string::npos) continue;
-        const fs::path path = path_from_utf8(text);
-        std::error_code error;
-        const fs::file_status status = fs::status(path, error);  // follows links: broken = absent
-        if (error || !fs::exists(status)) continue;
-        if (fs::is_regular_file(status)) {
-            if (!has_supported_suffix(path)) continue;
-            if (std::optional<fs::path> file = resolved(path)) collector.add(std::move(*file));
-        } else if (fs::is_directory(status)) {
-            gather_folder(path, collector);
+        switch (classify_input(text)) {
+            case InputKind::image_file:
+                if (std::optional<fs::path> file = resolved(path_from_utf8(text))) collector.add(std::move(*file));
+                break;
+            case InputKind::folder:
+                gather_folder(path_from_utf8(text), collector);
+                break;
+            case InputKind::missing:
+            case InputKind::unsupported_file:
+            case InputKind::other:
+                break;
         }
     }
     return collector.take();

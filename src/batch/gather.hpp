@@ -28,6 +28,17 @@ bool path_component_less(const std::filesystem::path& a, const std::filesystem::
 // text in the system's own form, as the job list holds it.
 std::string path_identity_key(const std::string& resolved_text);
 
+// What an input path names, as gathering sees it.
+enum class InputKind {
+    missing,           // nothing there (a broken link included), or no usable path text
+    folder,
+    image_file,        // a file with a supported suffix
+    unsupported_file,  // a file with any other suffix
+    other,             // neither file nor folder (a device, a socket, ...)
+};
+
+InputKind classify_input(const std::string& text);
+
 struct GatheredFiles {
     std::vector<std::string> files;
     // Output folders of earlier runs met below a walked folder and not entered, each once.

@@ -59,12 +59,14 @@ void run_batch(const BatchSteps& steps, std::span<const std::string> files, cons
         const FileOutcome outcome = process_one(steps, source, names, options);
         if (outcome.written) {
             ++done.ok;
-            put(LogRecord{prefix + "完成：" + source_name + " -> " +
-                          path_to_utf8(outcome.written->filename())});
-            if (!outcome.notes.empty()) put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes)});
+            put(LogRecord{prefix + "完成：" + source_name + " -> " + path_to_utf8(outcome.written->filename()),
+                          LogKind::done});
+            if (!outcome.notes.empty()) {
+                put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note});
+            }
         } else {
             ++done.failed;
-            put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure});
+            put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure, LogKind::failed});
         }
         put(ProgressRecord{static_cast<double>(index) / total * 100.0});
     }

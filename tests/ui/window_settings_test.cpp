@@ -44,9 +44,10 @@ const ShownOptions DEFAULT_OPTIONS{"自动（优先保留原透明）", "20", "P
 
 class WindowSettingsTest : public WindowTest {
 protected:
+    // A screen of this height (and 1920 wide) whose whole area is usable.
     void open_on_screen(std::optional<int> screen_height) {
         ui::AppEnvironment environment = test_environment();
-        environment.screen_height = screen_height;
+        if (screen_height) environment.usable_screen_area = WindowSize{1920, *screen_height};
         open_window_in(std::move(environment));
     }
     // A later start of the program: a fresh Tk, a new window, the same settings file.
@@ -90,8 +91,8 @@ protected:
     }
 };
 
-// A 768-pixel screen leaves no room to grow (safe height 760), so what Tk reports is the saved
-// geometry as applied.
+// An 800-pixel screen leaves no room to grow (safe height 760) and room for the minimum size, so
+// what Tk reports is the saved geometry as applied.
 TEST_F(WindowSettingsTest, AppliesTheSavedGeometryAfterClampingIt) {
     const struct {
         const char* file;  // nullptr: no settings file
@@ -112,7 +113,7 @@ TEST_F(WindowSettingsTest, AppliesTheSavedGeometryAfterClampingIt) {
         SCOPED_TRACE(c.file ? c.file : "(no file)");
         fs::remove(settings_file());
         if (c.file) save_settings(c.file);
-        restart(768);
+        restart(800);
         const std::string applied = geometry();
         if (std::string_view(c.applied).find('+') != std::string_view::npos) {
             EXPECT_EQ(applied, c.applied);
@@ -125,7 +126,7 @@ TEST_F(WindowSettingsTest, AppliesTheSavedGeometryAfterClampingIt) {
 
 TEST_F(WindowSettingsTest, ASizeBeyondTheScreenIsCutToTheScreen) {
     save_settings(R"({"window_geometry": "99999x99999+10+10"})");
-    open_on_screen(768);
+    open_on_screen(800);
     const std::string screen = std::to_string(winfo("screenwidth")) + "x" +
                                std::to_string(winfo("screenheight"));
     EXPECT_EQ(geometry(), screen + "+10+10");
@@ -139,8 +140,8 @@ TEST_F(WindowSettingsTest, OpensTallEnoughForItsControls) {
     ASSERT_LT(required, 1000);
     EXPECT_EQ(geometry(), "980x" + std::to_string(required) + "+10+10");
 
-    restart(768);
-    EXPECT_EQ(geometry(), "980x760+10+10") << "no room on a 768-pixel screen";
+    restart(800);
+    EXPECT_EQ(geometry(), "980x760+10+10") << "no room on an 800-pixel screen";
 }
 
 // The content's natural height depends on the installed fonts, so the test measures it and adds
@@ -149,8 +150,8 @@ TEST_F(WindowSettingsTest, GrowsA780PixelWindowToWhatItsContentAsksFor) {
     constexpr int FILLER_HEIGHT = 40;
     const struct {
         int screen_height;
-        bool grows;  // to the content's request plus 24; a 768-pixel screen leaves no room
-    } cases[] = {{1080, true}, {768, false}};
+        bool grows;  // to the content's request plus 24; an 800-pixel screen leaves no room
+    } cases[] = {{1080, true}, {800, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen_height);
         restart(c.screen_height);
@@ -305,7 +306,7 @@ TEST_F(WindowSettingsTest, OpensFromADamagedOrOddFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         save_settings(c.file);
-        restart(768);
+        restart(800);
         EXPECT_EQ(shown_options(), c.shown);
         EXPECT_EQ(interp().call({COLOR_SWATCH, "cget", "-background"}).text(), c.swatch);
         EXPECT_EQ(interp().call({app().mode_cb(), "get"}).text(), c.shown.mode);

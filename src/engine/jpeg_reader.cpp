@@ -109,14 +109,14 @@ public:
     [[noreturn]] void fail() const { throw std::runtime_error(errors_.message); }
 
     // How much of the image the data left out, judged once all rows are read.
-    std::optional<Truncation> truncation() {
+    std::optional<Truncation> truncation(bool multiple_scans) const {
         if (cinfo_.output_scanline < cinfo_.output_height) {
             return missing_rows(cinfo_.output_height - cinfo_.output_scanline);
         }
         if (!errors_.data_ended) return std::nullopt;
         // A file of several scans is read whole before the first row comes out: an early end
         // there leaves later scans, and so detail, missing rather than rows.
-        if (jpeg_has_multiple_scans(&cinfo_)) return Truncation{0, true};
+        if (multiple_scans) return Truncation{0, true};
         return missing_rows(cinfo_.output_height - errors_.rows_at_end);
     }
 
@@ -147,6 +147,8 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
     Decompressor decompressor;
     jpeg_decompress_struct* cinfo = decompressor.get();
     if (!guarded_read_header(cinfo, file.data(), file.size())) decompressor.fail();
+    // Asked while the codec is in the state this question needs; it cannot fail then.
+    const bool multiple_scans = jpeg_has_multiple_scans(cinfo);
     check_image_size(cinfo->image_width, cinfo->image_height);
     // Bounds the codec's own buffers (a progressive file keeps all coefficients) like the raster.
     cinfo->mem->max_memory_to_use =
@@ -175,7 +177,7 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
         clear_rows_from(rgba, cinfo->output_scanline);
     }
     if (cmyk) cmyk_to_rgba(rgba, cinfo->output_scanline, cinfo->saw_Adobe_marker != 0);
-    decoded.truncation = decompressor.truncation();
+    decoded.truncation = decompressor.truncation(multiple_scans);
     return decoded;
 }
 

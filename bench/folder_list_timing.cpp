@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> inputs = {argv[1]};
 
     auto start = std::chrono::steady_clock::now();
-    const size_t gathered = batch::gather_image_files(inputs).size();
+    const size_t gathered = batch::gather_image_files(inputs).files.size();
     const double gather_seconds = seconds_since(start);
 
     ui::RootWindow root = ui::create_root();

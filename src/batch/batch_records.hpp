@@ -6,8 +6,13 @@
 
 namespace vitrell::batch {
 
+// What a file's log line tells: the file was written, something about it deserves a second look,
+// or it failed.
+enum class LogKind { done, note, failed };
+
 struct LogRecord {
     std::string text;
+    LogKind kind = LogKind::done;
 };
 
 struct ProgressRecord {

@@ -76,6 +76,8 @@ std::string lower_suffix_of_name(std::string_view name) {
     return suffix;
 }
 
+bool is_output_folder_name(const fs::path::string_type& name) { return utf8_of(name) == DEFAULT_OUTPUT_SUBDIR; }
+
 bool is_supported_name(std::string_view name) {
     const std::string suffix = lower_suffix_of_name(name);
     return std::find(SUPPORTED_EXTS.begin(), SUPPORTED_EXTS.end(), suffix) != SUPPORTED_EXTS.end();
@@ -201,7 +203,11 @@ public:
         if (!taken_.empty() && taken_.contains(path_identity_key(text))) return;
         files_.push_back(std::move(text));
     }
-    std::vector<std::string> take() { return std::move(files_); }
+    void skip_output_folder(fs::path::string_type folder) {
+        std::string text = utf8_of(std::move(folder));
+        if (skipped_keys_.insert(path_identity_key(text)).second) skipped_.push_back(std::move(text));
+    }
+    GatheredFiles take() { return {std::move(files_), std::move(skipped_)}; }
 
 private:
     void index_listed() {
@@ -211,6 +217,8 @@ private:
     std::unordered_set<std::string> taken_;  // the keys of files_[0, indexed_)
     size_t indexed_ = 0;
     std::vector<std::string> files_;
+    std::unordered_set<std::string> skipped_keys_;
+    std::vector<std::string> skipped_;
 };
 
 struct OpenFolder {
@@ -219,9 +227,9 @@ struct OpenFolder {
     size_t next = 0;
 };
 
-// Every supported file below `folder`, at any depth, in component order. Links to folders are not
-// entered and folders that cannot be read are passed over; nothing here throws for the file
-// system's sake.
+// Every supported file below `folder`, at any depth, in component order. Links to folders and
+// earlier runs' output folders are not entered and folders that cannot be read are passed over;
+// nothing here throws for the file system's sake.
 void gather_folder(const fs::path& folder, FileCollector& collector) {
     // Walking from the resolved folder makes every entry that is not a link resolved already.
     const std::optional<fs::path> root = resolved(folder);
@@ -239,6 +247,10 @@ void gather_folder(const fs::path& folder, FileCollector& collector) {
         const FolderEntry& entry = current.entries[current.next++];
         if (entry.kind == EntryKind::folder) {
             fs::path::string_type path = joined(current.path, entry.name);
+            if (is_output_folder_name(entry.name)) {
+                collector.skip_output_folder(std::move(path));
+                continue;
+            }
             std::vector<FolderEntry> entries = sorted_entries(path);
             open.push_back({std::move(path), std::move(entries)});
             continue;
@@ -273,20 +285,32 @@ std::string path_identity_key(const std::string& resolved_text) {
 #endif
 }
 
-std::vector<std::string> gather_image_files(std::span<const std::string> inputs) {
+InputKind classify_input(const std::string& text) {
+    // A NUL would cut the text short in the system call and name some other path.
+    if (text.empty() || text.find('\0') != std::string::npos) return InputKind::missing;
+    const fs::path path = path_from_utf8(text);
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);  // follows links: broken = absent
+    if (error || !fs::exists(status)) return InputKind::missing;
+    if (fs::is_directory(status)) return InputKind::folder;
+    if (!fs::is_regular_file(status)) return InputKind::other;
+    return has_supported_suffix(path) ? InputKind::image_file : InputKind::unsupported_file;
+}
+
+GatheredFiles gather_image_files(std::span<const std::string> inputs) {
     FileCollector collector;
     for (const std::string& text : inputs) {
-        // A NUL would cut the text short in the system call and name some other path.
-        if (text.empty() || text.find('\0') != std::string::npos) continue;
-        const fs::path path = path_from_utf8(text);
-        std::error_code error;
-        const fs::file_status status = fs::status(path, error);  // follows links: broken = absent
-        if (error || !fs::exists(status)) continue;
-        if (fs::is_regular_file(status)) {
-            if (!has_supported_suffix(path)) continue;
-            if (std::optional<fs::path> file = resolved(path)) collector.add(std::move(*file));
-        } else if (fs::is_directory(status)) {
-            gather_folder(path, collector);
+        switch (classify_input(text)) {
+            case InputKind::image_file:
+                if (std::optional<fs::path> file = resolved(path_from_utf8(text))) collector.add(std::move(*file));
+                break;
+            case InputKind::folder:
+                gather_folder(path_from_utf8(text), collector);
+                break;
+            case InputKind::missing:
+            case InputKind::unsupported_file:
+            case InputKind::other:
+                break;
         }
     }
     return collector.take();

@@ -28,11 +28,30 @@ bool path_component_less(const std::filesystem::path& a, const std::filesystem::
 // text in the system's own form, as the job list holds it.
 std::string path_identity_key(const std::string& resolved_text);
 
+// What an input path names, as gathering sees it.
+enum class InputKind {
+    missing,           // nothing there (a broken link included), or no usable path text
+    folder,
+    image_file,        // a file with a supported suffix
+    unsupported_file,  // a file with any other suffix
+    other,             // neither file nor folder (a device, a socket, ...)
+};
+
+InputKind classify_input(const std::string& text);
+
+struct GatheredFiles {
+    std::vector<std::string> files;
+    // Output folders of earlier runs met below a walked folder and not entered, each once.
+    std::vector<std::string> skipped_output_folders;
+};
+
 // The supported image files named by `inputs` (UTF-8 path texts), folders walked recursively in
 // component order, each resolved (absolute, links followed), each file once, first place kept.
-// Files come back as UTF-8 texts in the system's own form, as the job list keeps them: a
+// A folder named DEFAULT_OUTPUT_SUBDIR below a walked folder holds an earlier run's results and is
+// not entered; one named as an input is walked like any other.
+// Paths come back as UTF-8 texts in the system's own form, as the job list keeps them: a
 // std::filesystem::path splits itself into components when made, which for a tree of 50,000 images
 // cost more than walking it.
-std::vector<std::string> gather_image_files(std::span<const std::string> inputs);
+GatheredFiles gather_image_files(std::span<const std::string> inputs);
 
 }  // namespace vitrell::batch

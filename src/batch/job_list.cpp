@@ -22,27 +22,40 @@ std::string resolved_or_self(const std::string& text) {
 
 }  // namespace
 
+std::string skipped_output_folder_line(const std::string& folder) {
+    return "已跳过以前的输出文件夹（其中的结果不再导入）：" + folder;
+}
+
 JobListChange add_paths(const std::vector<std::string>& current, std::span<const std::string> inputs,
                         bool replace) {
-    std::vector<std::string> gathered = gather_image_files(inputs);
-    if (gathered.empty()) return {false, {}, "未找到可处理的图片文件。"};
-    if (replace) {
-        const std::string line = "已替换导入，共 " + std::to_string(gathered.size()) + " 个文件。";
-        return {true, std::move(gathered), line};
+    GatheredFiles gathered = gather_image_files(inputs);
+    JobListChange change;
+    for (const std::string& folder : gathered.skipped_output_folders) {
+        change.log_lines.push_back(skipped_output_folder_line(folder));
     }
-    std::vector<std::string> merged = current;
+    if (gathered.files.empty()) {
+        change.log_lines.emplace_back("未找到可处理的图片文件。");
+        return change;
+    }
+    change.changed = true;
+    if (replace) {
+        change.log_lines.push_back("已替换导入，共 " + std::to_string(gathered.files.size()) + " 个文件。");
+        change.files = std::move(gathered.files);
+        return change;
+    }
+    change.files = current;
     std::unordered_set<std::string> listed;
     for (const std::string& file : current) listed.insert(path_identity_key(resolved_or_self(file)));
     size_t added = 0;
-    for (std::string& file : gathered) {
+    for (std::string& file : gathered.files) {
         // Gathered paths come resolved already and each once, so only the listed ones can repeat.
         if (!listed.empty() && listed.contains(path_identity_key(file))) continue;
-        merged.push_back(std::move(file));
+        change.files.push_back(std::move(file));
         ++added;
     }
-    const std::string line = "已新增 " + std::to_string(added) + " 个文件，当前共 " +
-                             std::to_string(merged.size()) + " 个。";
-    return {true, std::move(merged), line};
+    change.log_lines.push_back("已新增 " + std::to_string(added) + " 个文件，当前共 " +
+                               std::to_string(change.files.size()) + " 个。");
+    return change;
 }
 
 std::string derived_output_dir(std::span<const std::string> files) {

@@ -11,8 +11,12 @@ namespace vitrell::batch {
 struct JobListChange {
     bool changed = false;            // false: keep the current list and output folder
     std::vector<std::string> files;  // the new job list when changed, as UTF-8 path texts
-    std::string log_line;            // always set
+    // One line per earlier run's output folder passed over, then the outcome line; never empty.
+    std::vector<std::string> log_lines;
 };
+
+// The log line for an earlier run's output folder that gathering did not enter.
+std::string skipped_output_folder_line(const std::string& folder);
 
 // Gathers `inputs` and merges them into `current` (replace == false) or replaces it.
 JobListChange add_paths(const std::vector<std::string>& current, std::span<const std::string> inputs,

@@ -13,23 +13,20 @@
 
 namespace vitrell::batch {
 
-// The output file for a source: the stem followed by the format's extension, inside out_dir.
-std::filesystem::path output_path_for(const std::filesystem::path& source,
-                                      const std::filesystem::path& out_dir,
-                                      std::string_view output_format);
-
 // The two engine calls a run makes per file; the engine's own in run_batch, others in tests.
 struct BatchSteps {
-    std::function<RgbaImage(const std::filesystem::path& source, const ProcessOptions& options)>
+    std::function<ProcessedImage(const std::filesystem::path& source, const ProcessOptions& options)>
         process;
     std::function<void(const RgbaImage& image, const std::filesystem::path& destination,
                        std::string_view output_format)>
         save;
 };
 
-// Processes `files` (UTF-8 path texts) strictly in order. For each file puts one LogRecord then one
-// ProgressRecord; after the last, one DoneRecord. A failing file is reported and the run goes on;
-// no failure of a file escapes (`put` itself must not throw).
+// Processes `files` (UTF-8 path texts) strictly in order. For each file puts one LogRecord (two when
+// the result deserves a second look, see result_notes) then one ProgressRecord; after the last, one
+// DoneRecord. A failing file is reported and the run goes on;
+// no failure of a file escapes (`put` itself must not throw). No output replaces another output of
+// the run or one of its sources (RunOutputNames).
 void run_batch(const BatchSteps& steps, std::span<const std::string> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put);

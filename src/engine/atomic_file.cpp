@@ -69,14 +69,14 @@ void close_handle(FileHandle handle) {
     if (handle != no_handle()) CloseHandle(handle);
 }
 
-void flush_to_disk(const fs::path& path, FileHandle) {
+void flush_to_disk(const fs::path& path, const fs::path& destination, FileHandle) {
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw system_failure(path, last_system_error());
+    if (handle == INVALID_HANDLE_VALUE) throw system_failure(destination, last_system_error());
     const bool flushed = FlushFileBuffers(handle);
     const std::error_code error = last_system_error();
     CloseHandle(handle);
-    if (!flushed) throw system_failure(path, error);
+    if (!flushed) throw system_failure(destination, error);
 }
 
 void rename_over(const fs::path& from, const fs::path& to) {
@@ -107,8 +107,8 @@ void close_handle(FileHandle handle) {
 
 // The handle stays open while the content is written through the path: it is the same file, and
 // fsync on any descriptor of it flushes its data.
-void flush_to_disk(const fs::path& path, FileHandle handle) {
-    if (::fsync(handle) != 0) throw system_failure(path, last_system_error());
+void flush_to_disk(const fs::path&, const fs::path& destination, FileHandle handle) {
+    if (::fsync(handle) != 0) throw system_failure(destination, last_system_error());
 }
 
 void sync_folder(const fs::path& folder) {
@@ -123,12 +123,12 @@ void rename_over(const fs::path& from, const fs::path& to) {
     sync_folder(to.parent_path());
 }
 
-void write_all(FileHandle handle, const fs::path& path, std::span<const uint8_t> bytes) {
+void write_all(FileHandle handle, const fs::path& destination, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(handle, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            throw system_failure(path, last_system_error());
+            throw system_failure(destination, last_system_error());
         }
         bytes = bytes.subspan(static_cast<size_t>(written));
     }
@@ -147,7 +147,8 @@ public:
             if (create_exclusive(path_, handle_, error)) return;
             if (!already_exists(error)) break;
         }
-        throw system_failure(path_, error);
+        // The user knows the file being written, not its hidden stand-in.
+        throw system_failure(destination_, error);
     }
     TemporarySibling(const TemporarySibling&) = delete;
     TemporarySibling& operator=(const TemporarySibling&) = delete;
@@ -163,7 +164,7 @@ public:
     FileHandle handle() const { return handle_; }
 
     void commit() {
-        flush_to_disk(path_, handle_);
+        flush_to_disk(path_, destination_, handle_);
         close_handle(std::exchange(handle_, no_handle()));
         rename_over(path_, destination_);
         committed_ = true;
@@ -187,17 +188,17 @@ void replace_file_atomically(const fs::path& destination,
 
 void write_file_atomically(const fs::path& destination, std::span<const uint8_t> bytes) {
 #ifdef _WIN32
-    replace_file_atomically(destination, [bytes](const fs::path& path) {
+    replace_file_atomically(destination, [bytes, &destination](const fs::path& path) {
         HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) throw system_failure(path, last_system_error());
+        if (handle == INVALID_HANDLE_VALUE) throw system_failure(destination, last_system_error());
         for (std::span<const uint8_t> rest = bytes; !rest.empty();) {
             const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
             DWORD written = 0;
             if (!WriteFile(handle, rest.data(), chunk, &written, nullptr)) {
                 const std::error_code error = last_system_error();
                 CloseHandle(handle);
-                throw system_failure(path, error);
+                throw system_failure(destination, error);
             }
             rest = rest.subspan(written);
         }
@@ -205,7 +206,7 @@ void write_file_atomically(const fs::path& destination, std::span<const uint8_t>
     });
 #else
     TemporarySibling temporary(destination);
-    write_all(temporary.handle(), temporary.path(), bytes);
+    write_all(temporary.handle(), destination, bytes);
     temporary.commit();
 #endif
 }

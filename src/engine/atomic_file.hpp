@@ -12,8 +12,9 @@
 namespace vitrell {
 
 // `write_temporary` receives the path of an empty temporary file in the destination's folder and must
-// leave the complete content there (it may reopen and truncate it). Throws with the file system's
-// message when any step fails; the temporary file is removed on every way out.
+// leave the complete content there (it may reopen and truncate it). Throws "<destination>: <the file
+// system's message>" when a step of its own fails, never naming the temporary; the temporary file is
+// removed on every way out.
 void replace_file_atomically(const std::filesystem::path& destination,
                              const std::function<void(const std::filesystem::path&)>& write_temporary);
 

@@ -220,8 +220,10 @@ std::array<uint32_t, 4> effective_masks(const BmpLayout& bmp) {
     return {0x00FF0000, 0x0000FF00, 0x000000FF, 0};  // 32-bit BI_RGB: B, G, R and an unused byte
 }
 
-void decode_rows(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t pixel_offset,
-                 const PixelDecoder& decoder, RgbaImage& image) {
+// Returns the rows the data did not fill completely.
+uint32_t decode_rows(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t pixel_offset,
+                     const PixelDecoder& decoder, RgbaImage& image) {
+    uint32_t incomplete = 0;
     const uint64_t stride = (uint64_t{bmp.width} * bmp.bits + 31) / 32 * 4;
     const uint64_t available = pixel_offset < file.size() ? file.size() - pixel_offset : 0;
     for (uint32_t stored_row = 0; stored_row < bmp.height; ++stored_row) {
@@ -235,13 +237,16 @@ void decode_rows(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t p
             decoder.decode(file.data() + pixel_offset + start, pixels, out);
         }
         std::memset(out + size_t{pixels} * 4, 0, size_t{bmp.width - pixels} * 4);
+        if (pixels < bmp.width) ++incomplete;
     }
+    return incomplete;
 }
 
 // RLE8/RLE4 stream, rows bottom-up. Pixels the stream skips (delta, early end of line) and
-// everything after an early end of data stay transparent black.
-void decode_rle(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t pixel_offset,
-                const Palette& palette, RgbaImage& image) {
+// everything after an early end of data stay transparent black. Returns the rows that the data,
+// ending before its end-of-bitmap mark and before the last row, never finished.
+uint32_t decode_rle(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t pixel_offset,
+                    const Palette& palette, RgbaImage& image) {
     std::memset(image.data(), 0, image.byte_size());
     const bool rle8 = bmp.compression == BI_RLE8;
     const uint8_t* data = file.data();
@@ -249,6 +254,11 @@ void decode_rle(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t pi
     uint64_t pos = pixel_offset;
     uint64_t x = 0;
     uint64_t y = 0;  // stored row, counted from the bottom
+    // The current row counts as finished once it is full, end-of-line mark or not.
+    const auto rows_unfinished = [&] {
+        if (y >= bmp.height) return uint32_t{0};
+        return static_cast<uint32_t>(bmp.height - y - (x >= bmp.width ? 1 : 0));
+    };
     const auto put = [&](unsigned index) {
         if (x < bmp.width && y < bmp.height) {
             std::memcpy(image.pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(bmp.height - 1 - y)),
@@ -270,9 +280,9 @@ void decode_rle(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t pi
             x = 0;
             ++y;
         } else if (value == 1) {  // end of bitmap
-            return;
+            return 0;
         } else if (value == 2) {  // delta
-            if (pos + 2 > end) return;
+            if (pos + 2 > end) return rows_unfinished();
             x += data[pos];
             y += data[pos + 1];
             pos += 2;
@@ -280,12 +290,13 @@ void decode_rle(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t pi
             const uint64_t bytes = rle8 ? value : (value + 1u) / 2;
             for (unsigned i = 0; i < value; ++i) {
                 const uint64_t at = pos + (rle8 ? i : i / 2);
-                if (at >= end) return;
+                if (at >= end) return rows_unfinished();
                 put(rle8 ? data[at] : (i % 2 == 0 ? data[at] >> 4 : data[at] & 0x0F));
             }
             pos += (bytes + 1) & ~uint64_t{1};
         }
     }
+    return rows_unfinished();
 }
 
 }  // namespace
@@ -310,15 +321,17 @@ DecodedImage read_bmp(std::span<const uint8_t> file) {
     if (bmp.bits <= 8) layout = PixelLayout::Palette;
     if ((bmp.bits == 16 || bmp.bits == 32) && masks[3] != 0) layout = PixelLayout::Rgba;
 
-    DecodedImage decoded{RgbaImage(bmp.width, bmp.height), layout};
+    DecodedImage decoded{RgbaImage(bmp.width, bmp.height), layout, {}};
+    uint32_t unfinished_rows = 0;
     if (bmp.compression == BI_RLE8 || bmp.compression == BI_RLE4) {
-        decode_rle(file, bmp, pixel_offset, palette, decoded.rgba);
+        unfinished_rows = decode_rle(file, bmp, pixel_offset, palette, decoded.rgba);
     } else {
         const PixelDecoder decoder{bmp.bits, &palette,
                                    {MaskedChannel(masks[0], 0), MaskedChannel(masks[1], 0),
                                     MaskedChannel(masks[2], 0), MaskedChannel(masks[3], 255)}};
-        decode_rows(file, bmp, pixel_offset, decoder, decoded.rgba);
+        unfinished_rows = decode_rows(file, bmp, pixel_offset, decoder, decoded.rgba);
     }
+    decoded.truncation = missing_rows(unfinished_rows);
     return decoded;
 }
 

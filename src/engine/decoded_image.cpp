@@ -6,4 +6,9 @@ bool layout_has_alpha_channel(PixelLayout layout) {
     return layout == PixelLayout::Rgba || layout == PixelLayout::GreyAlpha;
 }
 
+std::optional<Truncation> missing_rows(uint32_t missing) {
+    if (missing == 0) return std::nullopt;
+    return Truncation{missing, false};
+}
+
 }  // namespace vitrell

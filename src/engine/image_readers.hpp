@@ -1,8 +1,9 @@
 #pragma once
 // One reader per format. Each decodes the first frame or page of an in-memory file into RGBA,
 // tolerates pixel data that ends early (rows the data never reached are transparent black, except
-// in JPEG, whose codec fills them with its own grey), checks the claimed size before allocating,
-// and throws std::runtime_error with a message on anything it cannot read.
+// in JPEG, whose codec fills them with its own grey) and says how much it left out, checks the
+// claimed size before allocating, and throws std::runtime_error with a message on anything it
+// cannot read.
 
 #include <cstdint>
 #include <filesystem>

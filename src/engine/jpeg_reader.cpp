@@ -5,10 +5,12 @@
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/image_limits.hpp"
@@ -26,6 +28,8 @@ struct JpegErrorManager {
     jpeg_error_mgr manager;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool data_ended = false;     // the codec met the end of the data before the image's end
+    JDIMENSION rows_at_end = 0;  // rows output by then
 };
 
 void on_jpeg_error(j_common_ptr cinfo) {
@@ -34,8 +38,16 @@ void on_jpeg_error(j_common_ptr cinfo) {
     longjmp(errors->jump, 1);
 }
 
-// Warnings (premature end of data, corrupt entropy data) are passed over: the codec fills in.
-void on_jpeg_message(j_common_ptr, int) {}
+// Warnings (premature end of data, corrupt entropy data) are passed over: the codec fills in. The
+// first early end is noted, with the rows that came from real data.
+void on_jpeg_message(j_common_ptr cinfo, int level) {
+    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (level >= 0 || cinfo->err->msg_code != JWRN_JPEG_EOF || errors->data_ended) return;
+    errors->data_ended = true;
+    if (cinfo->is_decompressor) {
+        errors->rows_at_end = reinterpret_cast<j_decompress_ptr>(cinfo)->output_scanline;
+    }
+}
 
 void limit_scans(j_common_ptr cinfo) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
@@ -96,6 +108,18 @@ public:
     jpeg_decompress_struct* get() { return &cinfo_; }
     [[noreturn]] void fail() const { throw std::runtime_error(errors_.message); }
 
+    // How much of the image the data left out, judged once all rows are read.
+    std::optional<Truncation> truncation(bool multiple_scans) const {
+        if (cinfo_.output_scanline < cinfo_.output_height) {
+            return missing_rows(cinfo_.output_height - cinfo_.output_scanline);
+        }
+        if (!errors_.data_ended) return std::nullopt;
+        // A file of several scans is read whole before the first row comes out: an early end
+        // there leaves later scans, and so detail, missing rather than rows.
+        if (multiple_scans) return Truncation{0, true};
+        return missing_rows(cinfo_.output_height - errors_.rows_at_end);
+    }
+
 private:
     JpegErrorManager errors_{};
     jpeg_decompress_struct cinfo_{};
@@ -123,6 +147,8 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
     Decompressor decompressor;
     jpeg_decompress_struct* cinfo = decompressor.get();
     if (!guarded_read_header(cinfo, file.data(), file.size())) decompressor.fail();
+    // Asked while the codec is in the state this question needs; it cannot fail then.
+    const bool multiple_scans = jpeg_has_multiple_scans(cinfo);
     check_image_size(cinfo->image_width, cinfo->image_height);
     // Bounds the codec's own buffers (a progressive file keeps all coefficients) like the raster.
     cinfo->mem->max_memory_to_use =
@@ -143,7 +169,7 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
         throw std::runtime_error("JPEG 无法转换为 RGBA");
     }
 
-    DecodedImage decoded{RgbaImage(cinfo->output_width, cinfo->output_height), layout};
+    DecodedImage decoded{RgbaImage(cinfo->output_width, cinfo->output_height), layout, {}};
     RgbaImage& rgba = decoded.rgba;
     // Truncated data is filled in by the codec (a warning); only a hard error stops early.
     if (!guarded_read_rows(cinfo, rgba.data(), rgba.row_bytes())) {
@@ -151,6 +177,7 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
         clear_rows_from(rgba, cinfo->output_scanline);
     }
     if (cmyk) cmyk_to_rgba(rgba, cinfo->output_scanline, cinfo->saw_Adobe_marker != 0);
+    decoded.truncation = decompressor.truncation(multiple_scans);
     return decoded;
 }
 

@@ -1,6 +1,7 @@
 // PNG through libpng's progressive reader: the file is fed in one piece and every row lands in
 // the RGBA raster as soon as it is complete, so data that ends early (or turns bad) after the
-// header keeps every finished row. libpng's transformations expand every layout and depth to RGBA.
+// header keeps every finished row, and the image says how much never arrived. libpng's
+// transformations expand every layout and depth to RGBA.
 // An interlaced file cut short shows its finished passes the way a progressive display does:
 // each received pixel also fills the block that later passes would refine; rows that no pass
 // reached stay transparent black.
@@ -27,7 +28,8 @@ namespace {
 struct PngProgress {
     std::optional<DecodedImage> decoded;  // set once the header is read and the size accepted
     bool interlaced = false;
-    uint32_t rows_done = 0;  // non-interlaced: rows finished, in order
+    uint32_t rows_done = 0;        // non-interlaced: rows finished, in order
+    bool all_passes_done = false;  // interlaced: the seventh pass was finished
     char error[256] = {};
 };
 
@@ -55,7 +57,7 @@ PixelLayout layout_of(int color_type, int bit_depth) {
 bool allocate_raster(PngProgress& progress, uint32_t width, uint32_t height, PixelLayout layout) {
     try {
         check_image_size(width, height);
-        progress.decoded.emplace(DecodedImage{RgbaImage(width, height), layout});
+        progress.decoded.emplace(DecodedImage{RgbaImage(width, height), layout, {}});
         return true;
     } catch (const std::exception& error) {
         std::snprintf(progress.error, sizeof progress.error, "%s", error.what());
@@ -138,13 +140,21 @@ DecodedImage read_png(std::span<const uint8_t> file) {
     {
         PngReadStruct reader(&progress);
         const bool complete = guarded_process(reader.png(), reader.info(), file.data(), file.size());
+        // libpng counts the passes on past the last one (the seventh) once every row is in.
+        progress.all_passes_done = png_get_current_pass_number(reader.png()) >= 7;
         if (!progress.decoded) {
             throw std::runtime_error(complete ? std::string("PNG 文件头不完整") : std::string(progress.error));
         }
     }
-    // Non-interlaced rows arrive in order; whatever follows the last one never arrived.
-    if (!progress.interlaced) clear_rows_from(progress.decoded->rgba, progress.rows_done);
-    return std::move(*progress.decoded);
+    DecodedImage& decoded = *progress.decoded;
+    if (progress.interlaced) {
+        if (!progress.all_passes_done) decoded.truncation = Truncation{0, true};
+    } else {
+        // Non-interlaced rows arrive in order; whatever follows the last one never arrived.
+        clear_rows_from(decoded.rgba, progress.rows_done);
+        decoded.truncation = missing_rows(decoded.rgba.height() - progress.rows_done);
+    }
+    return std::move(decoded);
 }
 
 }  // namespace vitrell

@@ -360,7 +360,7 @@ DecodedImage read_through_rgba(TIFF* tif, const TiffFields& f, const TiffMessage
     const bool has_alpha = rgba.image.alpha != 0;
     straighten_rows(image, rows_done, has_alpha);
     clear_rows_from(image, rows_done);
-    return {std::move(image), layout_of(f, has_alpha)};
+    return {std::move(image), layout_of(f, has_alpha), missing_rows(f.height - rows_done)};
 }
 
 }  // namespace
@@ -379,7 +379,8 @@ DecodedImage read_tiff(std::span<const uint8_t> file) {
     const uint32_t rows_done = read_direct(tif.get(), fields, *plan, image);
     if (rows_done == 0) fail(messages, "TIFF 像素数据无法解码");
     clear_rows_from(image, rows_done);
-    return {std::move(image), plan->palette ? PixelLayout::Palette : layout_of(fields, plan->alpha_channel >= 0)};
+    return {std::move(image), plan->palette ? PixelLayout::Palette : layout_of(fields, plan->alpha_channel >= 0),
+            missing_rows(fields.height - rows_done)};
 }
 
 }  // namespace vitrell

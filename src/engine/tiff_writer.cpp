@@ -10,6 +10,7 @@
 #include "engine/atomic_file.hpp"
 #include "engine/c_handles.hpp"
 #include "engine/image_writers.hpp"
+#include "engine/utf8_path.hpp"
 
 namespace vitrell {
 
@@ -47,14 +48,17 @@ TiffHandle open_for_writing(const fs::path& path, std::string& first_error) {
 #endif
 }
 
-[[noreturn]] void fail(const std::string& first_error, const char* fallback) {
-    throw std::runtime_error(first_error.empty() ? std::string(fallback) : first_error);
+// "<destination>: <libtiff's first complaint, or our own words>", as the other writers name the
+// file the user asked for, never the temporary one.
+[[noreturn]] void fail(const fs::path& destination, const std::string& first_error, const char* fallback) {
+    const std::string reason = first_error.empty() ? std::string(fallback) : first_error;
+    throw std::runtime_error(path_to_utf8(destination) + ": " + reason);
 }
 
-void write_rgba_tiff(const RgbaImage& image, const fs::path& path) {
+void write_rgba_tiff(const RgbaImage& image, const fs::path& temporary, const fs::path& destination) {
     std::string first_error;
-    TiffHandle tiff = open_for_writing(path, first_error);
-    if (!tiff) fail(first_error, "TIFF 文件无法创建");
+    TiffHandle tiff = open_for_writing(temporary, first_error);
+    if (!tiff) fail(destination, first_error, "TIFF 文件无法创建");
     TIFF* t = tiff.get();
     const uint16_t extra_samples[] = {EXTRASAMPLE_UNASSALPHA};
     const bool tagged = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, image.width()) &&
@@ -65,9 +69,9 @@ void write_rgba_tiff(const RgbaImage& image, const fs::path& path) {
                         TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
                         TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    if (!tagged) fail(first_error, "TIFF 标签无法写入");
+    if (!tagged) fail(destination, first_error, "TIFF 标签无法写入");
     const uint32_t rows_per_strip = std::max<uint32_t>(1, TIFFDefaultStripSize(t, 0));
-    if (!TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip)) fail(first_error, "TIFF 标签无法写入");
+    if (!TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip)) fail(destination, first_error, "TIFF 标签无法写入");
 
     // The predictor rewrites the buffer it is given, so each strip is encoded from a scratch copy.
     std::vector<uint8_t> strip(size_t{rows_per_strip} * image.row_bytes());
@@ -76,16 +80,18 @@ void write_rgba_tiff(const RgbaImage& image, const fs::path& path) {
         const size_t bytes = size_t{rows} * image.row_bytes();
         std::copy_n(image.row(first_row), bytes, strip.data());
         if (TIFFWriteEncodedStrip(t, index, strip.data(), static_cast<tmsize_t>(bytes)) < 0) {
-            fail(first_error, "TIFF 数据无法写入");
+            fail(destination, first_error, "TIFF 数据无法写入");
         }
     }
-    if (!TIFFFlush(t)) fail(first_error, "TIFF 文件无法写入");
+    if (!TIFFFlush(t)) fail(destination, first_error, "TIFF 文件无法写入");
 }
 
 }  // namespace
 
 void write_tiff(const RgbaImage& image, const fs::path& destination) {
-    replace_file_atomically(destination, [&image](const fs::path& temporary) { write_rgba_tiff(image, temporary); });
+    replace_file_atomically(destination, [&](const fs::path& temporary) {
+        write_rgba_tiff(image, temporary, destination);
+    });
 }
 
 }  // namespace vitrell

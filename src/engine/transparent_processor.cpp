@@ -50,7 +50,7 @@ LoadedImage TransparentProcessor::open_image(const fs::path& source) const {
     try {
         DecodedImage decoded = read_image_file(source);
         const bool had_alpha = _has_real_alpha(decoded);
-        return {std::move(decoded.rgba), had_alpha};
+        return {std::move(decoded.rgba), had_alpha, decoded.truncation};
     } catch (const std::exception&) {
         // Whatever the decoder refused, a TIFF gets a second chance through ImageMagick; the
         // decoder's message is dropped then.
@@ -58,24 +58,31 @@ LoadedImage TransparentProcessor::open_image(const fs::path& source) const {
     }
     RgbaImage rgba = _open_special_tiff_with_magick(source);
     const bool had_alpha = _has_real_alpha(rgba);
-    return {std::move(rgba), had_alpha};
+    return {std::move(rgba), had_alpha, std::nullopt};
 }
 
-RgbaImage TransparentProcessor::apply_mode(const fs::path& source, const ProcessOptions& options) const {
-    LoadedImage loaded = open_image(source);
+namespace {
+
+// The background colour a mode removes, or nothing when the mode passes the image through.
+std::optional<Rgb> removed_background(const LoadedImage& loaded, const ProcessOptions& options) {
     const std::string& mode = options.mode;
-    if (mode == MODE_KEEP_ALPHA) return std::move(loaded.rgba);
-    if (mode == MODE_AUTO) {
-        if (loaded.had_alpha) return std::move(loaded.rgba);
-        const Rgb background = _guess_background_from_corners(loaded.rgba);
-        return _alpha_from_border_floodfill(std::move(loaded.rgba), options.threshold, background);
+    if (mode == MODE_AUTO && !loaded.had_alpha) {
+        return TransparentProcessor::_guess_background_from_corners(loaded.rgba);
     }
-    if (mode == MODE_REMOVE_WHITE) return _alpha_from_border_floodfill(std::move(loaded.rgba), options.threshold, WHITE);
-    if (mode == MODE_REMOVE_BLACK) return _alpha_from_border_floodfill(std::move(loaded.rgba), options.threshold, BLACK);
-    if (mode == MODE_REMOVE_COLOR) {
-        return _alpha_from_border_floodfill(std::move(loaded.rgba), options.threshold, options.custom_color);
-    }
-    return std::move(loaded.rgba);
+    if (mode == MODE_REMOVE_WHITE) return WHITE;
+    if (mode == MODE_REMOVE_BLACK) return BLACK;
+    if (mode == MODE_REMOVE_COLOR) return options.custom_color;
+    return std::nullopt;  // keep-alpha mode, automatic mode on real transparency, unknown mode names
+}
+
+}  // namespace
+
+ProcessedImage TransparentProcessor::apply_mode(const fs::path& source, const ProcessOptions& options) const {
+    LoadedImage loaded = open_image(source);
+    const std::optional<Rgb> background = removed_background(loaded, options);
+    if (!background) return {std::move(loaded.rgba), loaded.truncation, false};
+    RgbaImage matted = _alpha_from_border_floodfill(std::move(loaded.rgba), options.threshold, *background);
+    return {std::move(matted), loaded.truncation, true};
 }
 
 void TransparentProcessor::save_image(const RgbaImage& image, const fs::path& destination,

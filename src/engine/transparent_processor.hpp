@@ -21,6 +21,16 @@ namespace vitrell {
 struct LoadedImage {
     RgbaImage rgba;
     bool had_alpha = false;  // real transparency: own alpha channel with a value below 255
+    std::optional<Truncation> truncation;  // the source's data ended before the image did
+};
+
+// The result of one file with what the caller may want to point out about it.
+struct ProcessedImage {
+    RgbaImage rgba;
+    std::optional<Truncation> truncation;  // the source's data ended before the image did
+    // A background removal ran (a removal mode, or the automatic one on an image without real
+    // transparency): every alpha is 0 where it removed the background and 255 elsewhere.
+    bool background_removal_ran = false;
 };
 
 struct SeedPoint {
@@ -50,7 +60,7 @@ public:
     const std::optional<std::filesystem::path>& magick_path() const { return magick_path_; }
 
     LoadedImage open_image(const std::filesystem::path& source) const;
-    RgbaImage apply_mode(const std::filesystem::path& source, const ProcessOptions& options) const;
+    ProcessedImage apply_mode(const std::filesystem::path& source, const ProcessOptions& options) const;
     void save_image(const RgbaImage& image, const std::filesystem::path& destination,
                     std::string_view output_format) const;
 

@@ -83,11 +83,30 @@ std::string fit_geometry_to_screen(std::string_view geometry, int screen_width, 
 }
 
 std::optional<int> height_to_fit_controls(int current_height, int requested_height,
-                                          int screen_height) {
-    const int required = std::max(WINDOW_MIN_HEIGHT, requested_height + 24);
-    const int safe = std::min(required, std::max(WINDOW_MIN_HEIGHT, screen_height - 80));
+                                          int screen_height, int minimum_height) {
+    const int required = std::max(minimum_height, requested_height + 24);
+    const int safe = std::min(required, std::max(minimum_height, screen_height - 80));
     if (current_height >= safe) return std::nullopt;
     return safe;
+}
+
+WindowSize room_for_window(WindowSize usable_area) {
+    return {usable_area.width - WINDOW_FRAME_ALLOWANCE.width,
+            usable_area.height - WINDOW_FRAME_ALLOWANCE.height};
+}
+
+bool room_below_minimum(WindowSize room) {
+    return room.width < WINDOW_MIN_WIDTH || room.height < WINDOW_MIN_HEIGHT;
+}
+
+WindowSize minimum_window_size(WindowSize room, WindowSize controls) {
+    return {std::max(controls.width, std::min(WINDOW_MIN_WIDTH, room.width)),
+            std::max(controls.height, std::min(WINDOW_MIN_HEIGHT, room.height))};
+}
+
+WindowSize size_within_room(WindowSize size, WindowSize room, WindowSize minimum) {
+    return {std::max(minimum.width, std::min(size.width, room.width)),
+            std::max(minimum.height, std::min(size.height, room.height))};
 }
 
 }  // namespace vitrell

@@ -7,7 +7,7 @@
 #include "ui/dialogs.hpp"
 #include "ui/drop_paths.hpp"
 #include "ui/folder_opener.hpp"
-#include "ui/output_folder.hpp"
+#include "batch/output_folder.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/transparent_batch_app.hpp"
 
@@ -76,7 +76,7 @@ void TransparentBatchApp::open_output_dir() {
     }
     try {
         const std::filesystem::path folder = path_from_utf8(folder_text);
-        create_output_folder(folder);
+        batch::create_output_folder(folder);
         open_in_file_manager(folder);
     } catch (const std::exception& error) {
         show_error(interp_, "打开输出目录失败：" + std::string(error.what()));

@@ -58,10 +58,13 @@ void TransparentBatchApp::choose_output_dir() {
     log("输出目录已手动设置为：" + *folder);
 }
 
+// Typing or pasting a folder fixes it like the folder dialog does, without a log line per key.
+void TransparentBatchApp::_on_output_dir_edited() { user_set_output_ = true; }
+
 void TransparentBatchApp::_add_paths(std::span<const std::string> paths, bool replace) {
     batch::JobListChange change = batch::add_paths(file_paths_, paths, replace);
     if (change.changed) file_paths_ = std::move(change.files);
-    log(change.log_line);
+    for (const std::string& line : change.log_lines) log(line);
     if (!change.changed) return;
     _refresh_file_list();
     _auto_update_output_dir();

@@ -114,8 +114,15 @@ void TransparentBatchApp::_build_output_area(const std::string& parent) {
     const std::string panel = _add_panel(parent, "output", "输出目录", 2, "ew", 8);
     set_column_weight(interp_, panel, 0, 1);
 
+    // Key validation runs for what the user types, pastes or deletes in the field, and not when the
+    // program writes the variable, which tells the user's edits from the derived folder.
     const std::string entry = child_path(panel, "dir");
-    interp_.call({"ttk::entry", entry, "-textvariable", output_dir_var_->name()});
+    const std::string on_edit = _command("output_dir_edited", [this](const std::vector<std::string>&) {
+        _on_output_dir_edited();
+        return std::string("1");
+    });
+    interp_.call({"ttk::entry", entry, "-textvariable", output_dir_var_->name(), "-validate", "key",
+                  "-validatecommand", on_edit});
     grid(interp_, entry, {0, 0, 1, "ew", 8, 8});
 
     const std::string choose = child_path(panel, "choose");

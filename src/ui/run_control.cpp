@@ -9,7 +9,7 @@
 #include "batch/run_options.hpp"
 #include "engine/utf8_path.hpp"
 #include "ui/dialogs.hpp"
-#include "ui/output_folder.hpp"
+#include "batch/output_folder.hpp"
 #include "ui/transparent_batch_app.hpp"
 
 namespace vitrell::ui {
@@ -56,8 +56,8 @@ void TransparentBatchApp::start_processing() {
 
     const std::filesystem::path out_dir = path_from_utf8(batch::trim_white_space(output_dir_var_->get()));
     try {
-        create_output_folder(out_dir);
-    } catch (const std::filesystem::filesystem_error& error) {
+        batch::create_output_folder(out_dir);
+    } catch (const std::runtime_error& error) {
         // The run does not start; the user may fix the field and press the button again.
         _show_warning("无法创建输出目录：" + std::string(error.what()));
         return;

@@ -20,6 +20,7 @@
 #include "engine/process_options.hpp"
 #include "engine/transparent_processor.hpp"
 #include "settings/app_config.hpp"
+#include "settings/window_geometry.hpp"
 #include "ui/root_window.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/timer.hpp"
@@ -35,8 +36,8 @@ struct AppEnvironment {
     };
     // The settings file, worked out anew at every load and save.
     std::function<std::filesystem::path()> settings_path = &AppConfig::config_path;
-    // The screen height the height rule works with; Tk's own answer when absent.
-    std::optional<int> screen_height;
+    // The usable screen area the size rules work with; the system's own answer when absent.
+    std::optional<WindowSize> usable_screen_area;
 };
 
 // The most recent worker thread. It is detached; `finished` tells whether its body has returned.
@@ -72,6 +73,8 @@ public:
     void _add_paths(std::span<const std::string> paths, bool replace);
     void _refresh_file_list();
     void _auto_update_output_dir();
+    // The user changed the text of the output-folder field.
+    void _on_output_dir_edited();
 
     // --- Runs ---
     Rgb _parse_hex_color(std::string_view text) const;
@@ -83,6 +86,9 @@ public:
     bool worker_active() const;
 
     // --- Settings and window geometry ---
+    // On a screen whose usable area is below the minimum size and a frame: lowers the minimum and
+    // the size to fit, the file list and the log giving up lines first.
+    void _fit_window_to_usable_area();
     void _ensure_window_height_for_controls();
     void on_close();
 
@@ -157,6 +163,7 @@ private:
     void _apply_saved_geometry();
     void _track_valid_threshold();
     void _register_close_handler();
+    WindowSize _usable_screen_area();
 
     // --- Dialogs and message boxes ---
     void _show_warning(std::string_view message);

@@ -70,7 +70,7 @@ protected:
 
     std::vector<fs::path> gather(std::vector<std::string> inputs) {
         std::vector<fs::path> files;
-        for (const std::string& text : gather_image_files(inputs)) files.push_back(path_from_utf8(text));
+        for (const std::string& text : gather_image_files(inputs).files) files.push_back(path_from_utf8(text));
         return files;
     }
 
@@ -157,6 +157,29 @@ TEST_F(GatherTest, FollowsALinkGivenAsTheFolderItself) {
     fs::create_directory_symlink(dir / "outside/folder", dir / "alias");
 
     EXPECT_EQ(gather({text("alias")}), (std::vector<fs::path>{inner}));
+}
+
+// An earlier run's output folder below a walked folder holds results, not sources. A folder named
+// as an input is the user's own choice and is walked whatever its name.
+TEST_F(GatherTest, DoesNotEnterEarlierOutputFoldersBelowAWalkedFolder) {
+    const fs::path photo = make("shop/photo.jpg");
+    make("shop/透明输出/photo.png");
+    const fs::path nested = make("shop/A100/1.jpg");
+    make("shop/A100/透明输出/1.png");
+    make("shop/A100/透明输出/透明输出/deeper.png");
+    const fs::path similar = make("shop/透明输出 旧/keep.png");
+    const fs::path inside = fs::canonical(dir / "shop/透明输出/photo.png");
+
+    const std::vector<std::string> inputs{text("shop"), text("shop/A100")};
+    const GatheredFiles gathered = gather_image_files(inputs);
+    EXPECT_EQ(gathered.files, testing::path_texts({nested, photo, similar}));
+    EXPECT_EQ(gathered.skipped_output_folders,
+              testing::path_texts({fs::canonical(dir / "shop/A100/透明输出"), fs::canonical(dir / "shop/透明输出")}));
+
+    const std::vector<std::string> chosen{text("shop/透明输出")};
+    const GatheredFiles direct = gather_image_files(chosen);
+    EXPECT_EQ(direct.files, testing::path_texts({inside}));
+    EXPECT_TRUE(direct.skipped_output_folders.empty());
 }
 
 TEST_F(GatherTest, PassesOverAFolderItCannotRead) {

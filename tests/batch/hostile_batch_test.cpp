@@ -57,7 +57,7 @@ TEST(HostileBatch, EveryBadFileFailsWithItsReasonAndTheRunGoesOn) {
     };
     for (const auto& file : files) write_file(in / file.name, file.bytes);
     const std::vector<std::string> inputs{(in).string()};
-    const std::vector<std::string> listed = gather_image_files(inputs);
+    const std::vector<std::string> listed = gather_image_files(inputs).files;
     ASSERT_EQ(listed.size(), std::size(files));
     fs::remove(in / "e listed then deleted.png");
     fs::remove(in / "f listed then deleted.tif");

@@ -35,12 +35,12 @@ TEST_F(JobListTest, MergeAppendsOnlyNewFilesAndCountsThem) {
     const JobListChange once = add_paths({}, first, false);
     EXPECT_TRUE(once.changed);
     EXPECT_EQ(once.files, path_texts({a}));
-    EXPECT_EQ(once.log_line, "已新增 1 个文件，当前共 1 个。");
+    EXPECT_EQ(once.log_lines, std::vector<std::string>{"已新增 1 个文件，当前共 1 个。"});
 
     const std::vector<std::string> more{text("G"), text("F")};
     const JobListChange twice = add_paths(once.files, more, false);
     EXPECT_EQ(twice.files, path_texts({a, c, b}));
-    EXPECT_EQ(twice.log_line, "已新增 2 个文件，当前共 3 个。");
+    EXPECT_EQ(twice.log_lines, std::vector<std::string>{"已新增 2 个文件，当前共 3 个。"});
 }
 
 TEST_F(JobListTest, MergeOfListedFilesOnlyStillWritesItsLine) {
@@ -54,7 +54,7 @@ TEST_F(JobListTest, MergeOfListedFilesOnlyStillWritesItsLine) {
     const JobListChange change = add_paths(current, again, false);
     EXPECT_TRUE(change.changed);
     EXPECT_EQ(change.files, current);
-    EXPECT_EQ(change.log_line, "已新增 0 个文件，当前共 1 个。");
+    EXPECT_EQ(change.log_lines, std::vector<std::string>{"已新增 0 个文件，当前共 1 个。"});
 }
 
 TEST_F(JobListTest, ReplaceTakesTheGatheredListAlone) {
@@ -66,7 +66,7 @@ TEST_F(JobListTest, ReplaceTakesTheGatheredListAlone) {
     const JobListChange change = add_paths(path_texts({dir / "F/a.png"}), inputs, true);
     EXPECT_TRUE(change.changed);
     EXPECT_EQ(change.files, path_texts({x, y}));
-    EXPECT_EQ(change.log_line, "已替换导入，共 2 个文件。");
+    EXPECT_EQ(change.log_lines, std::vector<std::string>{"已替换导入，共 2 个文件。"});
 }
 
 TEST_F(JobListTest, NothingFoundKeepsTheListWhetherMergingOrReplacing) {
@@ -76,8 +76,32 @@ TEST_F(JobListTest, NothingFoundKeepsTheListWhetherMergingOrReplacing) {
     for (const bool replace : {false, true}) {
         const JobListChange change = add_paths(path_texts({dir / "F/a.png"}), inputs, replace);
         EXPECT_FALSE(change.changed) << replace;
-        EXPECT_EQ(change.log_line, "未找到可处理的图片文件。") << replace;
+        EXPECT_EQ(change.log_lines, std::vector<std::string>{"未找到可处理的图片文件。"}) << replace;
     }
+}
+
+TEST_F(JobListTest, NamesEachEarlierOutputFolderItPassedOverBeforeTheOutcome) {
+    const fs::path photo = make("F/photo.jpg");
+    make("F/透明输出/photo.png");
+    make("G/透明输出/only.png");
+    const std::string skipped_f = path_to_utf8(fs::canonical(dir / "F/透明输出"));
+    const std::string skipped_g = path_to_utf8(fs::canonical(dir / "G/透明输出"));
+
+    const std::vector<std::string> inputs{text("F")};
+    const JobListChange change = add_paths({}, inputs, false);
+    EXPECT_EQ(change.files, path_texts({photo}));
+    EXPECT_EQ(change.log_lines, (std::vector<std::string>{
+                                    "已跳过以前的输出文件夹（其中的结果不再导入）：" + skipped_f,
+                                    "已新增 1 个文件，当前共 1 个。",
+                                }));
+
+    const std::vector<std::string> only_outputs{text("G")};
+    const JobListChange nothing = add_paths(change.files, only_outputs, true);
+    EXPECT_FALSE(nothing.changed);
+    EXPECT_EQ(nothing.log_lines, (std::vector<std::string>{
+                                     "已跳过以前的输出文件夹（其中的结果不再导入）：" + skipped_g,
+                                     "未找到可处理的图片文件。",
+                                 }));
 }
 
 TEST_F(JobListTest, OutputFollowsTheFolderOfTheFirstFile) {

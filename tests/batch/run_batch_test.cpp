@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/image_readers.hpp"
@@ -19,37 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(OutputPathFor, KeepsTheStemAndTakesTheFormatsExtension) {
-    const struct {
-        const char* source;
-        const char* format;
-        const char* output;
-    } cases[] = {
-        {"/in/photo.final.jpg", "PNG", "/out/photo.final.png"},
-        {"/in/scan.TIFF", "TIFF", "/out/scan.tif"},
-        {"/in/图 片.webp", "PNG", "/out/图 片.png"},
-        {"/in/..png", "PNG", "/out/..png"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(output_path_for(path_from_utf8(c.source), "/out", c.format), path_from_utf8(c.output))
-            << c.source;
-    }
-}
-
-TEST(OutputPathFor, RefusesAFormatItHasNoExtensionFor) {
-    for (const char* format : {"png", "JPEG", ""}) {
-        try {
-            (void)output_path_for("/in/a.png", "/out", format);
-            ADD_FAILURE() << "accepted " << format;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), "'" + std::string(format) + "'");
-        }
-    }
-}
-
-// Steps whose outcome each test chooses per source name; records what was saved where.
+// Steps whose outcome each test chooses per source name; records what was saved where. A source
+// without a chosen result gives one opaque pixel.
 struct FakeEngine {
     std::map<std::string, std::function<void()>> fail_processing;
+    std::map<std::string, std::function<ProcessedImage()>> results;
     std::map<std::string, std::function<void()>> fail_saving;
     std::vector<fs::path> saved;
 
@@ -59,7 +36,10 @@ struct FakeEngine {
                         it != fail_processing.end()) {
                         it->second();
                     }
-                    return RgbaImage(1, 1);
+                    if (auto it = results.find(path_to_utf8(source.filename())); it != results.end()) {
+                        return it->second();
+                    }
+                    return ProcessedImage{testing::solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
                 },
                 [this](const RgbaImage&, const fs::path& destination, std::string_view) {
                     if (auto it = fail_saving.find(path_to_utf8(destination.filename()));
@@ -144,14 +124,85 @@ TEST(RunBatch, AnUnknownFormatFailsEveryFileAfterProcessingIt) {
     EXPECT_TRUE(engine.saved.empty());
 }
 
-TEST(RunBatch, SourcesWithTheSameStemBothSucceedIntoOneName) {
+TEST(RunBatch, SourcesWithTheSameStemGetNumberedNamesThatTheLogShows) {
     FakeEngine engine;
+    const Collected result =
+        run(engine.steps(), {"/shop/A100/1.jpg", "/shop/A200/1.jpg", "/shop/A300/1.jpg"}, "/out");
+
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/3] 完成：1.jpg -> 1.png",
+                                                      "[2/3] 完成：1.jpg -> 1 (2).png",
+                                                      "[3/3] 完成：1.jpg -> 1 (3).png"}));
+    EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/1.png", "/out/1 (2).png", "/out/1 (3).png"}));
+    EXPECT_EQ(result.done.at(0).ok, 3);
+}
+
+TEST(RunBatch, ANameWhoseWriteFailedIsStillFree) {
+    FakeEngine engine;
+    bool disk_full = true;
+    engine.fail_saving["a.png"] = [&disk_full] {
+        if (std::exchange(disk_full, false)) throw std::runtime_error("No space left on device");
+    };
     const Collected result = run(engine.steps(), {"/in/a.png", "/in/sub/a.jpg"}, "/out");
 
-    EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/2] 完成：a.png -> a.png",
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/2] 失败：a.png | No space left on device",
                                                       "[2/2] 完成：a.jpg -> a.png"}));
-    EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/a.png", "/out/a.png"}));
-    EXPECT_EQ(result.done.at(0).ok, 2);
+    EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/a.png"}));
+}
+
+// Each case's result, written all the same, gets a second line under its own prefix.
+TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
+    const auto with_alpha = [](std::vector<uint8_t> alphas) {
+        RgbaImage image = testing::solid_rgba(static_cast<uint32_t>(alphas.size()), 1, {255, 255, 255});
+        for (uint32_t x = 0; x < alphas.size(); ++x) image.pixel(x, 0)[3] = alphas[x];
+        return image;
+    };
+    const struct {
+        const char* label;
+        std::function<ProcessedImage()> result;
+        std::string note;  // empty: no second line
+    } cases[] = {
+        {"removal left part", [&] { return ProcessedImage{with_alpha({0, 255}), std::nullopt, true}; }, ""},
+        {"removal ate everything", [&] { return ProcessedImage{with_alpha({0, 0, 0}), std::nullopt, true}; },
+         "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
+        {"transparent source kept", [&] { return ProcessedImage{with_alpha({0}), std::nullopt, false}; },
+         "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
+        {"removal found nothing", [&] { return ProcessedImage{with_alpha({255, 255}), std::nullopt, true}; },
+         "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
+        {"nothing to remove in keep mode", [&] { return ProcessedImage{with_alpha({255}), std::nullopt, false}; }, ""},
+        {"translucent but none cleared", [&] { return ProcessedImage{with_alpha({128, 255}), std::nullopt, false}; }, ""},
+        {"rows missing", [&] { return ProcessedImage{with_alpha({0, 255}), Truncation{37, false}, true}; },
+         "源文件数据不完整，只解码了一部分：缺少 37 行"},
+        {"later scans missing", [&] { return ProcessedImage{with_alpha({255}), Truncation{0, true}, false}; },
+         "源文件数据不完整，只解码了一部分：渐进或隔行图像缺少后续数据，细节不全"},
+        {"rows missing and nothing removed",
+         [&] { return ProcessedImage{with_alpha({255}), Truncation{3, false}, true}; },
+         "源文件数据不完整，只解码了一部分：缺少 3 行；没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FakeEngine engine;
+        engine.results["b.png"] = c.result;
+        const Collected result = run(engine.steps(), {"/in/a.png", "/in/b.png"}, "/out");
+        std::vector<std::string> expected = {"[1/2] 完成：a.png -> a.png", "[2/2] 完成：b.png -> b.png"};
+        std::vector<char> kinds = {'l', 'p', 'l', 'p', 'd'};
+        if (!c.note.empty()) {
+            expected.push_back("[2/2] 注意：" + c.note);
+            kinds.insert(kinds.begin() + 3, 'l');
+        }
+        EXPECT_EQ(result.lines, expected);
+        EXPECT_EQ(result.kinds, kinds);
+        EXPECT_EQ(result.done.at(0).ok, 2) << "a suspicious result still counts as done";
+    }
+}
+
+TEST(RunBatch, AFailedFileGetsNoNote) {
+    FakeEngine engine;
+    engine.results["a.png"] = [] {
+        return ProcessedImage{testing::solid_rgba(1, 1, {0, 0, 0, 0}), Truncation{1, false}, true};
+    };
+    engine.fail_saving["a.png"] = [] { throw std::runtime_error("No space left on device"); };
+    const Collected result = run(engine.steps(), {"/in/a.png"}, "/out");
+    EXPECT_EQ(result.lines, std::vector<std::string>{"[1/1] 失败：a.png | No space left on device"});
 }
 
 TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {
@@ -167,25 +218,54 @@ TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {
 namespace vitrell::batch {
 namespace {
 
-TEST(RunBatchWithTheEngine, TheLaterOfTwoSourcesWithOneStemReplacesTheEarlier) {
-    testing::TempDir dir;
-    testing::write_file(dir / "a.png", testing::make_png(testing::solid_rgba(3, 2, {255, 0, 0})));
-    testing::write_file(dir / "a.tif", testing::make_tiff(testing::solid_rgba(3, 2, {0, 0, 255})));
+std::string read_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> run_with_engine(const std::vector<fs::path>& files, const fs::path& out_dir) {
     const TransparentProcessor processor(std::nullopt);
     ProcessOptions options;
     options.mode = MODE_KEEP_ALPHA;
     std::vector<std::string> lines;
-    run_batch(processor, testing::path_texts({dir / "a.png", dir / "a.tif", dir / "gone.png"}), dir / "out", options,
-              [&](BatchRecord record) {
-                  if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
-              });
+    run_batch(processor, testing::path_texts(files), out_dir, options, [&](BatchRecord record) {
+        if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
+    });
+    return lines;
+}
+
+TEST(RunBatchWithTheEngine, TwoSourcesWithOneStemKeepBothResults) {
+    testing::TempDir dir;
+    testing::write_file(dir / "a.png", testing::make_png(testing::solid_rgba(3, 2, {255, 0, 0})));
+    testing::write_file(dir / "a.tif", testing::make_tiff(testing::solid_rgba(3, 2, {0, 0, 255})));
+    const std::vector<std::string> lines = run_with_engine({dir / "a.png", dir / "a.tif", dir / "gone.png"}, dir / "out");
 
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "[1/3] 完成：a.png -> a.png");
-    EXPECT_EQ(lines[1], "[2/3] 完成：a.tif -> a.png");
+    EXPECT_EQ(lines[1], "[2/3] 完成：a.tif -> a (2).png");
     EXPECT_EQ(lines[2].rfind("[3/3] 失败：gone.png | ", 0), 0u) << lines[2];
     EXPECT_GT(lines[2].size(), std::string("[3/3] 失败：gone.png | ").size()) << "a reason is given";
-    EXPECT_EQ(read_image_file(dir / "out/a.png").rgba.rgb_at(2, 1), (Rgb{0, 0, 255}));
+    EXPECT_EQ(read_image_file(dir / "out/a.png").rgba.rgb_at(2, 1), (Rgb{255, 0, 0}));
+    EXPECT_EQ(read_image_file(dir / "out/a (2).png").rgba.rgb_at(2, 1), (Rgb{0, 0, 255}));
+}
+
+// Writing into the sources' own folder: a source's path is taken, so no source is replaced; a file
+// an earlier run left is not, so running the batch again replaces its outputs.
+TEST(RunBatchWithTheEngine, NeverReplacesItsOwnSourcesButReplacesAnEarlierRunsOutputs) {
+    testing::TempDir dir;
+    const std::string logo_png = testing::make_png(testing::solid_rgba(2, 2, {9, 9, 9}));
+    testing::write_file(dir / "logo.png", logo_png);
+    testing::write_file(dir / "logo.jpg", testing::make_jpeg(testing::solid_rgba(2, 2, {200, 200, 200})));
+    const std::vector<fs::path> sources = {dir / "logo.jpg", dir / "logo.png"};
+
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(run_with_engine(sources, dir.path()),
+                  (std::vector<std::string>{"[1/2] 完成：logo.jpg -> logo (2).png",
+                                            "[2/2] 完成：logo.png -> logo (3).png"}));
+        EXPECT_EQ(read_bytes(dir / "logo.png"), logo_png);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "readback.hpp"
 #include "support/file_system_limits.hpp"
@@ -62,9 +63,11 @@ TEST(AtomicFile, AFailingWriteKeepsTheEarlierFileAndRemovesTheTemporary) {
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
 }
 
-TEST(AtomicFile, FileSystemFailuresCarryTheSystemMessageAndLeaveNoTemporary) {
+// The message names the file the caller asked for, never the hidden temporary beside it.
+TEST(AtomicFile, FileSystemFailuresNameTheDestinationWithTheSystemMessageAndLeaveNoTemporary) {
     TempDir dir;
     fs::create_directories(dir / "a folder");
+    write_file(dir / "a file", "in the way");
     struct Case {
         const char* what;
         fs::path destination;
@@ -72,6 +75,7 @@ TEST(AtomicFile, FileSystemFailuresCarryTheSystemMessageAndLeaveNoTemporary) {
     };
     const Case cases[] = {
         {"missing folder", dir / "missing" / "x.png", missing_folder_text()},
+        {"a file for a folder", dir / "a file" / "x.png", file_for_a_folder_text()},
         {"destination is a folder", dir / "a folder", is_a_folder_text()},
     };
     for (const Case& c : cases) {
@@ -80,10 +84,10 @@ TEST(AtomicFile, FileSystemFailuresCarryTheSystemMessageAndLeaveNoTemporary) {
             write_file_atomically(c.destination, as_bytes("data"));
             ADD_FAILURE() << "no failure";
         } catch (const std::runtime_error& error) {
-            const std::string message = error.what();
-            EXPECT_NE(message.find(c.message), std::string::npos) << message;
+            EXPECT_EQ(error.what(), c.destination.string() + ": " + c.message);
         }
     }
+    fs::remove(dir / "a file");
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{dir / "a folder"});
     EXPECT_TRUE(fs::is_empty(dir / "a folder"));
 }
@@ -94,7 +98,12 @@ TEST(AtomicFile, AFolderWithoutWritePermissionFailsAndKeepsTheFile) {
     const fs::path file = dir / "result.png";
     write_file(file, "earlier");
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(write_file_atomically(file, as_bytes("new")), std::runtime_error);
+    try {
+        write_file_atomically(file, as_bytes("new"));
+        ADD_FAILURE() << "wrote into a read-only folder";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), file.string() + ": " + std::make_error_code(std::errc::permission_denied).message());
+    }
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(read_file_bytes(file), "earlier");
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});

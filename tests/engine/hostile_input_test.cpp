@@ -8,6 +8,7 @@
 
 #include "engine/image_limits.hpp"
 #include "engine/transparent_processor.hpp"
+#include "engine/utf8_path.hpp"
 #include "readback.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/system_texts.hpp"
@@ -36,7 +37,7 @@ public:
 // "decoded WxH", or the failure's message.
 std::string outcome_of(const TransparentProcessor& processor, const fs::path& source) {
     try {
-        const RgbaImage image = processor.apply_mode(source, ProcessOptions{});
+        const RgbaImage image = processor.apply_mode(source, ProcessOptions{}).rgba;
         return "decoded " + std::to_string(image.width()) + "x" + std::to_string(image.height());
     } catch (const std::exception& error) {
         return error.what();
@@ -277,7 +278,11 @@ TEST_F(HostileInput, AFullDiskKeepsTheEarlierOutputWholeAndLeavesNoTemporary) {
             processor.save_image(large, destination, format);
             ADD_FAILURE() << "wrote onto a full disk";
         } catch (const std::exception& error) {
-            EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+            // The file the user asked for, never the hidden temporary beside it.
+            const std::string what = error.what();
+            EXPECT_EQ(what.rfind(path_to_utf8(destination) + ": ", 0), 0u) << what;
+            EXPECT_NE(what.find(message), std::string::npos) << what;
+            EXPECT_EQ(what.find(".tmp"), std::string::npos) << what;
         }
         EXPECT_EQ(read_file_bytes(destination), earlier);
     }

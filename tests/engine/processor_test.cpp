@@ -43,7 +43,7 @@ TEST(RealAlpha, NeedsAnAlphaChannelOfItsOwnWithAValueBelow255) {
         EXPECT_EQ(TransparentProcessor::_has_real_alpha(rgba), last_alpha < 255);
         for (const PixelLayout layout : layouts) {
             const bool own_alpha = layout == PixelLayout::Rgba || layout == PixelLayout::GreyAlpha;
-            const DecodedImage decoded{rgba.clone(), layout};
+            const DecodedImage decoded{rgba.clone(), layout, {}};
             EXPECT_EQ(TransparentProcessor::_has_real_alpha(decoded), own_alpha && last_alpha < 255)
                 << "layout " << static_cast<int>(layout) << ", alpha " << int{last_alpha};
         }
@@ -228,7 +228,9 @@ TEST(ApplyMode, KeepAndUnknownModesPassTheLoadedImageThrough) {
     write_file(dir / "white.png", make_png(image));
     const TransparentProcessor processor(std::nullopt);
     for (const std::string& mode : {std::string(MODE_KEEP_ALPHA), HALF_WIDTH_AUTO, std::string("去白底 "), std::string()}) {
-        EXPECT_TRUE(same_pixels(processor.apply_mode(dir / "white.png", {.mode = mode}), image)) << mode;
+        const ProcessedImage result = processor.apply_mode(dir / "white.png", {.mode = mode});
+        EXPECT_TRUE(same_pixels(result.rgba, image)) << mode;
+        EXPECT_FALSE(result.background_removal_ran) << mode;
     }
 }
 
@@ -252,8 +254,10 @@ TEST(ApplyMode, EachBackgroundModeMattesWithItsColour) {
         SCOPED_TRACE(std::string(c.mode));
         const Rgb centre = c.background == black ? white : black;
         write_file(dir / "source.png", make_png(framed_image(c.background, centre)));
-        const RgbaImage result = processor.apply_mode(dir / "source.png", {.mode = std::string(c.mode), .threshold = 20,
-                                                                           .custom_color = c.custom});
+        const ProcessedImage processed = processor.apply_mode(
+            dir / "source.png", {.mode = std::string(c.mode), .threshold = 20, .custom_color = c.custom});
+        EXPECT_TRUE(processed.background_removal_ran);
+        const RgbaImage& result = processed.rgba;
         EXPECT_EQ(result.pixel(0, 0)[3], c.border_cleared ? 0 : 255);
         EXPECT_EQ(result.pixel(5, 5)[3], 255);
         EXPECT_EQ(result.rgb_at(0, 0), c.background) << "colour under the matte changed";
@@ -266,7 +270,9 @@ TEST(ApplyMode, AutomaticModeKeepsRealTransparencyAsItIs) {
     image.pixel(5, 5)[3] = 254;
     write_file(dir / "translucent.png", make_png(image));
     const TransparentProcessor processor(std::nullopt);
-    EXPECT_TRUE(same_pixels(processor.apply_mode(dir / "translucent.png", {.mode = std::string(MODE_AUTO)}), image));
+    const ProcessedImage result = processor.apply_mode(dir / "translucent.png", {.mode = std::string(MODE_AUTO)});
+    EXPECT_TRUE(same_pixels(result.rgba, image));
+    EXPECT_FALSE(result.background_removal_ran);
 }
 
 }  // namespace

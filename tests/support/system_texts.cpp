@@ -14,6 +14,7 @@ namespace vitrell::testing {
 #ifdef _WIN32
 std::string missing_folder_text() { return std::system_category().message(ERROR_PATH_NOT_FOUND); }
 std::string is_a_folder_text() { return std::system_category().message(ERROR_ACCESS_DENIED); }
+std::string file_for_a_folder_text() { return std::system_category().message(ERROR_PATH_NOT_FOUND); }
 
 std::string with_system_line_ends(std::string_view text) {
     std::string result;
@@ -26,6 +27,7 @@ std::string with_system_line_ends(std::string_view text) {
 #else
 std::string missing_folder_text() { return std::generic_category().message(ENOENT); }
 std::string is_a_folder_text() { return std::generic_category().message(EISDIR); }
+std::string file_for_a_folder_text() { return std::generic_category().message(ENOTDIR); }
 
 std::string with_system_line_ends(std::string_view text) { return std::string(text); }
 #endif

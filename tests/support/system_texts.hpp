@@ -9,6 +9,7 @@ namespace vitrell::testing {
 
 std::string missing_folder_text();  // a path whose folder does not exist
 std::string is_a_folder_text();     // a file operation on a folder
+std::string file_for_a_folder_text();  // a path that goes through a file as if it were a folder
 
 // `path` (UTF-8, with "/" between components) with the system's own separators.
 std::string system_spelling(std::string_view path);

@@ -234,9 +234,8 @@ TEST_F(OpenOutputTest, FolderThatCannotBeCreatedShowsTheErrorBox) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].option("-icon"), "error");
     const std::string message = boxes[0].option("-message").value_or("");
-    const std::string prefix = "打开输出目录失败：";
-    EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
-    EXPECT_NE(message.find(text(blocker)), std::string::npos) << message;
+    EXPECT_EQ(message, "打开输出目录失败：" + text(blocker / "sub") + ": " +
+                           std::make_error_code(std::errc::not_a_directory).message());
     EXPECT_FALSE(fs::exists(blocker / "sub"));
 }
 

@@ -136,6 +136,28 @@ TEST_F(JobListTest, FolderIsWalkedComponentByComponent) {
     EXPECT_EQ(app().output_dir_var().get(), output_beside(x));
 }
 
+// An earlier run left its results in the default output folder; adding the photo folder again lists
+// the photos only and says which folder it passed over. Chosen itself, that folder is walked.
+TEST_F(JobListTest, AddingAFolderAgainPassesOverItsEarlierOutputFolder) {
+    std::vector<fs::path> photos;
+    for (const char* name : {"F/1.jpg", "F/2.jpg", "F/3.jpg"}) photos.push_back(make_file(name));
+    const std::vector<fs::path> results = {make_file("F/透明输出/1.png"), make_file("F/透明输出/2.png")};
+    const fs::path output_folder = results.front().parent_path();
+
+    answer_directory(text(temp.path() / "F"));
+    press(ADD_FOLDER_BUTTON);
+    EXPECT_EQ(listed_rows(), path_texts(photos));
+    std::vector<std::string> lines = log_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "已跳过以前的输出文件夹（其中的结果不再导入）：" + text(output_folder));
+    EXPECT_EQ(lines.back(), "已新增 3 个文件，当前共 3 个。");
+
+    answer_directory(text(output_folder));
+    press(ADD_FOLDER_BUTTON);
+    EXPECT_EQ(log_lines().back(), "已新增 2 个文件，当前共 5 个。");
+    EXPECT_EQ(app().file_paths().size(), 5u);
+}
+
 TEST_F(JobListTest, RemoveSelectedRemovesExactlyTheSelectedRows) {
     std::vector<fs::path> files;
     for (const char* name : {"0.png", "1.png", "2.png", "3.png", "4.png"}) files.push_back(make_file(name));
@@ -182,11 +204,66 @@ TEST_F(JobListTest, ClearEmptiesListAndFollowingOutputFolder) {
     EXPECT_EQ(lines.back(), "已清空待处理列表。");
 }
 
-TEST_F(JobListTest, HandTypedFolderIsReplacedWhileUnlocked) {
+// What the user does in the field reaches it through the entry's own insert and delete, as the
+// keyboard and the paste binding do; each such edit fixes the folder like the folder dialog.
+enum class FieldEdit { typed, pasted, shortened };
+
+class OutputFieldEditTest : public JobListTest, public ::testing::WithParamInterface<FieldEdit> {
+protected:
+    static constexpr const char* ENTRY = ".main.output.dir";
+    void replace_field_text(const std::string& text) {
+        interp().call({ENTRY, "delete", 0, "end"});
+        interp().call({ENTRY, "insert", 0, text});
+    }
+};
+
+TEST_P(OutputFieldEditTest, AnEditedFolderIsKeptThroughAddingRemovingAndClearing) {
     const fs::path a = make_file("a.png");
-    app().output_dir_var().set("/typed/by/hand");
     add_files({a});
-    EXPECT_EQ(app().output_dir_var().get(), output_beside(a));
+    ASSERT_FALSE(app().user_set_output());
+    const std::string typed = text(temp.path() / "手动 {输出}");
+    std::string kept = typed;
+    switch (GetParam()) {
+        case FieldEdit::typed:
+            replace_field_text(typed);
+            break;
+        case FieldEdit::pasted:
+            interp().call({ENTRY, "delete", 0, "end"});
+            interp().call({"clipboard", "clear"});
+            interp().call({"clipboard", "append", "--", typed});
+            interp().call({"event", "generate", ENTRY, "<<Paste>>"});
+            break;
+        case FieldEdit::shortened:
+            interp().call({ENTRY, "delete", std::stoi(interp().call({ENTRY, "index", "end"}).text()) - 1});
+            kept = output_beside(a);
+            kept.pop_back();  // the last character of 透明输出 is three bytes in UTF-8
+            kept.pop_back();
+            kept.pop_back();
+            break;
+    }
+    EXPECT_EQ(app().output_dir_var().get(), kept);
+    EXPECT_TRUE(app().user_set_output());
+
+    add_files({make_file("elsewhere/b.png")});
+    EXPECT_EQ(app().output_dir_var().get(), kept);
+    interp().call({app().file_listbox(), "selection", "set", 0});
+    press(REMOVE_BUTTON);
+    EXPECT_EQ(app().output_dir_var().get(), kept);
+    press(CLEAR_BUTTON);
+    EXPECT_EQ(app().output_dir_var().get(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedPastedAndShortened, OutputFieldEditTest,
+                         ::testing::Values(FieldEdit::typed, FieldEdit::pasted, FieldEdit::shortened));
+
+// The program's own writes (the derived folder) are no edit of the user's.
+TEST_F(JobListTest, TheDerivedFolderDoesNotLockTheField) {
+    const fs::path a = make_file("a.png");
+    const fs::path b = make_file("other/b.png");
+    add_files({a});
+    press(CLEAR_BUTTON);
+    add_files({b});
+    EXPECT_EQ(app().output_dir_var().get(), output_beside(b));
     EXPECT_FALSE(app().user_set_output());
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "engine/image_readers.hpp"
 #include "engine/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -146,7 +148,9 @@ TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {
         app().output_dir_var().set(path_to_utf8(target));
         press(START_BUTTON);
         ASSERT_FALSE(warnings().empty());
-        EXPECT_EQ(warnings().back().rfind("无法创建输出目录：", 0), 0u) << warnings().back();
+        // The folder as typed and the system's own reason, not the library's raw exception text.
+        EXPECT_EQ(warnings().back(), "无法创建输出目录：" + path_to_utf8(target) + ": " +
+                                         std::make_error_code(std::errc::not_a_directory).message());
         EXPECT_FALSE(app().running());
         EXPECT_EQ(app().status_var().get(), "就绪");
         EXPECT_EQ(count_lines("开始处理。"), 0);
@@ -154,8 +158,15 @@ TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {
     EXPECT_TRUE(fs::is_regular_file(blocker));
 }
 
+// A white border around a red middle: the automatic mode leaves the middle.
+std::string framed_png() {
+    RgbaImage image = solid_rgba(6, 4, {255, 255, 255, 255});
+    for (uint32_t x = 2; x < 4; ++x) set_pixel(image, x, 2, {255, 0, 0});
+    return make_png(image);
+}
+
 TEST_F(RunControlTest, RunOfThreeWithTheSecondFailingShowsEachStepAndTheTally) {
-    const std::string png = make_png(solid_rgba(6, 4, {255, 255, 255, 255}));
+    const std::string png = framed_png();
     const fs::path a = make_file("图片 集/甲 a.png", png);
     const fs::path b = make_file("图片 集/b.png", "not an image");
     const fs::path c = make_file("图片 集/c.png", png);
@@ -206,6 +217,47 @@ TEST_F(RunControlTest, RunWithoutFailuresEndsWithTheOutputFolder) {
     EXPECT_EQ(app().status_var().get(), "完成：成功 1，失败 0");
     EXPECT_DOUBLE_EQ(std::stod(app().progress_var().get()), 100.0);
     EXPECT_TRUE(fs::is_regular_file(out / path_from_utf8("照片.final.tif")));
+}
+
+// The output folder chosen as the sources' own folder: no source is replaced, and sources with one
+// stem each keep their result under the name the log shows.
+TEST_F(RunControlTest, OutputIntoTheSourcesFolderKeepsEverySourceAndEveryResult) {
+    const std::string logo_png = make_png(solid_rgba(4, 4, {10, 20, 30, 255}));
+    const fs::path jpg = make_file("shop/logo.jpg", make_jpeg(solid_rgba(4, 4, {200, 200, 200, 255})));
+    const fs::path png = make_file("shop/logo.png", logo_png);
+    add({jpg, png});
+    answer_directory(path_to_utf8(jpg.parent_path()));
+    press(CHOOSE_OUTPUT_BUTTON);
+    app().mode_var().set("仅保留原透明");
+
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    const std::vector<std::string> lines = run_lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "[1/2] 完成：logo.jpg -> logo (2).png");
+    EXPECT_EQ(lines[2], "[2/2] 完成：logo.png -> logo (3).png");
+    EXPECT_EQ(lines[3], "处理结束：共 2 个，成功 2 个，失败 0 个。");
+    EXPECT_EQ(read_image_file(png).rgba.rgb_at(0, 0), (Rgb{10, 20, 30})) << "the source was replaced";
+    EXPECT_EQ(read_image_file(jpg.parent_path() / "logo (3).png").rgba.rgb_at(0, 0), (Rgb{10, 20, 30}));
+    EXPECT_TRUE(fs::is_regular_file(jpg.parent_path() / "logo (2).png"));
+}
+
+// A plain white picture in the automatic mode: the whole picture is taken for background.
+TEST_F(RunControlTest, AResultWithNothingLeftIsDoneButPointedOut) {
+    add({make_file("white.png", make_png(solid_rgba(6, 4, {255, 255, 255, 255})))});
+
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    EXPECT_EQ(run_lines(), (std::vector<std::string>{
+                               "开始处理。",
+                               "[1/1] 完成：white.png -> white.png",
+                               "[1/1] 注意：结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值",
+                               "处理结束：共 1 个，成功 1 个，失败 0 个。",
+                               "输出目录：" + app().output_dir_var().get(),
+                           }));
+    EXPECT_EQ(app().status_var().get(), "完成：成功 1，失败 0");
 }
 
 TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {

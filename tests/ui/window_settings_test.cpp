@@ -45,9 +45,10 @@ const ShownOptions DEFAULT_OPTIONS{"自动（优先保留原透明）", "20", "P
 
 class WindowSettingsTest : public WindowTest {
 protected:
+    // A screen of this height (and 1920 wide) whose whole area is usable.
     void open_on_screen(std::optional<int> screen_height) {
         ui::AppEnvironment environment = test_environment();
-        environment.screen_height = screen_height;
+        if (screen_height) environment.usable_screen_area = WindowSize{1920, *screen_height};
         open_window_in(std::move(environment));
     }
     // A later start of the program: a fresh Tk, a new window, the same settings file.
@@ -91,8 +92,8 @@ protected:
     }
 };
 
-// A 768-pixel screen leaves no room to grow (safe height 760), so what Tk reports is the saved
-// geometry as applied.
+// An 800-pixel screen leaves no room to grow (safe height 760) and room for the minimum size, so
+// what Tk reports is the saved geometry as applied.
 TEST_F(WindowSettingsTest, AppliesTheSavedGeometryAfterClampingIt) {
     const struct {
         const char* file;  // nullptr: no settings file
@@ -113,7 +114,7 @@ TEST_F(WindowSettingsTest, AppliesTheSavedGeometryAfterClampingIt) {
         SCOPED_TRACE(c.file ? c.file : "(no file)");
         fs::remove(settings_file());
         if (c.file) save_settings(c.file);
-        restart(768);
+        restart(800);
         const std::string applied = geometry();
         if (std::string_view(c.applied).find('+') != std::string_view::npos) {
             EXPECT_EQ(applied, c.applied);
@@ -126,7 +127,7 @@ TEST_F(WindowSettingsTest, AppliesTheSavedGeometryAfterClampingIt) {
 
 TEST_F(WindowSettingsTest, ASizeBeyondTheScreenIsCutToTheScreen) {
     save_settings(R"({"window_geometry": "99999x99999+10+10"})");
-    open_on_screen(768);
+    open_on_screen(800);
     const std::string screen = std::to_string(winfo("screenwidth")) + "x" +
                                std::to_string(winfo("screenheight"));
     EXPECT_EQ(geometry(), screen + "+10+10");
@@ -140,30 +141,35 @@ TEST_F(WindowSettingsTest, OpensTallEnoughForItsControls) {
     ASSERT_LT(required, 1000);
     EXPECT_EQ(geometry(), "980x" + std::to_string(required) + "+10+10");
 
-    restart(768);
-    EXPECT_EQ(geometry(), "980x760+10+10") << "no room on a 768-pixel screen";
+    restart(800);
+    EXPECT_EQ(geometry(), "980x760+10+10") << "no room on an 800-pixel screen";
 }
 
-TEST_F(WindowSettingsTest, GrowsA780PixelWindowWhoseContentAsksFor820) {
+// The content's natural height depends on the installed fonts, so the test measures it and adds
+// a block below the panels that lifts it clearly above the 780-pixel window.
+TEST_F(WindowSettingsTest, GrowsA780PixelWindowToWhatItsContentAsksFor) {
+    constexpr int FILLER_HEIGHT = 40;
     const struct {
         int screen_height;
-        int height;
-    } cases[] = {{1080, 844}, {768, 780}};
+        bool grows;  // to the content's request plus 24; an 800-pixel screen leaves no room
+    } cases[] = {{1080, true}, {800, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen_height);
         restart(c.screen_height);
-        // A block below the panels brings the content's request to exactly 820 pixels.
-        const int missing = 820 - winfo("reqheight");
-        ASSERT_GT(missing, 0);
-        interp().call({"frame", ".filler", "-height", missing});
+        interp().call({"frame", ".filler", "-height", FILLER_HEIGHT});
         interp().call({"pack", ".filler"});
         interp().call({"wm", "geometry", ".", "1000x780+20+30"});
         interp().update();
-        ASSERT_EQ(winfo("reqheight"), 820);
+        const int requested = winfo("reqheight");
+        ASSERT_GT(requested, 780 - 24) << "the content fits the window already; nothing to grow";
+        if (c.grows) {
+            ASSERT_LT(requested + 24, c.screen_height - 80) << "the screen would cut the growth";
+        }
         ASSERT_EQ(winfo("height"), 780);
 
         app()._ensure_window_height_for_controls();
-        EXPECT_EQ(geometry(), "1000x" + std::to_string(c.height) + "+20+30");
+        const int expected = c.grows ? requested + 24 : 780;
+        EXPECT_EQ(geometry(), "1000x" + std::to_string(expected) + "+20+30");
     }
 }
 
@@ -301,7 +307,7 @@ TEST_F(WindowSettingsTest, OpensFromADamagedOrOddFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         save_settings(c.file);
-        restart(768);
+        restart(800);
         EXPECT_EQ(shown_options(), c.shown);
         EXPECT_EQ(interp().call({COLOR_SWATCH, "cget", "-background"}).text(), c.swatch);
         EXPECT_EQ(interp().call({app().mode_cb(), "get"}).text(), c.shown.mode);

@@ -1,0 +1,147 @@
+#include "app/cli_arguments.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace vitrell::cli {
+
+const std::string_view HELP_TEXT =
+    "用法：vitrell-cli [选项] 路径...\n"
+    "\n"
+    "把图片批量导出为透明背景的 PNG 或 TIFF。路径可以是图片文件，也可以是文件夹：文件夹会逐层\n"
+    "查找 .bmp .jpg .jpeg .webp .png .tif .tiff 文件（不区分大小写）。每个结果以源文件的主名\n"
+    "写入输出目录：以前运行留下的同名文件会被替换；名称已被本次的源文件或本次写出的结果占用时，\n"
+    "依次改用“主名 (2)”“主名 (3)”……，源文件从不被覆盖。\n"
+    "\n"
+    "选项：\n"
+    "  --mode 模式        处理模式，默认 auto：\n"
+    "                       auto   自动（优先保留原透明）\n"
+    "                       keep   仅保留原透明\n"
+    "                       white  去白底\n"
+    "                       black  去黑底\n"
+    "                       color  去指定颜色底（底色由 --color 指定）\n"
+    "                     也可以直接写括号里的中文名称。\n"
+    "  --threshold N      颜色容差，整数（小数向零取整），超出 0 到 255 时取最近的边界；默认 20。\n"
+    "  --format 格式      输出格式：PNG（默认）或 TIFF。\n"
+    "  --color #RRGGBB    color 模式要去除的底色，6 位十六进制；默认 #FFFFFF。\n"
+    "  -o, --output 目录  输出目录，不存在时会创建；默认是第一个图片所在文件夹下的“透明输出”。\n"
+    "                     查找文件夹时不会进入其中名为“透明输出”的子文件夹（以前的结果）。\n"
+    "  -q, --quiet        只输出错误和最后的统计。\n"
+    "  -h, --help         显示本说明并退出。\n"
+    "  --version          显示版本号并退出。\n"
+    "  --                 其后的参数都当作路径，即使以 - 开头。\n"
+    "\n"
+    "每个选项也可以写成 --选项=值。\n"
+    "\n"
+    "处理日志写到标准输出；无法使用的路径（不存在、不是支持的图片）和处理失败的文件写到标准错误，\n"
+    "其余路径照常处理。\n"
+    "\n"
+    "退出码：0 全部成功；1 有文件失败、有无法使用的路径、没有找到可处理的图片或无法创建输出目录；\n"
+    "2 用法错误。\n";
+
+namespace {
+
+struct ModeName {
+    std::string_view short_name;
+    std::string_view mode;
+};
+
+constexpr std::array<ModeName, 5> MODE_NAMES = {{
+    {"auto", MODE_AUTO},
+    {"keep", MODE_KEEP_ALPHA},
+    {"white", MODE_REMOVE_WHITE},
+    {"black", MODE_REMOVE_BLACK},
+    {"color", MODE_REMOVE_COLOR},
+}};
+
+std::optional<std::string> mode_from_argument(std::string_view text) {
+    for (const ModeName& name : MODE_NAMES) {
+        if (text == name.short_name || text == name.mode) return std::string(name.mode);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> format_from_argument(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (!output_extension(upper)) return std::nullopt;
+    return upper;
+}
+
+constexpr std::array<std::string_view, 5> VALUE_OPTIONS = {"--mode", "--threshold", "--format",
+                                                           "--color", "--output"};
+
+// The long name of an option given by its short one; other names stay as they are.
+std::string long_name(const std::string& name) {
+    if (name == "-o") return "--output";
+    if (name == "-q") return "--quiet";
+    return name;
+}
+
+bool is_value_option(std::string_view name) {
+    return std::find(VALUE_OPTIONS.begin(), VALUE_OPTIONS.end(), name) != VALUE_OPTIONS.end();
+}
+
+// Stores one option's value; a usage error when the value is not one of the choices.
+std::optional<UsageError> apply_option(std::string_view name, const std::string& value,
+                                       CliRequest& request) {
+    if (name == "--mode") {
+        const std::optional<std::string> mode = mode_from_argument(value);
+        if (!mode) {
+            return UsageError{"未知的处理模式：" + value + "（可选 auto、keep、white、black、color）"};
+        }
+        request.mode = *mode;
+    } else if (name == "--format") {
+        const std::optional<std::string> format = format_from_argument(value);
+        if (!format) return UsageError{"不支持的输出格式：" + value + "（可选 PNG、TIFF）"};
+        request.output_format = *format;
+    } else if (name == "--threshold") {
+        request.threshold = value;
+    } else if (name == "--color") {
+        request.custom_color = value;
+    } else {
+        request.output_dir = value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ParsedArguments parse_arguments(std::span<const std::string> arguments) {
+    CliRequest request;
+    bool options_ended = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (options_ended || argument.size() < 2 || argument.front() != '-') {
+            request.paths.push_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument == "-h" || argument == "--help") {
+            return HelpRequest{};
+        } else if (argument == "--version") {
+            return VersionRequest{};
+        } else if (long_name(argument) == "--quiet") {
+            request.quiet = true;
+        } else {
+            const size_t equals = argument.find('=');
+            const std::string given = argument.substr(0, equals);
+            const std::string name = long_name(given);
+            if (!is_value_option(name)) return UsageError{"未知选项：" + given};
+            std::string value;
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+            } else if (i + 1 >= arguments.size()) {
+                return UsageError{"选项 " + given + " 缺少取值"};
+            } else {
+                value = arguments[++i];
+            }
+            if (std::optional<UsageError> error = apply_option(name, value, request)) return *error;
+        }
+    }
+    if (request.paths.empty()) return UsageError{"请指定要处理的图片文件或文件夹。"};
+    return request;
+}
+
+}  // namespace vitrell::cli

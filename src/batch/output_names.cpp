@@ -1,0 +1,65 @@
+#include "batch/output_names.hpp"
+
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "batch/gather.hpp"
+#include "engine/process_options.hpp"
+#include "engine/utf8_path.hpp"
+
+namespace vitrell::batch {
+
+namespace fs = std::filesystem;
+
+fs::path output_path_for(const fs::path& source, const fs::path& out_dir, std::string_view output_format) {
+    const std::optional<std::string_view> extension = output_extension(output_format);
+    // The reason a run shows for a format it cannot name a file for: the format, quoted.
+    if (!extension) throw std::runtime_error(std::string("'").append(output_format).append("'"));
+    fs::path name = source.stem();
+    name += path_from_utf8(*extension);
+    return out_dir / name;
+}
+
+namespace {
+
+// The folder as the sources are held: absolute, links resolved as far as it exists already, so
+// that "." or a link to the sources' own folder is recognised as that folder.
+fs::path resolved_folder(const fs::path& folder) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(folder, error);
+    if (error) return folder;
+    fs::path resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute : resolved;
+}
+
+}  // namespace
+
+RunOutputNames::RunOutputNames(std::span<const std::string> sources, const fs::path& out_dir)
+    : out_dir_(out_dir), resolved_out_dir_(resolved_folder(out_dir)) {
+    for (const std::string& source : sources) taken_.insert(path_identity_key(source));
+}
+
+std::string RunOutputNames::key_of(const fs::path& output) const {
+    fs::path resolved = resolved_out_dir_ / output.filename();
+    return path_identity_key(path_to_utf8(resolved.make_preferred()));
+}
+
+fs::path RunOutputNames::free_path_for(const fs::path& source, std::string_view output_format) const {
+    const fs::path plain = output_path_for(source, out_dir_, output_format);
+    if (!taken_.contains(key_of(plain))) return plain;
+    const fs::path stem = plain.stem();
+    const fs::path extension = plain.extension();
+    // Ends: each name tried is new and the run has finitely many names taken.
+    for (int number = 2;; ++number) {
+        fs::path name = stem;
+        name += path_from_utf8(" (" + std::to_string(number) + ")");
+        name += extension;
+        fs::path candidate = out_dir_ / name;
+        if (!taken_.contains(key_of(candidate))) return candidate;
+    }
+}
+
+void RunOutputNames::mark_written(const fs::path& output) { taken_.insert(key_of(output)); }
+
+}  // namespace vitrell::batch

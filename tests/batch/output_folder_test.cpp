@@ -1,0 +1,44 @@
+#include "batch/output_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "engine/utf8_path.hpp"
+#include "support/fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vitrell::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CreateOutputFolder, MakesMissingParentsAndAcceptsAnExistingFolder) {
+    testing::TempDir dir;
+    const fs::path folder = dir / "a b/透明输出";
+    create_output_folder(folder);
+    EXPECT_TRUE(fs::is_directory(folder));
+    create_output_folder(folder);
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// "<folder>: <the system's reason>", as the user typed the folder.
+TEST(CreateOutputFolder, AFileInTheWayGivesTheFolderAndTheSystemsReason) {
+    testing::TempDir dir;
+    testing::write_file(dir / "taken", "a file");
+    for (const fs::path& folder : {dir / "taken", dir / "taken" / "sub"}) {
+        try {
+            create_output_folder(folder);
+            ADD_FAILURE() << "made " << folder;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), path_to_utf8(folder) + ": " +
+                                        std::make_error_code(std::errc::not_a_directory).message());
+        }
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / "taken"));
+}
+
+}  // namespace
+}  // namespace vitrell::batch

@@ -1,0 +1,101 @@
+#include "batch/output_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/utf8_path.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vitrell::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(OutputPathFor, KeepsTheStemAndTakesTheFormatsExtension) {
+    const struct {
+        const char* source;
+        const char* format;
+        const char* output;
+    } cases[] = {
+        {"/in/photo.final.jpg", "PNG", "/out/photo.final.png"},
+        {"/in/scan.TIFF", "TIFF", "/out/scan.tif"},
+        {"/in/图 片.webp", "PNG", "/out/图 片.png"},
+        {"/in/..png", "PNG", "/out/..png"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(output_path_for(path_from_utf8(c.source), "/out", c.format), path_from_utf8(c.output))
+            << c.source;
+    }
+}
+
+TEST(OutputPathFor, RefusesAFormatItHasNoExtensionFor) {
+    for (const char* format : {"png", "JPEG", ""}) {
+        try {
+            (void)output_path_for("/in/a.png", "/out", format);
+            ADD_FAILURE() << "accepted " << format;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), "'" + std::string(format) + "'");
+        }
+    }
+}
+
+// Each case names the run's sources, the outputs written so far (in order) and the name the
+// next source gets.
+TEST(RunOutputNames, TakesTheNextFreeNumberedNameWithinOneRun) {
+    const struct {
+        const char* label;
+        std::vector<std::string> sources;
+        const char* out_dir;
+        std::vector<const char*> written;
+        const char* next_source;
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"a free name", {"/in/a.png"}, "/out", {}, "/in/a.png", "PNG", "/out/a.png"},
+        {"taken by an earlier output", {"/in/a.png", "/in/b/a.jpg"}, "/out", {"/out/a.png"}, "/in/b/a.jpg",
+         "PNG", "/out/a (2).png"},
+        {"second and third taken", {"/x/1.jpg", "/y/1.jpg", "/z/1.jpg"}, "/out", {"/out/1.png", "/out/1 (2).png"},
+         "/z/1.jpg", "PNG", "/out/1 (3).png"},
+        {"the source itself", {"/in/a.png"}, "/in", {}, "/in/a.png", "PNG", "/in/a (2).png"},
+        {"another source of the run", {"/in/logo.jpg", "/in/logo.png"}, "/in", {}, "/in/logo.jpg", "PNG",
+         "/in/logo (2).png"},
+        {"a numbered name that is a source", {"/in/a.tif", "/in/a (2).tif"}, "/in", {}, "/in/a.tif", "TIFF",
+         "/in/a (3).tif"},
+        {"the folder written with dots", {"/in/a.png"}, "/in/sub/..", {}, "/in/a.png", "PNG", "/in/sub/../a (2).png"},
+        {"another extension is no clash", {"/in/a.png"}, "/in", {}, "/in/a.png", "TIFF", "/in/a.tif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        RunOutputNames names(c.sources, path_from_utf8(c.out_dir));
+        for (const char* written : c.written) names.mark_written(path_from_utf8(written));
+        EXPECT_EQ(names.free_path_for(path_from_utf8(c.next_source), c.format), path_from_utf8(c.expected));
+    }
+}
+
+TEST(RunOutputNames, FindsTheSourcesFolderThroughARelativePathAndALink) {
+    testing::TempDir dir;
+    fs::create_directory(dir / "photos");
+    fs::create_directory_symlink(dir / "photos", dir / "link");
+    const std::vector<std::string> sources = {path_to_utf8(fs::canonical(dir / "photos") / "a.png")};
+    EXPECT_EQ(RunOutputNames(sources, dir / "link").free_path_for(dir / "photos/a.png", "PNG"),
+              dir / "link/a (2).png");
+
+    const fs::path before = fs::current_path();
+    fs::current_path(dir / "photos");
+    const fs::path relative = RunOutputNames(sources, ".").free_path_for(dir / "photos/a.png", "PNG");
+    fs::current_path(before);
+    EXPECT_EQ(relative, fs::path("./a (2).png"));
+}
+
+TEST(RunOutputNames, AFileFromAnEarlierRunTakesNoName) {
+    testing::TempDir dir;
+    testing::write_file(dir / "a.png", "left by an earlier run");
+    const RunOutputNames names(std::vector<std::string>{"/in/a.png"}, dir.path());
+    EXPECT_EQ(names.free_path_for("/in/a.png", "PNG"), dir / "a.png");
+}
+
+}  // namespace
+}  // namespace vitrell::batch

@@ -47,17 +47,14 @@ fs::path temporary_sibling(const fs::path& destination) {
 using FileHandle = HANDLE;
 FileHandle no_handle() { return INVALID_HANDLE_VALUE; }
 
+// Explorer shows dot files, so the temporary is hidden by its attribute until it is complete.
 bool create_exclusive(const fs::path& path, FileHandle& handle, std::error_code& error) {
-    // No hidden or temporary attribute: the file keeps its attributes when renamed, and writers that
-    // recreate it by name (CREATE_ALWAYS) are refused on a hidden file.
-    handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = last_system_error();
         return false;
     }
-    // Writers such as libtiff reopen the file by name, which an open handle without sharing forbids.
-    CloseHandle(handle);
-    handle = no_handle();
     return true;
 }
 
@@ -69,14 +66,24 @@ void close_handle(FileHandle handle) {
     if (handle != no_handle()) CloseHandle(handle);
 }
 
-void flush_to_disk(const fs::path& path, const fs::path& destination, FileHandle) {
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw system_failure(destination, last_system_error());
-    const bool flushed = FlushFileBuffers(handle);
-    const std::error_code error = last_system_error();
-    CloseHandle(handle);
-    if (!flushed) throw system_failure(destination, error);
+void write_all(FileHandle handle, const fs::path& destination, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+            throw system_failure(destination, last_system_error());
+        }
+        bytes = bytes.subspan(written);
+    }
+}
+
+// The attribute goes with the file when it is renamed, so the complete file loses it first.
+void flush_to_disk(FileHandle handle, const fs::path& destination) {
+    FILE_BASIC_INFO visible{};
+    visible.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!FlushFileBuffers(handle) || !SetFileInformationByHandle(handle, FileBasicInfo, &visible, sizeof visible)) {
+        throw system_failure(destination, last_system_error());
+    }
 }
 
 void rename_over(const fs::path& from, const fs::path& to) {
@@ -105,9 +112,18 @@ void close_handle(FileHandle handle) {
     if (handle != no_handle()) ::close(handle);
 }
 
-// The handle stays open while the content is written through the path: it is the same file, and
-// fsync on any descriptor of it flushes its data.
-void flush_to_disk(const fs::path&, const fs::path& destination, FileHandle handle) {
+void write_all(FileHandle handle, const fs::path& destination, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(handle, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw system_failure(destination, last_system_error());
+        }
+        bytes = bytes.subspan(static_cast<size_t>(written));
+    }
+}
+
+void flush_to_disk(FileHandle handle, const fs::path& destination) {
     if (::fsync(handle) != 0) throw system_failure(destination, last_system_error());
 }
 
@@ -121,17 +137,6 @@ void sync_folder(const fs::path& folder) {
 void rename_over(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) throw system_failure(to, last_system_error());
     sync_folder(to.parent_path());
-}
-
-void write_all(FileHandle handle, const fs::path& destination, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(handle, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throw system_failure(destination, last_system_error());
-        }
-        bytes = bytes.subspan(static_cast<size_t>(written));
-    }
 }
 
 #endif
@@ -160,11 +165,10 @@ public:
         }
     }
 
-    const fs::path& path() const { return path_; }
-    FileHandle handle() const { return handle_; }
+    void write(std::span<const uint8_t> bytes) { write_all(handle_, destination_, bytes); }
 
     void commit() {
-        flush_to_disk(path_, destination_, handle_);
+        flush_to_disk(handle_, destination_);
         close_handle(std::exchange(handle_, no_handle()));
         rename_over(path_, destination_);
         committed_ = true;
@@ -179,36 +183,10 @@ private:
 
 }  // namespace
 
-void replace_file_atomically(const fs::path& destination,
-                             const std::function<void(const fs::path&)>& write_temporary) {
-    TemporarySibling temporary(destination);
-    write_temporary(temporary.path());
-    temporary.commit();
-}
-
 void write_file_atomically(const fs::path& destination, std::span<const uint8_t> bytes) {
-#ifdef _WIN32
-    replace_file_atomically(destination, [bytes, &destination](const fs::path& path) {
-        HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) throw system_failure(destination, last_system_error());
-        for (std::span<const uint8_t> rest = bytes; !rest.empty();) {
-            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(rest.size(), 1u << 30));
-            DWORD written = 0;
-            if (!WriteFile(handle, rest.data(), chunk, &written, nullptr)) {
-                const std::error_code error = last_system_error();
-                CloseHandle(handle);
-                throw system_failure(destination, error);
-            }
-            rest = rest.subspan(written);
-        }
-        CloseHandle(handle);
-    });
-#else
     TemporarySibling temporary(destination);
-    write_all(temporary.handle(), destination, bytes);
+    temporary.write(bytes);
     temporary.commit();
-#endif
 }
 
 }  // namespace vitrell

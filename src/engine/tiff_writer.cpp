@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,16 +37,56 @@ int on_tiff_warning(TIFF*, void*, const char*, const char*, va_list) { return 1;
 
 using TiffHandle = CHandle<TIFF, TIFFClose>;
 
-TiffHandle open_for_writing(const fs::path& path, std::string& first_error) {
+// The file as libtiff writes it: it seeks back to fill in offsets, so it is encoded whole in
+// memory, then written to disk in one piece beside the destination. Nothing may unwind through
+// libtiff, so a failed allocation becomes a short write, which libtiff reports as an error.
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+    uint64_t position = 0;
+
+    static MemoryFile& of(thandle_t handle) { return *static_cast<MemoryFile*>(handle); }
+
+    static tmsize_t read(thandle_t handle, void* buffer, tmsize_t size) {
+        MemoryFile& file = of(handle);
+        if (size <= 0 || file.position >= file.bytes.size()) return 0;
+        const size_t count = std::min<uint64_t>(static_cast<uint64_t>(size), file.bytes.size() - file.position);
+        std::copy_n(file.bytes.data() + file.position, count, static_cast<uint8_t*>(buffer));
+        file.position += count;
+        return static_cast<tmsize_t>(count);
+    }
+    static tmsize_t write(thandle_t handle, void* buffer, tmsize_t size) {
+        MemoryFile& file = of(handle);
+        if (size <= 0) return 0;
+        try {
+            const uint64_t end = file.position + static_cast<uint64_t>(size);
+            if (end > file.bytes.size()) file.bytes.resize(end);
+        } catch (const std::exception&) {
+            return 0;
+        }
+        std::copy_n(static_cast<const uint8_t*>(buffer), size, file.bytes.data() + file.position);
+        file.position += static_cast<uint64_t>(size);
+        return size;
+    }
+    static toff_t seek(thandle_t handle, toff_t offset, int whence) {
+        MemoryFile& file = of(handle);
+        const uint64_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.bytes.size() : 0;
+        file.position = base + offset;
+        return file.position;
+    }
+    static toff_t size(thandle_t handle) { return of(handle).bytes.size(); }
+    static int close(thandle_t) { return 0; }
+    static int map(thandle_t, void**, toff_t*) { return 0; }
+    static void unmap(thandle_t, void*, toff_t) {}
+};
+
+TiffHandle open_for_writing(MemoryFile& file, const fs::path& destination, std::string& first_error) {
     const CHandle<TIFFOpenOptions, TIFFOpenOptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options) throw std::bad_alloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_tiff_error, &first_error);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_tiff_warning, nullptr);
-#ifdef _WIN32
-    return TiffHandle(TIFFOpenWExt(path.c_str(), "w", options.get()));
-#else
-    return TiffHandle(TIFFOpenExt(path.c_str(), "w", options.get()));
-#endif
+    return TiffHandle(TIFFClientOpenExt(path_to_utf8(destination.filename()).c_str(), "w", &file, MemoryFile::read,
+                                        MemoryFile::write, MemoryFile::seek, MemoryFile::close, MemoryFile::size,
+                                        MemoryFile::map, MemoryFile::unmap, options.get()));
 }
 
 // "<destination>: <libtiff's first complaint, or our own words>", as the other writers name the
@@ -55,9 +96,10 @@ TiffHandle open_for_writing(const fs::path& path, std::string& first_error) {
     throw std::runtime_error(path_to_utf8(destination) + ": " + reason);
 }
 
-void write_rgba_tiff(const RgbaImage& image, const fs::path& temporary, const fs::path& destination) {
+std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& destination) {
+    MemoryFile file;
     std::string first_error;
-    TiffHandle tiff = open_for_writing(temporary, first_error);
+    TiffHandle tiff = open_for_writing(file, destination, first_error);
     if (!tiff) fail(destination, first_error, "TIFF 文件无法创建");
     TIFF* t = tiff.get();
     const uint16_t extra_samples[] = {EXTRASAMPLE_UNASSALPHA};
@@ -84,14 +126,14 @@ void write_rgba_tiff(const RgbaImage& image, const fs::path& temporary, const fs
         }
     }
     if (!TIFFFlush(t)) fail(destination, first_error, "TIFF 文件无法写入");
+    tiff.reset();
+    return std::move(file.bytes);
 }
 
 }  // namespace
 
 void write_tiff(const RgbaImage& image, const fs::path& destination) {
-    replace_file_atomically(destination, [&](const fs::path& temporary) {
-        write_rgba_tiff(image, temporary, destination);
-    });
+    write_file_atomically(destination, encode_rgba_tiff(image, destination));
 }
 
 }  // namespace vitrell

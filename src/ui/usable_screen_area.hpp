@@ -1,6 +1,6 @@
 #pragma once
 // The part of the screen that windows may cover: on a desktop with a taskbar or panels, less
-// than the screen itself. The one place a system's own work-area query belongs.
+// than the screen itself. Each system answers in its own file.
 
 #include <string>
 

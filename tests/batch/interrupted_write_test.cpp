@@ -1,6 +1,6 @@
 // vitrell-cli killed while it writes a large output: the earlier file under the final name is left
 // exactly as it was, and the only other thing the kill may leave is the writer's hidden temporary
-// (".<name>.<token>.tmp"), never a partial file under a final name.
+// (".<name>.<token>.tmp", which file managers do not show), never a partial file under a final name.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "engine/utf8_path.hpp"
 #include "support/fixtures.hpp"
+#include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_process.hpp"
 
@@ -81,6 +82,7 @@ TEST(InterruptedWrite, AKillDuringTheWriteKeepsTheEarlierOutputWhole) {
         for (const auto& entry : fs::directory_iterator(out)) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == final_name || is_hidden_temporary(name, final_name)) << name;
+            EXPECT_EQ(testing::hidden_from_file_managers(entry.path()), name != final_name) << name;
         }
     }
 }

@@ -266,8 +266,9 @@ TEST_F(HostileInput, AFullDiskKeepsTheEarlierOutputWholeAndLeavesNoTemporary) {
     if (!disk) GTEST_SKIP() << why_not;
     const TransparentProcessor processor(std::nullopt);
     const RgbaImage large = noise_image(256, 256);
-    // libtiff reports its own words for the failed write, without the system's reason.
-    for (const auto& [format, message] : {std::pair{"PNG", "No space left on device"}, {"TIFF", "Error writing"}}) {
+    // Both formats are encoded in memory first, so the write that fails is the program's own and
+    // gives the system's reason.
+    for (const char* format : {"PNG", "TIFF"}) {
         SCOPED_TRACE(format);
         const fs::path destination = disk->path() / (std::string("photo.") + format);
         fs::remove(disk->path() / "filler");
@@ -281,7 +282,7 @@ TEST_F(HostileInput, AFullDiskKeepsTheEarlierOutputWholeAndLeavesNoTemporary) {
             // The file the user asked for, never the hidden temporary beside it.
             const std::string what = error.what();
             EXPECT_EQ(what.rfind(path_to_utf8(destination) + ": ", 0), 0u) << what;
-            EXPECT_NE(what.find(message), std::string::npos) << what;
+            EXPECT_NE(what.find("No space left on device"), std::string::npos) << what;
             EXPECT_EQ(what.find(".tmp"), std::string::npos) << what;
         }
         EXPECT_EQ(read_file_bytes(destination), earlier);

@@ -16,6 +16,11 @@ std::string missing_folder_text() { return std::system_category().message(ERROR_
 std::string is_a_folder_text() { return std::system_category().message(ERROR_ACCESS_DENIED); }
 std::string file_for_a_folder_text() { return std::system_category().message(ERROR_PATH_NOT_FOUND); }
 
+bool hidden_from_file_managers(const std::filesystem::path& file) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
 std::string with_system_line_ends(std::string_view text) {
     std::string result;
     for (char c : text) {
@@ -30,6 +35,10 @@ std::string is_a_folder_text() { return std::generic_category().message(EISDIR);
 std::string file_for_a_folder_text() { return std::generic_category().message(ENOTDIR); }
 
 std::string with_system_line_ends(std::string_view text) { return std::string(text); }
+
+bool hidden_from_file_managers(const std::filesystem::path& file) {
+    return file.filename().native().starts_with('.');
+}
 #endif
 
 std::string system_spelling(std::string_view path) {

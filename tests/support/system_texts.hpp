@@ -2,6 +2,7 @@
 // What the operating system says about common failures, and how it spells paths and line ends:
 // the program passes these on as they are, so tests expect the running system's own form.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,9 @@ std::string system_spelling(std::string_view path);
 
 // `text` (lines ended by "\n") with the line ends of this system's text files.
 std::string with_system_line_ends(std::string_view text);
+
+// Whether the system's file manager leaves `file` out of its listings: a dot name on Unix desktops,
+// the hidden attribute on Windows.
+bool hidden_from_file_managers(const std::filesystem::path& file);
 
 }  // namespace vitrell::testing

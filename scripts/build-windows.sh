@@ -11,8 +11,10 @@ cd "$(dirname "$0")/.."
 scripts/windows/install-toolchain.sh
 prefix=$(scripts/windows/build-deps.sh | tail -n1)
 
+# -O2 as in the Linux build: GCC 12's -O3 also warns falsely (-Wrestrict) about string joins.
 cmake -S . -B build-win -G Ninja -C "$prefix/vitrell-windows-deps.cmake" \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-posix.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-posix.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DVITRELL_BUILD_BENCH=OFF "$@"
 cmake --build build-win
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/window_geometry.hpp"
+#include "support/scoped_environment.hpp"
 #include "virtual_screen.hpp"
 #include "window_test_support.hpp"
 
@@ -27,9 +28,15 @@ void PrintTo(const Screen& screen, std::ostream* out) {
 class SmallScreenTest : public WindowTest, public ::testing::WithParamInterface<Screen> {
 protected:
     void SetUp() override {
-        const VirtualScreen& screen = VirtualScreen::of_size(GetParam().width, GetParam().height);
-        const ScopedDisplay display(screen.display());
+#ifdef _WIN32
         WindowTest::SetUp();
+        GTEST_SKIP() << "a screen of another size needs an X server of its own; the Windows pass "
+                        "starts the installed program on such screens instead";
+#else
+        const VirtualScreen& screen = VirtualScreen::of_size(GetParam().width, GetParam().height);
+        const ScopedEnvironmentVariable display("DISPLAY", screen.display());
+        WindowTest::SetUp();
+#endif
         if (GetParam().saved_geometry) preset_settings().window_geometry = GetParam().saved_geometry;
         open_window();
         interp().update();

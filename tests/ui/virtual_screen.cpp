@@ -1,5 +1,7 @@
 #include "virtual_screen.hpp"
 
+#ifndef _WIN32
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -66,20 +67,6 @@ VirtualScreen::~VirtualScreen() {
     waitpid(server_, nullptr, 0);
 }
 
-ScopedDisplay::ScopedDisplay(const std::string& display) {
-    if (const char* previous = std::getenv("DISPLAY")) {
-        had_display_ = true;
-        previous_ = previous;
-    }
-    setenv("DISPLAY", display.c_str(), 1);
-}
-
-ScopedDisplay::~ScopedDisplay() {
-    if (had_display_) {
-        setenv("DISPLAY", previous_.c_str(), 1);
-    } else {
-        unsetenv("DISPLAY");
-    }
-}
-
 }  // namespace vitrell::testing
+
+#endif

@@ -1,7 +1,8 @@
 #pragma once
+#ifndef _WIN32
 // An X server of its own (Xvfb) with one screen of a chosen size, for window tests that need a
 // small screen. Tk keeps a display connection open until the program ends and ends the program
-// when its server goes away, so each server lives until the test program exits.
+// when its server goes away, so each server lives until the test program exits. X11 only.
 
 #include <sys/types.h>
 
@@ -28,17 +29,6 @@ private:
     std::string display_;
 };
 
-// Points DISPLAY at `display` while it lives, so that Tk opens its windows there.
-class ScopedDisplay {
-public:
-    explicit ScopedDisplay(const std::string& display);
-    ~ScopedDisplay();
-    ScopedDisplay(const ScopedDisplay&) = delete;
-    ScopedDisplay& operator=(const ScopedDisplay&) = delete;
-
-private:
-    bool had_display_ = false;
-    std::string previous_;
-};
-
 }  // namespace vitrell::testing
+
+#endif

@@ -21,10 +21,15 @@ trap cleanup EXIT
 
 log() { printf '[windows-tests] %s\n' "$*" >&2; }
 
+# WxH+X+Y of the program's window on the display named in the file $1, or nothing yet.
+window_placement() {
+  DISPLAY=:$(cat "$1") xwininfo -root -tree | grep '"Vitrell' | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -n1 || true
+}
+
 # A free display of its own; Wine's services start with their output away from ctest's pipes
 # (else ctest waits for them to close the pipe after every test).
 start_display() {
-  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$display_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
   xvfb_pid=$!
   while [[ ! -s $display_file ]]; do sleep 0.1; done
   export DISPLAY=:$(cat "$display_file")
@@ -79,6 +84,38 @@ xwininfo -root -tree | grep -q '"Vitrell' || { log "the window did not open"; ex
 wine taskkill /im vitrell.exe >/dev/null 2>&1  # WM_CLOSE, as the window's close button sends
 wait "$window_pid"
 [[ -s $installed/transparent_batch_v1_config.json ]] || { log "closing wrote no settings file"; exit 1; }
+
+# The whole window, log panel included, on a laptop screen and on a 150 % desktop screen.
+for screen in 1366x768@96 1920x1080@144; do
+  size=${screen%@*} dpi=${screen#*@}
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  rm -f "$installed/transparent_batch_v1_config.json"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/small" >/dev/null 2>&1 &
+  small_pid=$!
+  while [[ ! -s $work/small ]]; do sleep 0.1; done
+  # Wine's desktop takes the screen size of the display it started on.
+  DISPLAY=:$(cat "$work/small") start_wine
+  DISPLAY=:$(cat "$work/small") wine "$installed/vitrell.exe" &
+  window_pid=$!
+  for _ in $(seq 100); do
+    [[ -n $(window_placement "$work/small") ]] && break
+    sleep 0.2
+  done
+  sleep 2  # the size rules run once the window is shown
+  placement=$(window_placement "$work/small")
+  DISPLAY=:$(cat "$work/small") import -window root "$work/window-$dpi.png" 2>/dev/null || true
+  DISPLAY=:$(cat "$work/small") wine taskkill /im vitrell.exe >/dev/null 2>&1
+  wait "$window_pid" || true
+  kill "$small_pid"; rm -f "$work/small"
+  read -r width height x y <<<"$(tr 'x+' '  ' <<<"$placement")"
+  if [[ -z $placement ]] || ((y + height > ${size#*x} || x + width > ${size%x*})); then
+    log "at $dpi dpi on $size the window ($placement) does not fit"; exit 1
+  fi
+  log "at $dpi dpi on $size the window is ${width}x${height} at +$x+$y, all of it on the screen"
+done
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+start_wine
+[[ -z ${VITRELL_SCREENSHOTS:-} ]] || cp "$work"/window-*.png "$VITRELL_SCREENSHOTS"/
 wine "$installed/uninstall.exe" /S
 for _ in $(seq 50); do [[ -e $installed/vitrell.exe ]] || break; sleep 0.2; done
 [[ ! -e $installed/vitrell.exe ]] || { log "the uninstaller left the program"; exit 1; }

@@ -2,8 +2,11 @@
 #include <tiffio.h>
 
 #include <fstream>
+#include <optional>
 
+#include "engine/program_search.hpp"
 #include "engine/transparent_processor.hpp"
+#include "engine/utf8_path.hpp"
 #include "readback.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/fixtures.hpp"
@@ -61,6 +64,31 @@ protected:
     ScopedEnvironmentVariable tmpdir{"TMPDIR", (dir / "tmp").string()};
     fs::path source = dir / "photo.tif";
 };
+
+// The whole route on every system with a compiled program found along PATH, from folders and a
+// source whose names hold Chinese characters and spaces: what reaches the program, what comes back.
+TEST_F(MagickRoute, AProgramFoundOnThePathConvertsASourceWithAChineseName) {
+    const fs::path bin = dir / "工具 bin";
+    fs::create_directories(bin);
+    fs::copy_file(STAND_IN_MAGICK_PATH, bin / fs::path("magick").replace_extension(fs::path(STAND_IN_MAGICK_PATH).extension()));
+    const std::optional<fs::path> found = find_on_search_path("magick", path_to_utf8(bin), "");
+    ASSERT_TRUE(found);
+
+    const RgbaImage image = pattern_rgba(9, 5, true);
+    write_file(dir / "result.png", make_png(image));
+    const ScopedEnvironmentVariable log("STAND_IN_MAGICK_LOG", path_to_utf8(calls_log()));
+    const ScopedEnvironmentVariable result("STAND_IN_MAGICK_RESULT", path_to_utf8(dir / "result.png"));
+    const fs::path chinese_source = dir / "照片 一.tif";
+    write_file(chinese_source, "read by the stand-in's caller only");
+
+    const TransparentProcessor processor(found);
+    EXPECT_TRUE(same_pixels(processor._open_special_tiff_with_magick(chinese_source), image));
+    const std::vector<std::string> calls = recorded_calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], path_to_utf8(chinese_source) + "[0]");
+    EXPECT_EQ(calls[1], "-auto-orient");
+    EXPECT_EQ(calls[2], "-strip");
+}
 
 TEST_F(MagickRoute, ConvertsThroughTheProgramWithExactlyFourArguments) {
     SKIP_WHERE_SCRIPTS_CANNOT_RUN();

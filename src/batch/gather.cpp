@@ -279,7 +279,7 @@ bool path_component_less(const fs::path& a, const fs::path& b) {
 
 std::string path_identity_key(const std::string& resolved_text) {
 #ifdef _WIN32
-    return normalised_component(path_from_utf8(resolved_text).native());
+    return normalised_component(path_from_utf8(resolved_text).make_preferred().native());
 #else
     return resolved_text;
 #endif

@@ -34,10 +34,7 @@ struct CliResult {
     std::vector<std::string> out_lines() const {
         std::vector<std::string> lines;
         std::istringstream stream(out);
-        for (std::string line; std::getline(stream, line);) {
-            if (line.ends_with('\r')) line.pop_back();  // a Windows console program ends lines with CR LF
-            lines.push_back(line);
-        }
+        for (std::string line; std::getline(stream, line);) lines.push_back(line);
         return lines;
     }
 };
@@ -47,6 +44,12 @@ std::string read_bytes(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A console program's text with its lines ended by "\n", whatever line end the system writes.
+std::string text_lines(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
 // Runs the program directly (no shell, so any path text passes as it is) in `work_dir`.
 CliResult run_cli(const std::vector<std::string>& arguments, const fs::path& work_dir) {
     TempDir streams;
@@ -54,8 +57,8 @@ CliResult run_cli(const std::vector<std::string>& arguments, const fs::path& wor
     const fs::path err_file = streams / "err";
     CliResult result;
     result.exit_code = testing::TestProcess(VITRELL_CLI_PATH, arguments, work_dir, out_file, err_file).wait();
-    result.out = read_bytes(out_file);
-    result.err = read_bytes(err_file);
+    result.out = text_lines(read_bytes(out_file));
+    result.err = text_lines(read_bytes(err_file));
     return result;
 }
 
@@ -70,7 +73,7 @@ void write_test_png(const fs::path& file) {
 
 class CliTest : public ::testing::Test {
 protected:
-    std::string text(std::string_view relative) { return path_to_utf8(dir / relative); }
+    std::string text(std::string_view relative) { return testing::system_spelling(path_to_utf8(dir / relative)); }
     TempDir dir;
 };
 
@@ -119,7 +122,7 @@ TEST_F(CliTest, WritesEveryFileIntoTheFolderBesideTheFirstByDefault) {
     write_test_png(dir / "图 片/a/x.png");
 
     const CliResult result = run_cli({text("图 片"), "--mode", "keep"}, dir.path());
-    const std::string out_dir = testing::system_spelling(text("图 片/a/透明输出"));
+    const std::string out_dir = text("图 片/a/透明输出");
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
                                       "开始处理。",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/utf8_path.hpp"
+#include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
@@ -67,16 +68,25 @@ TEST(RunOutputNames, TakesTheNextFreeNumberedNameWithinOneRun) {
         {"the folder written with dots", {"/in/a.png"}, "/in/sub/..", {}, "/in/a.png", "PNG", "/in/sub/../a (2).png"},
         {"another extension is no clash", {"/in/a.png"}, "/in", {}, "/in/a.png", "TIFF", "/in/a.tif"},
     };
+    // The paths above are absolute on Unix; Windows needs a drive before them.
+#ifdef _WIN32
+    const auto absolute = [](std::string_view text) { return path_from_utf8("C:" + std::string(text)); };
+#else
+    const auto absolute = [](std::string_view text) { return path_from_utf8(text); };
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        RunOutputNames names(c.sources, path_from_utf8(c.out_dir));
-        for (const char* written : c.written) names.mark_written(path_from_utf8(written));
-        EXPECT_EQ(names.free_path_for(path_from_utf8(c.next_source), c.format), path_from_utf8(c.expected));
+        std::vector<std::string> sources;
+        for (const std::string& source : c.sources) sources.push_back(path_to_utf8(absolute(source)));
+        RunOutputNames names(sources, absolute(c.out_dir));
+        for (const char* written : c.written) names.mark_written(absolute(written));
+        EXPECT_EQ(names.free_path_for(absolute(c.next_source), c.format), absolute(c.expected));
     }
 }
 
 TEST(RunOutputNames, FindsTheSourcesFolderThroughARelativePathAndALink) {
     testing::TempDir dir;
+    if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
     fs::create_directory(dir / "photos");
     fs::create_directory_symlink(dir / "photos", dir / "link");
     const std::vector<std::string> sources = {path_to_utf8(fs::canonical(dir / "photos") / "a.png")};

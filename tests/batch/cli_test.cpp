@@ -210,16 +210,19 @@ TEST_F(CliTest, NamesEveryPathItCannotUseAndRunsTheRest) {
     write_test_png(dir / "photos/b.png");
     const std::string missing = "文件或文件夹不存在";
     const std::string unsupported = "不是支持的图片文件（.bmp .jpg .jpeg .webp .png .tif .tiff）";
-    const struct {
+    struct Unusable {
         std::string path;
         std::string reason;
-    } unusable[] = {
+    };
+    std::vector<Unusable> unusable = {
         {text("missing.png"), missing},
         {text("notes.txt"), unsupported},
         {"", missing},
-        {"/dev/null", "既不是文件也不是文件夹"},
         {text("gone/"), missing},
     };
+#ifndef _WIN32
+    unusable.insert(unusable.begin() + 3, {"/dev/null", "既不是文件也不是文件夹"});  // a device: Unix only
+#endif
     std::vector<std::string> arguments = {"--mode", "keep", "-o", "out", text("a.png")};
     std::string expected_err;
     for (const auto& u : unusable) {

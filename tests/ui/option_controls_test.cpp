@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/process_options.hpp"
+#include "support/scoped_environment.hpp"
+#include "virtual_screen.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {
@@ -14,6 +16,14 @@ namespace {
 
 class OptionControlsTest : public WindowTest {
 protected:
+    // These tests give the keyboard focus to a list, and every client of an X server shares one
+    // focus: on a screen of their own, the windows of tests running beside them cannot take it.
+    void SetUp() override {
+#ifndef _WIN32
+        const ScopedEnvironmentVariable display("DISPLAY", VirtualScreen::of_size(1920, 1080).display());
+#endif
+        WindowTest::SetUp();
+    }
     std::string eval(const std::vector<tcl::TclObj>& words) { return interp().call(words).text(); }
     std::string entry_state() { return eval({app().color_entry(), "cget", "-state"}); }
     std::string swatch() { return eval({app().color_preview(), "cget", "-background"}); }

@@ -23,9 +23,10 @@ protected:
         open_window();
     }
     // Creates the file (content does not matter until a run) and returns its resolved path.
-    fs::path make_file(const fs::path& relative) {
-        write_file(temp.path() / relative, "not really an image");
-        return fs::canonical(temp.path() / relative);
+    // `relative` is UTF-8 text, as every name in these tests.
+    fs::path make_file(std::string_view relative) {
+        write_file(temp / relative, "not really an image");
+        return fs::canonical(temp / relative);
     }
     static std::string text(const fs::path& path) { return path_to_utf8(path); }
     static std::string output_beside(const fs::path& file) {
@@ -296,8 +297,8 @@ TEST_F(JobListTest, PathsThatLookLikeTclAreShownVerbatimAndNeverRun) {
 #else
     const char* odd_name = "图 片 {x} [boom]/a{b}[boom]$ran\"q\";c 猫.png";
 #endif
-    const fs::path odd = make_file(path_from_utf8(odd_name));
-    const fs::path plain = make_file(path_from_utf8("图 片 {x} [boom]/普通.jpg"));
+    const fs::path odd = make_file(odd_name);
+    const fs::path plain = make_file("图 片 {x} [boom]/普通.jpg");
     add_files({odd, plain});
     EXPECT_EQ(listed_rows(), path_texts({odd, plain}));
     EXPECT_EQ(app().output_dir_var().get(), output_beside(odd));

@@ -55,35 +55,31 @@ int fail(int code, std::string_view message) {
     return code;
 }
 
-// Why a path given on the command line yields nothing to process, or nothing when it does.
-std::optional<std::string_view> unusable_reason(batch::InputKind kind) {
+// Why a path given on the command line yields nothing to process.
+std::string_view unusable_reason(batch::InputKind kind) {
     switch (kind) {
         case batch::InputKind::missing: return "文件或文件夹不存在";
         case batch::InputKind::unsupported_file:
             return "不是支持的图片文件（.bmp .jpg .jpeg .webp .png .tif .tiff）";
         case batch::InputKind::other: return "既不是文件也不是文件夹";
         case batch::InputKind::folder:
-        case batch::InputKind::image_file: break;
+        case batch::InputKind::image_file: break;  // usable: never reported
     }
-    return std::nullopt;
+    return {};
 }
 
-// Names every path that cannot be used, on standard error; returns whether there was one.
-bool report_unusable_paths(std::span<const std::string> paths) {
-    bool any = false;
-    for (const std::string& path : paths) {
-        if (const std::optional<std::string_view> reason = unusable_reason(batch::classify_input(path))) {
-            Console::error("无法使用 " + path + "：" + std::string(*reason));
-            any = true;
-        }
+// Names every path that cannot be used, on standard error.
+void report_unusable_paths(std::span<const batch::UnusableInput> inputs) {
+    for (const batch::UnusableInput& input : inputs) {
+        Console::error("无法使用 " + input.text + "：" + std::string(unusable_reason(input.kind)));
     }
-    return any;
 }
 
 int run(const CliRequest& request) {
     const Console console(request.quiet);
-    const bool unusable_paths = report_unusable_paths(request.paths);
     const batch::GatheredFiles gathered = batch::gather_image_files(request.paths);
+    report_unusable_paths(gathered.unusable_inputs);
+    const bool unusable_paths = !gathered.unusable_inputs.empty();
     for (const std::string& folder : gathered.skipped_output_folders) {
         console.log(batch::skipped_output_folder_line(folder));
     }

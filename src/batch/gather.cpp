@@ -207,7 +207,7 @@ public:
         std::string text = utf8_of(std::move(folder));
         if (skipped_keys_.insert(path_identity_key(text)).second) skipped_.push_back(std::move(text));
     }
-    GatheredFiles take() { return {std::move(files_), std::move(skipped_)}; }
+    GatheredFiles take() { return {std::move(files_), std::move(skipped_), {}}; }
 
 private:
     void index_listed() {
@@ -285,6 +285,8 @@ std::string path_identity_key(const std::string& resolved_text) {
 #endif
 }
 
+namespace {
+
 InputKind classify_input(const std::string& text) {
     // A NUL would cut the text short in the system call and name some other path.
     if (text.empty() || text.find('\0') != std::string::npos) return InputKind::missing;
@@ -297,10 +299,14 @@ InputKind classify_input(const std::string& text) {
     return has_supported_suffix(path) ? InputKind::image_file : InputKind::unsupported_file;
 }
 
+}  // namespace
+
 GatheredFiles gather_image_files(std::span<const std::string> inputs) {
     FileCollector collector;
+    std::vector<UnusableInput> unusable;
     for (const std::string& text : inputs) {
-        switch (classify_input(text)) {
+        const InputKind kind = classify_input(text);
+        switch (kind) {
             case InputKind::image_file:
                 if (std::optional<fs::path> file = resolved(path_from_utf8(text))) collector.add(std::move(*file));
                 break;
@@ -310,10 +316,13 @@ GatheredFiles gather_image_files(std::span<const std::string> inputs) {
             case InputKind::missing:
             case InputKind::unsupported_file:
             case InputKind::other:
+                unusable.push_back({text, kind});
                 break;
         }
     }
-    return collector.take();
+    GatheredFiles gathered = collector.take();
+    gathered.unusable_inputs = std::move(unusable);
+    return gathered;
 }
 
 }  // namespace vitrell::batch

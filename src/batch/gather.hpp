@@ -37,12 +37,17 @@ enum class InputKind {
     other,             // neither file nor folder (a device, a socket, ...)
 };
 
-InputKind classify_input(const std::string& text);
+struct UnusableInput {
+    std::string text;
+    InputKind kind;  // missing, unsupported_file or other
+};
 
 struct GatheredFiles {
     std::vector<std::string> files;
     // Output folders of earlier runs met below a walked folder and not entered, each once.
     std::vector<std::string> skipped_output_folders;
+    // The inputs that name neither a folder nor a supported image file, in their order.
+    std::vector<UnusableInput> unusable_inputs;
 };
 
 // The supported image files named by `inputs` (UTF-8 path texts), folders walked recursively in

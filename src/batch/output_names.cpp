@@ -41,8 +41,7 @@ RunOutputNames::RunOutputNames(std::span<const std::string> sources, const fs::p
 }
 
 std::string RunOutputNames::key_of(const fs::path& output) const {
-    fs::path resolved = resolved_out_dir_ / output.filename();
-    return path_identity_key(path_to_utf8(resolved.make_preferred()));
+    return path_identity_key(path_to_utf8(resolved_out_dir_ / output.filename()));
 }
 
 fs::path RunOutputNames::free_path_for(const fs::path& source, std::string_view output_format) const {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+
+#include "ui/win32/frame_window.hpp"
 #else
 #include <cctype>
 #include <string_view>
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 // each path in UTF-16 with its terminator, and one more terminator at the end.
 void drop_files_on(tcl::Interpreter& interp, const std::string& widget, const std::vector<fs::path>& paths) {
     interp.update();
-    const auto frame = reinterpret_cast<HWND>(std::stoull(interp.call({"wm", "frame", "."}).text(), nullptr, 16));
+    const HWND frame = ui::frame_window(interp, ".");
     const auto measure = [&](const char* what) { return std::stol(interp.call({"winfo", what, widget}).text()); };
     POINT point{measure("rootx") + measure("width") / 2, measure("rooty") + measure("height") / 2};
     ScreenToClient(frame, &point);

@@ -15,6 +15,7 @@
 #include <tkPlatDecls.h>
 
 #include "engine/utf8_path.hpp"
+#include "ui/win32/frame_window.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tcl/tcl_obj.hpp"
 
@@ -124,7 +125,7 @@ private:
     void attach() {
         HWND frame = nullptr;
         try {
-            frame = reinterpret_cast<HWND>(std::stoull(interp_.call({"wm", "frame", "."}).text(), nullptr, 16));
+            frame = frame_window(interp_, ".");
         } catch (const std::exception&) {
             return;
         }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ui/win32/frame_window.hpp"
+
 namespace vitrell::ui {
 
 namespace {
@@ -16,7 +18,7 @@ WindowSize size_of(const RECT& rect) { return {rect.right - rect.left, rect.bott
 // rules allow a usual frame around the window; a frame larger than that (a high DPI setting
 // enlarges title bar and borders) is taken off the area here, where its size is known.
 WindowSize usable_screen_area(tcl::Interpreter& interp, const std::string& window) {
-    const auto frame = reinterpret_cast<HWND>(std::stoull(interp.call({"wm", "frame", window}).text(), nullptr, 16));
+    const HWND frame = frame_window(interp, window);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     if (!GetMonitorInfoW(MonitorFromWindow(frame, MONITOR_DEFAULTTONEAREST), &monitor)) {

@@ -36,6 +36,16 @@ protected:
         answer_open_files(files);
         press(ADD_FILES_BUTTON);
     }
+    // A locked output folder outlives adding a file elsewhere, removing a row and clearing the list.
+    void expect_folder_kept_through_list_changes(const std::string& kept) {
+        add_files({make_file("elsewhere/b.png")});
+        EXPECT_EQ(app().output_dir_var().get(), kept);
+        interp().call({app().file_listbox(), "selection", "set", 0});
+        press(REMOVE_BUTTON);
+        EXPECT_EQ(app().output_dir_var().get(), kept);
+        press(CLEAR_BUTTON);
+        EXPECT_EQ(app().output_dir_var().get(), kept);
+    }
 
     TempDir temp;
 };
@@ -244,14 +254,7 @@ TEST_P(OutputFieldEditTest, AnEditedFolderIsKeptThroughAddingRemovingAndClearing
     }
     EXPECT_EQ(app().output_dir_var().get(), kept);
     EXPECT_TRUE(app().user_set_output());
-
-    add_files({make_file("elsewhere/b.png")});
-    EXPECT_EQ(app().output_dir_var().get(), kept);
-    interp().call({app().file_listbox(), "selection", "set", 0});
-    press(REMOVE_BUTTON);
-    EXPECT_EQ(app().output_dir_var().get(), kept);
-    press(CLEAR_BUTTON);
-    EXPECT_EQ(app().output_dir_var().get(), kept);
+    expect_folder_kept_through_list_changes(kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(TypedPastedAndShortened, OutputFieldEditTest,
@@ -277,13 +280,7 @@ TEST_F(JobListTest, ChosenOutputFolderStaysLockedForTheRestOfTheRun) {
     EXPECT_EQ(app().output_dir_var().get(), chosen);
     EXPECT_EQ(log_lines().back(), "输出目录已手动设置为：" + chosen);
 
-    add_files({make_file("a.png"), make_file("b.png")});
-    EXPECT_EQ(app().output_dir_var().get(), chosen);
-    interp().call({app().file_listbox(), "selection", "set", 0});
-    press(REMOVE_BUTTON);
-    EXPECT_EQ(app().output_dir_var().get(), chosen);
-    press(CLEAR_BUTTON);
-    EXPECT_EQ(app().output_dir_var().get(), chosen);
+    expect_folder_kept_through_list_changes(chosen);
     EXPECT_EQ(log_lines().back(), "已清空待处理列表。");
     EXPECT_TRUE(app().user_set_output());
     add_files({make_file("c.png")});

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git
   tcl8.6-dev tk8.6-dev tkdnd
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libwebp-dev libtiff-dev libdeflate-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev

@@ -551,8 +551,8 @@ TEST(AlphaFromBorderFloodfill, MatchesThePlainDefinitionOnRandomImages) {
 TEST(AlphaFromBorderFloodfill, MatchesThePlainDefinitionOnLargerNoisyImages) {
     std::mt19937 random(77);
     for (int round = 0; round < 6; ++round) {
-        const uint32_t w = 200 + random() % 150;
-        const uint32_t h = 150 + random() % 150;
+        const uint32_t w = static_cast<uint32_t>(200 + random() % 150);
+        const uint32_t h = static_cast<uint32_t>(150 + random() % 150);
         RgbaImage source(w, h);
         // Light background with noise and dark blobs, so the region has ragged, winding edges.
         for (uint32_t y = 0; y < h; ++y) {

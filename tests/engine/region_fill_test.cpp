@@ -63,9 +63,9 @@ constexpr size_t PENDING_LIMITS[] = {0, 2, 3, 5, 1 << 20};
 TEST(RegionFill, MatchesPixelFillOnRandomImages) {
     std::mt19937 random(4242);
     for (int round = 0; round < 400; ++round) {
-        const uint32_t w = 1 + random() % 70;
-        const uint32_t h = 1 + random() % 50;
-        const unsigned fillable_percent = 35 + random() % 40;  // around the percolation threshold
+        const uint32_t w = static_cast<uint32_t>(1 + random() % 70);
+        const uint32_t h = static_cast<uint32_t>(1 + random() % 50);
+        const unsigned fillable_percent = static_cast<unsigned>(35 + random() % 40);  // around the percolation threshold
         RgbaImage image(w, h);
         for (uint32_t y = 0; y < h; ++y) {
             for (uint32_t x = 0; x < w; ++x) {

@@ -191,8 +191,8 @@ TEST_P(MagickStatusTest, ToolbarSaysWhetherImageMagickWasFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FoundAndMissing, MagickStatusTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Found" : "Missing";
+                         [](const ::testing::TestParamInfo<bool>& param_info) {
+                             return param_info.param ? "Found" : "Missing";
                          });
 
 }  // namespace

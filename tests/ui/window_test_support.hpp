@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
-#include "tk_test_support.hpp"
+#include "support/tk_test_support.hpp"
 #include "ui/root_window.hpp"
 #include "ui/transparent_batch_app.hpp"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tk_test_support.hpp"
+#include "support/tk_test_support.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tcl/tcl_list.hpp"

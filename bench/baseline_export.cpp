@@ -13,7 +13,8 @@
 #include "batch/gather.hpp"
 #include "batch/run_batch.hpp"
 #include "engine/atomic_file.hpp"
-#include "engine/process_options.hpp"
+#include "engine/options.hpp"
+#include "engine/processor.hpp"
 
 int main(int argc, char** argv) {
     using namespace vitrell;
@@ -27,12 +28,12 @@ int main(int argc, char** argv) {
     const std::vector<std::string> files = batch::gather_image_files(inputs).files;
 
     const ProcessOptions options;  // automatic mode, threshold 20, PNG
-    const TransparentProcessor processor;
+    const Processor processor;
     const batch::BatchSteps steps{
         [&](const std::filesystem::path& source, const ProcessOptions& run_options) {
             return processor.apply_mode(source, run_options);
         },
-        [](const RgbaImage& image, const std::filesystem::path& destination, std::string_view) {
+        [](const RgbaImage& image, const std::filesystem::path& destination, OutputFormat) {
             write_file_atomically(destination, bench::encode_png_baseline(image));
         }};
     int failed = 0;

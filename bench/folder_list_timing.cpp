@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
 
     ui::RootWindow root = ui::create_root();
     ui::AppEnvironment environment;
-    environment.make_processor = [] { return std::make_shared<const TransparentProcessor>(std::nullopt); };
+    environment.make_processor = [] { return std::make_shared<const Processor>(std::nullopt); };
     ui::TransparentBatchApp app(root, environment);
     root.interp->update();
     start = std::chrono::steady_clock::now();

@@ -9,13 +9,13 @@
 #include <map>
 #include <utility>
 
-#include "engine/transparent_processor.hpp"
+#include "engine/background_estimate.hpp"
+#include "engine/matte.hpp"
 
 namespace {
 
 using vitrell::RgbaImage;
 using vitrell::Rgb;
-using vitrell::TransparentProcessor;
 
 enum class Scene { flat, photo, speckled };
 
@@ -103,7 +103,7 @@ void BM_Matte(benchmark::State& state) {
     RgbaImage& image = scene_image(scene, side_for_megapixels(state.range(0)));
     for (auto _ : state) {
         // The matte ignores the alpha it is given, so the image can go round and round.
-        image = TransparentProcessor::_alpha_from_border_floodfill(std::move(image), 40, Rgb{255, 255, 255});
+        image = vitrell::alpha_from_border_flood_fill(std::move(image), vitrell::Tolerance{40}, Rgb{255, 255, 255});
         benchmark::DoNotOptimize(image.data());
     }
     set_rate(state, image);
@@ -111,7 +111,7 @@ void BM_Matte(benchmark::State& state) {
 
 void BM_GuessBackground(benchmark::State& state) {
     const RgbaImage& image = scene_image(Scene::photo, side_for_megapixels(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(TransparentProcessor::_guess_background_from_corners(image));
+    for (auto _ : state) benchmark::DoNotOptimize(vitrell::dominant_border_color(image));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "engine/image_readers.hpp"
 #include "engine/png_encoder.hpp"
-#include "engine/transparent_processor.hpp"
+#include "engine/background_estimate.hpp"
+#include "engine/matte.hpp"
+#include "engine/processor.hpp"
 #include "fuzz_input.hpp"
 #include "image_signatures.hpp"
 
@@ -31,8 +33,8 @@ bool has_alpha_below_255(const RgbaImage& image) {
 }
 
 void check_matte(const RgbaImage& rgba, int threshold) {
-    const Rgb background = TransparentProcessor::_guess_background_from_corners(rgba);
-    const RgbaImage matted = TransparentProcessor::_alpha_from_border_floodfill(rgba.clone(), threshold, background);
+    const Rgb background = dominant_border_color(rgba);
+    const RgbaImage matted = alpha_from_border_flood_fill(rgba.clone(), Tolerance::clamped(threshold), background);
     require(matted.width() == rgba.width() && matted.height() == rgba.height());
     for (size_t i = 0; i < rgba.byte_size(); i += 4) {
         require(std::memcmp(matted.data() + i, rgba.data() + i, 3) == 0);
@@ -60,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto& path = vitrell::fuzz::scratch_file(tiff_name ? "input.tif" : "input.png");
     vitrell::fuzz::write_scratch(path, file);
 
-    const TransparentProcessor processor{std::nullopt};
+    const Processor processor{std::nullopt};
     LoadedImage loaded;
     try {
         loaded = processor.open_image(path);

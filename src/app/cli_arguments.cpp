@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text/ascii_case.hpp"
+
 namespace vitrell::cli {
 
 const std::string_view HELP_TEXT =
@@ -39,42 +41,43 @@ const std::string_view HELP_TEXT =
     "退出码：0 全部成功；1 有文件失败、有无法使用的路径、没有找到可处理的图片或无法创建输出目录；\n"
     "2 用法错误。\n";
 
+// The help text names the defaults.
+static_assert(DEFAULT_MODE == Mode::automatic && DEFAULT_TOLERANCE == Tolerance{20} &&
+              DEFAULT_OUTPUT_FORMAT == OutputFormat::png && DEFAULT_CUSTOM_COLOR == Rgb{255, 255, 255});
+
 namespace {
 
-struct ModeName {
-    std::string_view short_name;
-    std::string_view mode;
+// The command line's own words for the modes; the window's labels are accepted too.
+struct ModeWord {
+    std::string_view word;
+    Mode mode;
 };
 
-constexpr std::array<ModeName, 5> MODE_NAMES = {{
-    {"auto", MODE_AUTO},
-    {"keep", MODE_KEEP_ALPHA},
-    {"white", MODE_REMOVE_WHITE},
-    {"black", MODE_REMOVE_BLACK},
-    {"color", MODE_REMOVE_COLOR},
+constexpr std::array<ModeWord, 5> MODE_WORDS = {{
+    {"auto", Mode::automatic},
+    {"keep", Mode::keep_alpha},
+    {"white", Mode::remove_white},
+    {"black", Mode::remove_black},
+    {"color", Mode::remove_custom_color},
 }};
 
-std::optional<std::string> mode_from_argument(std::string_view text) {
-    for (const ModeName& name : MODE_NAMES) {
-        if (text == name.short_name || text == name.mode) return std::string(name.mode);
+std::optional<Mode> mode_from_argument(std::string_view text) {
+    for (const ModeWord& entry : MODE_WORDS) {
+        if (text == entry.word) return entry.mode;
     }
-    return std::nullopt;
+    return batch::mode_from_label(text);
 }
 
-std::optional<std::string> format_from_argument(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    if (!output_extension(upper)) return std::nullopt;
-    return upper;
+// Format names in any case.
+std::optional<OutputFormat> format_from_argument(std::string_view text) {
+    return batch::output_format_from_name(text::ascii_upper(text));
 }
 
 constexpr std::array<std::string_view, 5> VALUE_OPTIONS = {"--mode", "--threshold", "--format",
                                                            "--color", "--output"};
 
 // The long name of an option given by its short one; other names stay as they are.
-std::string long_name(const std::string& name) {
+[[nodiscard]] std::string long_name(const std::string& name) {
     if (name == "-o") return "--output";
     if (name == "-q") return "--quiet";
     return name;
@@ -88,13 +91,13 @@ bool is_value_option(std::string_view name) {
 std::optional<UsageError> apply_option(std::string_view name, const std::string& value,
                                        CliRequest& request) {
     if (name == "--mode") {
-        const std::optional<std::string> mode = mode_from_argument(value);
+        const std::optional<Mode> mode = mode_from_argument(value);
         if (!mode) {
             return UsageError{"未知的处理模式：" + value + "（可选 auto、keep、white、black、color）"};
         }
         request.mode = *mode;
     } else if (name == "--format") {
-        const std::optional<std::string> format = format_from_argument(value);
+        const std::optional<OutputFormat> format = format_from_argument(value);
         if (!format) return UsageError{"不支持的输出格式：" + value + "（可选 PNG、TIFF）"};
         request.output_format = *format;
     } else if (name == "--threshold") {

@@ -8,17 +8,20 @@
 #include <variant>
 #include <vector>
 
-#include "engine/process_options.hpp"
+#include "batch/option_texts.hpp"
+#include "engine/options.hpp"
 
 namespace vitrell::cli {
 
 extern const std::string_view HELP_TEXT;
 
+// The mode and the format are chosen from fixed words, so they arrive typed; the threshold and
+// the colour are checked by the same run check as the window's fields.
 struct CliRequest {
-    std::string mode{MODE_AUTO};
-    std::string threshold = "20";
-    std::string output_format = "PNG";
-    std::string custom_color = "#FFFFFF";
+    Mode mode = DEFAULT_MODE;
+    std::string threshold = std::to_string(DEFAULT_TOLERANCE.level());
+    OutputFormat output_format = DEFAULT_OUTPUT_FORMAT;
+    std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
     std::optional<std::string> output_dir;
     bool quiet = false;  // only errors and the final tally
     std::vector<std::string> paths;
@@ -33,6 +36,6 @@ struct UsageError {
 
 using ParsedArguments = std::variant<CliRequest, HelpRequest, VersionRequest, UsageError>;
 
-ParsedArguments parse_arguments(std::span<const std::string> arguments);
+[[nodiscard]] ParsedArguments parse_arguments(std::span<const std::string> arguments);
 
 }  // namespace vitrell::cli

@@ -13,12 +13,14 @@
 #include "app/cli_arguments.hpp"
 #include "batch/gather.hpp"
 #include "batch/job_list.hpp"
-#include "batch/output_folder.hpp"
 #include "batch/run_batch.hpp"
+#include "batch/option_texts.hpp"
 #include "batch/run_options.hpp"
-#include "engine/process_options.hpp"
-#include "engine/transparent_processor.hpp"
+#include "engine/options.hpp"
+#include "engine/output_folder.hpp"
+#include "engine/processor.hpp"
 #include "engine/utf8_path.hpp"
+#include "text/white_space.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -87,22 +89,23 @@ int run(const CliRequest& request) {
     if (files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const std::string output_text = request.output_dir.value_or(batch::derived_output_dir(files));
-    const auto checked = batch::validate_run_request({files.size(), output_text, request.mode,
-                                                      request.threshold, request.output_format,
-                                                      request.custom_color});
+    // The same check as the window's, so both programs refuse the same values with the same words.
+    const auto checked = batch::validate_run_request(
+        {files.size(), output_text, std::string(batch::mode_label(request.mode)), request.threshold,
+         std::string(batch::output_format_name(request.output_format)), request.custom_color});
     if (const auto* warning = std::get_if<batch::ValidationWarning>(&checked)) {
         return fail(EXIT_USAGE, warning->message);
     }
     const ProcessOptions& options = std::get<ProcessOptions>(checked);
 
-    const fs::path out_dir = path_from_utf8(batch::trim_white_space(output_text));
+    const fs::path out_dir = path_from_utf8(text::trim_white_space(output_text));
     try {
-        batch::create_output_folder(out_dir);
+        create_output_folder(out_dir);
     } catch (const std::runtime_error& error) {
         return fail(EXIT_FAILED, "无法创建输出目录：" + std::string(error.what()));
     }
 
-    const TransparentProcessor processor;
+    const Processor processor;
     console.log("开始处理。");
     int failed = 0;
     batch::run_batch(processor, files, out_dir, options, [&](batch::BatchRecord record) {

@@ -29,8 +29,8 @@ struct DoneRecord {
 using BatchRecord = std::variant<LogRecord, ProgressRecord, DoneRecord>;
 
 // The status line and the two closing log lines for a finished run.
-std::string done_status_text(const DoneRecord& done);
-std::string done_summary_line(const DoneRecord& done);
-std::string done_followup_line(const DoneRecord& done);
+[[nodiscard]] std::string done_status_text(const DoneRecord& done);
+[[nodiscard]] std::string done_summary_line(const DoneRecord& done);
+[[nodiscard]] std::string done_followup_line(const DoneRecord& done);
 
 }  // namespace vitrell::batch

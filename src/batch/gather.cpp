@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/utf8_path.hpp"
+#include "text/ascii_case.hpp"
 
 #ifdef _WIN32
 #include <cwctype>
@@ -68,12 +69,8 @@ std::string component_sort_key(const fs::path& path) {
 std::string lower_suffix_of_name(std::string_view name) {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
-    std::string suffix(name.substr(dot));
     // Every accepted suffix is ASCII, so ASCII lower-casing is all the comparison needs.
-    for (char& c : suffix) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return suffix;
+    return text::ascii_lower(name.substr(dot));
 }
 
 bool is_output_folder_name(const fs::path::string_type& name) { return utf8_of(name) == DEFAULT_OUTPUT_SUBDIR; }

@@ -18,15 +18,15 @@ inline constexpr std::string_view DEFAULT_OUTPUT_SUBDIR = "透明输出";
 
 // The lower-cased suffix of the last component (from its last dot), or empty: a name that
 // begins with its only dot has none.
-std::string lower_suffix(const std::filesystem::path& path);
-bool has_supported_suffix(const std::filesystem::path& path);
+[[nodiscard]] std::string lower_suffix(const std::filesystem::path& path);
+[[nodiscard]] bool has_supported_suffix(const std::filesystem::path& path);
 
 // Component-by-component order (case-insensitive on Windows): F/a/x.png before F/b.png.
-bool path_component_less(const std::filesystem::path& a, const std::filesystem::path& b);
+[[nodiscard]] bool path_component_less(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Same file after resolving (on Windows regardless of letter case); takes a resolved path's UTF-8
 // text in the system's own form, as the job list holds it.
-std::string path_identity_key(const std::string& resolved_text);
+[[nodiscard]] std::string path_identity_key(const std::string& resolved_text);
 
 // What an input path names, as gathering sees it.
 enum class InputKind {

@@ -16,14 +16,14 @@ struct JobListChange {
 };
 
 // The log line for an earlier run's output folder that gathering did not enter.
-std::string skipped_output_folder_line(const std::string& folder);
+[[nodiscard]] std::string skipped_output_folder_line(const std::string& folder);
 
 // Gathers `inputs` and merges them into `current` (replace == false) or replaces it.
-JobListChange add_paths(const std::vector<std::string>& current, std::span<const std::string> inputs,
+[[nodiscard]] JobListChange add_paths(const std::vector<std::string>& current, std::span<const std::string> inputs,
                         bool replace);
 
 // The folder of the first file joined with the default subfolder, as UTF-8 text in the system's
 // own form; empty for an empty list.
-std::string derived_output_dir(std::span<const std::string> files);
+[[nodiscard]] std::string derived_output_dir(std::span<const std::string> files);
 
 }  // namespace vitrell::batch

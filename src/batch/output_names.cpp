@@ -1,23 +1,17 @@
 #include "batch/output_names.hpp"
 
-#include <optional>
-#include <stdexcept>
 #include <system_error>
 
 #include "batch/gather.hpp"
-#include "engine/process_options.hpp"
 #include "engine/utf8_path.hpp"
 
 namespace vitrell::batch {
 
 namespace fs = std::filesystem;
 
-fs::path output_path_for(const fs::path& source, const fs::path& out_dir, std::string_view output_format) {
-    const std::optional<std::string_view> extension = output_extension(output_format);
-    // The reason a run shows for a format it cannot name a file for: the format, quoted.
-    if (!extension) throw std::runtime_error(std::string("'").append(output_format).append("'"));
+fs::path output_path_for(const fs::path& source, const fs::path& out_dir, OutputFormat format) {
     fs::path name = source.stem();
-    name += path_from_utf8(*extension);
+    name += path_from_utf8(output_extension(format));
     return out_dir / name;
 }
 
@@ -44,8 +38,8 @@ std::string RunOutputNames::key_of(const fs::path& output) const {
     return path_identity_key(path_to_utf8(resolved_out_dir_ / output.filename()));
 }
 
-fs::path RunOutputNames::free_path_for(const fs::path& source, std::string_view output_format) const {
-    const fs::path plain = output_path_for(source, out_dir_, output_format);
+fs::path RunOutputNames::free_path_for(const fs::path& source, OutputFormat format) const {
+    const fs::path plain = output_path_for(source, out_dir_, format);
     if (!taken_.contains(key_of(plain))) return plain;
     const fs::path stem = plain.stem();
     const fs::path extension = plain.extension();

@@ -5,16 +5,16 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <string_view>
 #include <unordered_set>
+
+#include "engine/options.hpp"
 
 namespace vitrell::batch {
 
 // The plain output file for a source: the stem followed by the format's extension, inside out_dir.
-// Throws std::runtime_error with the format in single quotes when the format has no extension.
-std::filesystem::path output_path_for(const std::filesystem::path& source,
-                                      const std::filesystem::path& out_dir,
-                                      std::string_view output_format);
+[[nodiscard]] std::filesystem::path output_path_for(const std::filesystem::path& source,
+                                                    const std::filesystem::path& out_dir,
+                                                    OutputFormat format);
 
 // The names one run has taken: the paths of all its sources, and each output once written. A name
 // already taken gives way to the next free "stem (2).ext", "stem (3).ext", ... A file left there by
@@ -25,12 +25,12 @@ public:
     RunOutputNames(std::span<const std::string> sources, const std::filesystem::path& out_dir);
 
     // Where `source`'s result goes; nothing is taken until mark_written.
-    std::filesystem::path free_path_for(const std::filesystem::path& source,
-                                        std::string_view output_format) const;
+    [[nodiscard]] std::filesystem::path free_path_for(const std::filesystem::path& source,
+                                                      OutputFormat format) const;
     void mark_written(const std::filesystem::path& output);
 
 private:
-    std::string key_of(const std::filesystem::path& output) const;
+    [[nodiscard]] std::string key_of(const std::filesystem::path& output) const;
 
     std::filesystem::path out_dir_;
     std::filesystem::path resolved_out_dir_;

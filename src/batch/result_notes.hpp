@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/transparent_processor.hpp"
+#include "engine/processor.hpp"
 
 namespace vitrell::batch {
 
 // The notes for one result, in a fixed order; empty when nothing deserves a second look.
-std::vector<std::string> result_notes(const ProcessedImage& processed);
+[[nodiscard]] std::vector<std::string> result_notes(const ProcessedImage& processed);
 
 }  // namespace vitrell::batch

@@ -6,10 +6,9 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include "batch/batch_records.hpp"
-#include "engine/transparent_processor.hpp"
+#include "engine/processor.hpp"
 
 namespace vitrell::batch {
 
@@ -17,8 +16,7 @@ namespace vitrell::batch {
 struct BatchSteps {
     std::function<ProcessedImage(const std::filesystem::path& source, const ProcessOptions& options)>
         process;
-    std::function<void(const RgbaImage& image, const std::filesystem::path& destination,
-                       std::string_view output_format)>
+    std::function<void(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format)>
         save;
 };
 
@@ -31,7 +29,7 @@ void run_batch(const BatchSteps& steps, std::span<const std::string> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put);
 
-inline void run_batch(const TransparentProcessor& processor,
+inline void run_batch(const Processor& processor,
                       std::span<const std::string> files,
                       const std::filesystem::path& out_dir, const ProcessOptions& options,
                       const std::function<void(BatchRecord)>& put) {
@@ -39,9 +37,8 @@ inline void run_batch(const TransparentProcessor& processor,
         [&](const std::filesystem::path& source, const ProcessOptions& run_options) {
             return processor.apply_mode(source, run_options);
         },
-        [&](const RgbaImage& image, const std::filesystem::path& destination,
-            std::string_view output_format) {
-            processor.save_image(image, destination, output_format);
+        [&](const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format) {
+            processor.save_image(image, destination, format);
         }};
     run_batch(steps, files, out_dir, options, put);
 }

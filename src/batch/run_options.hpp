@@ -1,29 +1,19 @@
 #pragma once
 // Reading and checking the options of a run, with the texts the user sees.
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "engine/process_options.hpp"
+#include "engine/options.hpp"
 
 namespace vitrell::batch {
 
-// `text` without the white space around it (ASCII and Unicode blanks such as U+3000), the way
-// the option fields are read before they are checked.
-std::string_view trim_white_space(std::string_view text);
-
 // "#RRGGBB" with any number of leading '#' and surrounding white space; throws
 // std::runtime_error with the user-facing reason otherwise.
-Rgb parse_hex_color(std::string_view text);
+[[nodiscard]] Rgb parse_hex_color(std::string_view text);
 
-// Reads text the way a Tk integer variable does: a whole number, or a decimal number truncated
-// toward zero; nothing for anything else (an empty text included).
-std::optional<long long> read_whole_number(std::string_view text);
-
-int clamp_threshold(long long value);
-
+// The option fields as the user left them: the mode by its label, the format by its name.
 struct RunRequest {
     size_t file_count = 0;
     std::string output_dir;
@@ -37,7 +27,9 @@ struct ValidationWarning {
     std::string message;
 };
 
-// The checks before a run, in order; the first that fails gives its warning text.
-std::variant<ProcessOptions, ValidationWarning> validate_run_request(const RunRequest& request);
+// The checks before a run, in order; the first that fails gives its warning text. A mode label or
+// format name that names none (a hand-edited settings file can leave one in the fields) is
+// refused here, so the engine only ever sees the typed options.
+[[nodiscard]] std::variant<ProcessOptions, ValidationWarning> validate_run_request(const RunRequest& request);
 
 }  // namespace vitrell::batch

@@ -1,11 +1,12 @@
 // The background estimate: the most frequent coarse colour along the border, averaged exactly.
 
+#include "engine/background_estimate.hpp"
+
 #include <array>
 #include <memory>
 #include <vector>
 
 #include "engine/border_sampling.hpp"
-#include "engine/transparent_processor.hpp"
 
 namespace vitrell {
 
@@ -20,7 +21,7 @@ struct ColorBin {
     std::array<uint64_t, 3> channel_sums{};
 };
 
-size_t bin_index(Rgb color) {
+[[nodiscard]] size_t bin_index(Rgb color) {
     constexpr int levels_bits = 8 - BIN_LEVEL_SHIFT;
     const auto level = [](uint8_t channel) { return size_t{channel} >> BIN_LEVEL_SHIFT; };
     return level(color.r) << (2 * levels_bits) | level(color.g) << levels_bits | level(color.b);
@@ -28,11 +29,11 @@ size_t bin_index(Rgb color) {
 
 }  // namespace
 
-Rgb TransparentProcessor::_guess_background_from_corners(const RgbaImage& rgba_img) {
+Rgb dominant_border_color(const RgbaImage& image) {
     const auto bins = std::make_unique<std::array<ColorBin, BIN_COUNT>>();
     std::vector<size_t> bins_in_first_seen_order;
-    detail::for_each_border_sample(rgba_img.width(), rgba_img.height(), [&](uint32_t x, uint32_t y) {
-        const Rgb color = rgba_img.rgb_at(x, y);
+    detail::for_each_border_sample(image.width(), image.height(), [&](uint32_t x, uint32_t y) {
+        const Rgb color = image.rgb_at(x, y);
         const size_t index = bin_index(color);
         ColorBin& bin = (*bins)[index];
         if (bin.count == 0) bins_in_first_seen_order.push_back(index);

@@ -10,7 +10,7 @@ namespace vitrell::detail {
 inline constexpr uint32_t BORDER_SAMPLES_PER_SHORT_EDGE = 300;
 
 // Distance between two sampled positions along an edge: at least 1.
-inline uint32_t border_sampling_step(uint32_t width, uint32_t height) {
+[[nodiscard]] inline uint32_t border_sampling_step(uint32_t width, uint32_t height) {
     return std::max<uint32_t>(1, std::min(width, height) / BORDER_SAMPLES_PER_SHORT_EDGE);
 }
 

@@ -25,7 +25,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "engine/utf8_text.hpp"
+#include "text/utf8.hpp"
 
 extern char** environ;
 #endif
@@ -418,8 +418,8 @@ ChildOutcome run_child_process(const fs::path& program, const std::vector<std::s
         child.kill_and_reap();
         outcome.timed_out = true;
     }
-    outcome.standard_output = valid_utf8(output_bytes);
-    outcome.standard_error = valid_utf8(error_bytes);
+    outcome.standard_output = text::valid_utf8(output_bytes);
+    outcome.standard_error = text::valid_utf8(error_bytes);
     return outcome;
 }
 

@@ -21,7 +21,7 @@ enum class PixelLayout {
 };
 
 // True only for layouts with an alpha channel of their own (RGBA, grey+alpha).
-bool layout_has_alpha_channel(PixelLayout layout);
+[[nodiscard]] bool layout_has_alpha_channel(PixelLayout layout);
 
 // How much of an image a file whose pixel data ended early left undecoded.
 struct Truncation {
@@ -39,6 +39,6 @@ struct DecodedImage {
 };
 
 // A truncation for `missing_rows` rows, or nothing when no row is missing.
-std::optional<Truncation> missing_rows(uint32_t missing);
+[[nodiscard]] std::optional<Truncation> missing_rows(uint32_t missing);
 
 }  // namespace vitrell

@@ -1,4 +1,4 @@
-// Finding ImageMagick, and converting through it the TIFF files that the decoder refuses.
+#include "engine/magick.hpp"
 
 #include <array>
 #include <stdexcept>
@@ -10,8 +10,8 @@
 #include "engine/image_readers.hpp"
 #include "engine/program_search.hpp"
 #include "engine/temp_folder.hpp"
-#include "engine/transparent_processor.hpp"
 #include "engine/utf8_path.hpp"
+#include "text/white_space.hpp"
 
 namespace vitrell {
 
@@ -41,17 +41,10 @@ std::vector<fs::path> candidate_bases(const ProgramFolders& folders) {
     return bases;
 }
 
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view WHITE_SPACE = " \t\n\v\f\r";
-    const size_t first = text.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(WHITE_SPACE) - first + 1);
-}
-
 // Standard error when it holds anything at all (even only blanks), else standard output.
 std::string failure_detail(const ChildOutcome& outcome) {
     const std::string& chosen = outcome.standard_error.empty() ? outcome.standard_output : outcome.standard_error;
-    const std::string_view detail = trimmed(chosen);
+    const std::string_view detail = text::trim_ascii_white_space(chosen);
     return std::string(detail.empty() ? UNKNOWN_ERROR : detail);
 }
 
@@ -63,7 +56,7 @@ std::string timeout_detail(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-std::vector<fs::path> TransparentProcessor::_candidate_paths(const ProgramFolders& folders) {
+std::vector<fs::path> magick_candidate_paths(const ProgramFolders& folders) {
     std::vector<fs::path> candidates;
     for (const fs::path& base : candidate_bases(folders)) {
         // An unknown folder would otherwise turn every candidate into one under the current folder.
@@ -76,24 +69,25 @@ std::vector<fs::path> TransparentProcessor::_candidate_paths(const ProgramFolder
     return candidates;
 }
 
-std::optional<fs::path> TransparentProcessor::_find_magick(const ProgramFolders& folders) {
-    for (const fs::path& candidate : _candidate_paths(folders)) {
+std::optional<fs::path> find_magick(const ProgramFolders& folders) {
+    for (const fs::path& candidate : magick_candidate_paths(folders)) {
         std::error_code error;
         if (fs::exists(candidate, error)) return candidate;
     }
     return find_on_search_path("magick");
 }
 
-RgbaImage TransparentProcessor::_open_special_tiff_with_magick(const fs::path& source) const {
-    if (!magick_path_ || magick_path_->empty()) throw std::runtime_error(std::string(NO_MAGICK_MESSAGE));
+RgbaImage convert_with_magick(const std::optional<fs::path>& magick_path, const fs::path& source,
+                              std::chrono::milliseconds time_limit) {
+    if (!magick_path || magick_path->empty()) throw std::runtime_error(std::string(NO_MAGICK_MESSAGE));
     const TempFolder folder("transparent_batch_");
     const fs::path output = folder.path() / "converted.png";
     // An absolute source keeps ImageMagick from reading a "name:" prefix of a relative name as a coder.
     const std::vector<std::string> arguments = {path_to_utf8(fs::absolute(source)) + "[0]", "-auto-orient", "-strip",
                                                 "PNG32:" + path_to_utf8(output)};
-    const ChildOutcome outcome = run_child_process(*magick_path_, arguments, magick_time_limit_);
+    const ChildOutcome outcome = run_child_process(*magick_path, arguments, time_limit);
     if (outcome.timed_out) {
-        throw std::runtime_error(std::string(MAGICK_FAILED_PREFIX) + timeout_detail(magick_time_limit_));
+        throw std::runtime_error(std::string(MAGICK_FAILED_PREFIX) + timeout_detail(time_limit));
     }
     std::error_code error;
     if (outcome.exit_status != 0 || !fs::exists(output, error)) {

@@ -4,7 +4,8 @@
 
 namespace vitrell::detail {
 
-void set_alpha_by_tolerance(RgbaImage& image, Rgb target, uint8_t tolerance) {
+void set_alpha_by_tolerance(RgbaImage& image, Rgb target, Tolerance tolerance_limit) {
+    const uint8_t tolerance = tolerance_limit.level();
     uint8_t* pixels = image.data();
     const size_t count = image.pixel_count();
     size_t i = 0;

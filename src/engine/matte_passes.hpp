@@ -3,12 +3,13 @@
 
 #include <cstdint>
 
+#include "engine/options.hpp"
 #include "engine/rgba_image.hpp"
 
 namespace vitrell::detail {
 
 // Alpha 0 where the pixel is within tolerance of `target`, 255 elsewhere.
-void set_alpha_by_tolerance(RgbaImage& image, Rgb target, uint8_t tolerance);
+void set_alpha_by_tolerance(RgbaImage& image, Rgb target, Tolerance tolerance);
 
 // Alpha 255 everywhere.
 void set_alpha_opaque(RgbaImage& image);

@@ -12,7 +12,7 @@
 
 namespace vitrell::detail {
 
-inline bool within_tolerance(const uint8_t* pixel, Rgb target, uint8_t tolerance) {
+[[nodiscard]] inline bool within_tolerance(const uint8_t* pixel, Rgb target, uint8_t tolerance) {
     const auto distance = [](uint8_t a, uint8_t b) { return a > b ? a - b : b - a; };
     return distance(pixel[0], target.r) <= tolerance && distance(pixel[1], target.g) <= tolerance &&
            distance(pixel[2], target.b) <= tolerance;

@@ -207,9 +207,9 @@ private:
 
 }  // namespace
 
-void clear_seeded_regions(RgbaImage& image, Rgb target, uint8_t tolerance,
+void clear_seeded_regions(RgbaImage& image, Rgb target, Tolerance tolerance,
                           std::span<const SeedPoint> seeds, size_t max_pending_spans) {
-    RegionFill fill(image, target, tolerance, max_pending_spans);
+    RegionFill fill(image, target, tolerance.level(), max_pending_spans);
     for (const SeedPoint& seed : seeds) fill.fill_from(seed);
     fill.resolve_overflow();
 }

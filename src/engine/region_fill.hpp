@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/options.hpp"
 #include "engine/rgba_image.hpp"
-#include "engine/transparent_processor.hpp"
+#include "engine/seed_points.hpp"
 
 namespace vitrell::detail {
 
@@ -18,10 +19,10 @@ namespace vitrell::detail {
 // opaque and within tolerance to a seed point that is too. Other pixels keep their alpha. At most
 // `max_pending_spans` (at least 2) runs wait at once; runs beyond that are marked in the image and picked up
 // by rescans.
-void clear_seeded_regions(RgbaImage& image, Rgb target, uint8_t tolerance,
+void clear_seeded_regions(RgbaImage& image, Rgb target, Tolerance tolerance,
                           std::span<const SeedPoint> seeds, size_t max_pending_spans);
 
 // The limit the matte uses: a pending list of at most a quarter of a byte per pixel.
-size_t pending_span_limit(size_t pixel_count);
+[[nodiscard]] size_t pending_span_limit(size_t pixel_count);
 
 }  // namespace vitrell::detail

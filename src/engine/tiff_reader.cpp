@@ -23,6 +23,7 @@
 #include "engine/image_limits.hpp"
 #include "engine/image_readers.hpp"
 #include "engine/partial_rows.hpp"
+#include "engine/tiff_messages.hpp"
 
 namespace vitrell {
 
@@ -62,37 +63,14 @@ toff_t size_proc(thandle_t handle) { return source_of(handle).size; }
 int map_proc(thandle_t, void**, toff_t*) { return 0; }
 void unmap_proc(thandle_t, void*, toff_t) {}
 
-// The first error libtiff reports on this handle: the most specific one.
-struct TiffMessages {
-    std::string first_error;
-};
-
-int on_tiff_error(TIFF*, void* user_data, const char* module, const char* format, va_list args) {
-    auto* messages = static_cast<TiffMessages*>(user_data);
-    if (!messages->first_error.empty()) return 1;
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, args);
-    try {
-        messages->first_error = module != nullptr ? std::string(module) + ": " + text : std::string(text);
-    } catch (...) {  // out of memory while failing anyway: the generic message will do
-    }
-    return 1;
-}
-
-int on_tiff_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
 using TiffHandle = CHandle<TIFF, TIFFClose>;
-using TiffOptions = CHandle<TIFFOpenOptions, TIFFOpenOptionsFree>;
 
 [[noreturn]] void fail(const TiffMessages& messages, const char* fallback) {
     throw std::runtime_error(messages.first_error.empty() ? std::string(fallback) : messages.first_error);
 }
 
 TiffHandle open_tiff(MemorySource* source, TiffMessages* messages) {
-    TiffOptions options(TIFFOpenOptionsAlloc());
-    if (!options) throw std::bad_alloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_tiff_error, messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_tiff_warning, messages);
+    const TiffOpenOptions options = tiff_open_options(*messages);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(max_image_pixels() * 8));
     TiffHandle tif(TIFFClientOpenExt("TIFF", "rm", source, read_proc, write_proc, seek_proc, close_proc,
                                      size_proc, map_proc, unmap_proc, options.get()));

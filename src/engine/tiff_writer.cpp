@@ -11,6 +11,7 @@
 #include "engine/atomic_file.hpp"
 #include "engine/c_handles.hpp"
 #include "engine/image_writers.hpp"
+#include "engine/tiff_messages.hpp"
 #include "engine/utf8_path.hpp"
 
 namespace vitrell {
@@ -18,22 +19,6 @@ namespace vitrell {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Per-handle handlers: libtiff's process-wide ones would print to stderr and could mix messages
-// of concurrent writers. The first error is the cause; later ones are consequences.
-int on_tiff_error(TIFF*, void* user_data, const char*, const char* format, va_list arguments) {
-    auto* first_error = static_cast<std::string*>(user_data);
-    if (!first_error->empty()) return 1;
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    try {
-        *first_error = text;
-    } catch (const std::bad_alloc&) {
-    }
-    return 1;
-}
-
-int on_tiff_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 using TiffHandle = CHandle<TIFF, TIFFClose>;
 
@@ -79,11 +64,8 @@ struct MemoryFile {
     static void unmap(thandle_t, void*, toff_t) {}
 };
 
-TiffHandle open_for_writing(MemoryFile& file, const fs::path& destination, std::string& first_error) {
-    const CHandle<TIFFOpenOptions, TIFFOpenOptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options) throw std::bad_alloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_tiff_error, &first_error);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_tiff_warning, nullptr);
+TiffHandle open_for_writing(MemoryFile& file, const fs::path& destination, TiffMessages& messages) {
+    const TiffOpenOptions options = tiff_open_options(messages);
     return TiffHandle(TIFFClientOpenExt(path_to_utf8(destination.filename()).c_str(), "w", &file, MemoryFile::read,
                                         MemoryFile::write, MemoryFile::seek, MemoryFile::close, MemoryFile::size,
                                         MemoryFile::map, MemoryFile::unmap, options.get()));
@@ -98,8 +80,10 @@ TiffHandle open_for_writing(MemoryFile& file, const fs::path& destination, std::
 
 std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& destination) {
     MemoryFile file;
-    std::string first_error;
-    TiffHandle tiff = open_for_writing(file, destination, first_error);
+    // The writer's messages name the file the user asked for instead of a libtiff part.
+    TiffMessages messages{.with_module = false, .first_error = {}};
+    const std::string& first_error = messages.first_error;
+    TiffHandle tiff = open_for_writing(file, destination, messages);
     if (!tiff) fail(destination, first_error, "TIFF 文件无法创建");
     TIFF* t = tiff.get();
     const uint16_t extra_samples[] = {EXTRASAMPLE_UNASSALPHA};

@@ -1,10 +1,10 @@
 #include "settings/app_config.hpp"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,6 +13,7 @@
 #include "engine/atomic_file.hpp"
 #include "engine/program_folders.hpp"
 #include "engine/utf8_path.hpp"
+#include "text/whole_number.hpp"
 
 namespace vitrell {
 
@@ -38,26 +39,6 @@ long long saturated(double value) {
     return static_cast<long long>(truncated);
 }
 
-// Text holding a whole decimal number, with a sign and blanks around it allowed.
-long long whole_number_from_text(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) throw std::invalid_argument("threshold text is blank");
-    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
-    const bool negative = text.front() == '-';
-    if (text.front() == '+' || negative) text.remove_prefix(1);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-        throw std::invalid_argument("threshold text is not a whole number");
-    }
-    unsigned long long magnitude = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error == std::errc::result_out_of_range || magnitude > ULLONG_MAX / 2) {
-        return negative ? LLONG_MIN : LLONG_MAX;
-    }
-    const auto value = static_cast<long long>(magnitude);
-    return negative ? -value : value;
-}
-
 // A whole number, a fraction truncated toward zero, a whole decimal number as text, or a
 // boolean; anything else ends loading.
 long long threshold_from_json(const Json& value) {
@@ -69,7 +50,12 @@ long long threshold_from_json(const Json& value) {
                                                                       : static_cast<long long>(number);
         }
         case Json::value_t::number_float: return saturated(value.get<double>());
-        case Json::value_t::string: return whole_number_from_text(value.get_ref<const std::string&>());
+        case Json::value_t::string: {
+            // A whole decimal number, with a sign and blanks around it allowed.
+            const std::optional<long long> number = text::read_decimal_integer(value.get_ref<const std::string&>());
+            if (!number) throw std::invalid_argument("threshold text is not a whole number");
+            return *number;
+        }
         case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
         default: throw std::invalid_argument("threshold has an unusable type");
     }
@@ -106,22 +92,6 @@ std::string serialised(const AppConfig& config) {
 
 fs::path AppConfig::config_path() {
     return program_resource_dir(current_program_folders()) / path_from_utf8(CONFIG_NAME);
-}
-
-void AppConfig::load() {
-    try {
-        load_from(config_path());
-    } catch (...) {
-        // Without a settings path the defaults stand.
-    }
-}
-
-void AppConfig::save() const {
-    try {
-        save_to(config_path());
-    } catch (...) {
-        // Settings that cannot be written are not worth a message; the window closes anyway.
-    }
 }
 
 void AppConfig::load_from(const fs::path& file) {

@@ -5,26 +5,28 @@
 #include <string>
 #include <string_view>
 
-#include "engine/process_options.hpp"
+#include "batch/option_texts.hpp"
+#include "engine/options.hpp"
 
 namespace vitrell {
 
 inline constexpr std::string_view CONFIG_NAME = "transparent_batch_v1_config.json";
 inline constexpr std::string_view DEFAULT_WINDOW_GEOMETRY = "1080x780";
 
+// What the window's fields held, as the file stores it: the mode by its label and the format by its
+// name, taken unchecked (the run check refuses what names nothing), and the threshold as the whole
+// number the field held, not yet limited to a tolerance.
 struct AppConfig {
     std::string window_geometry{DEFAULT_WINDOW_GEOMETRY};
-    std::string mode{MODE_AUTO};
-    long long threshold = 20;
-    std::string output_format = "PNG";
-    std::string custom_color = "#FFFFFF";
+    std::string mode{batch::mode_label(DEFAULT_MODE)};
+    long long threshold = DEFAULT_TOLERANCE.level();
+    std::string output_format{batch::output_format_name(DEFAULT_OUTPUT_FORMAT)};
+    std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
 
     // The settings file in the program's resource folder.
-    static std::filesystem::path config_path();
+    [[nodiscard]] static std::filesystem::path config_path();
 
     // Never report anything: a missing or broken file leaves what could not be read at its default.
-    void load();
-    void save() const;
     void load_from(const std::filesystem::path& file);
     void save_to(const std::filesystem::path& file) const;
 };

@@ -2,21 +2,15 @@
 
 #include <algorithm>
 #include <optional>
-#include <charconv>
 #include <climits>
 
 #include "settings/app_config.hpp"
+#include "text/white_space.hpp"
+#include "text/whole_number.hpp"
 
 namespace vitrell {
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 // A run of decimal digits at the front of `rest`, taken off it; empty when there is none.
 std::string_view take_digits(std::string_view& rest) {
@@ -33,11 +27,9 @@ bool take_char(std::string_view& rest, std::string_view allowed) {
     return true;
 }
 
-// A value too large for an int saturates.
+// Decimal digits; a value too large for an int saturates.
 int parse_saturating(std::string_view digits) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc::result_out_of_range ? INT_MAX : value;
+    return static_cast<int>(std::min<long long>(text::read_decimal_integer(digits).value_or(0), INT_MAX));
 }
 
 struct SavedGeometry {
@@ -66,7 +58,7 @@ std::optional<SavedGeometry> match_geometry(std::string_view text) {
 }  // namespace
 
 std::string clamp_window_geometry(std::optional<std::string_view> saved) {
-    const std::optional<SavedGeometry> geometry = match_geometry(trim(saved.value_or("")));
+    const std::optional<SavedGeometry> geometry = match_geometry(text::trim_ascii_white_space(saved.value_or("")));
     if (!geometry) return std::string(DEFAULT_WINDOW_GEOMETRY);
     const int width = std::max(WINDOW_MIN_WIDTH, parse_saturating(geometry->width));
     const int height = std::max(WINDOW_MIN_HEIGHT, parse_saturating(geometry->height));

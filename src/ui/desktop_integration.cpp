@@ -2,12 +2,12 @@
 
 #include <exception>
 
-#include "batch/run_options.hpp"
+#include "text/white_space.hpp"
 #include "engine/utf8_path.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/drop_paths.hpp"
 #include "ui/folder_opener.hpp"
-#include "batch/output_folder.hpp"
+#include "engine/output_folder.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/transparent_batch_app.hpp"
 
@@ -69,14 +69,14 @@ std::string TransparentBatchApp::_on_drop_to_output_area(std::string_view data) 
 }
 
 void TransparentBatchApp::open_output_dir() {
-    const std::string folder_text(batch::trim_white_space(output_dir_var_->get()));
+    const std::string folder_text(text::trim_white_space(output_dir_var_->get()));
     if (folder_text.empty()) {
         show_info(interp_, "当前还没有可打开的输出目录。");
         return;
     }
     try {
         const std::filesystem::path folder = path_from_utf8(folder_text);
-        batch::create_output_folder(folder);
+        create_output_folder(folder);
         open_in_file_manager(folder);
     } catch (const std::exception& error) {
         show_error(interp_, "打开输出目录失败：" + std::string(error.what()));

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "batch/run_options.hpp"
+#include "text/white_space.hpp"
 #include "engine/utf8_path.hpp"
-#include "engine/utf8_text.hpp"
+#include "text/utf8.hpp"
 #include "ui/tcl/tcl_list.hpp"
 
 namespace vitrell::ui {
@@ -31,7 +31,7 @@ std::vector<std::string> parse_drop_paths(std::string_view data) {
     std::vector<std::string> items = tcl::split_list(data).value_or(std::vector<std::string>{std::string(data)});
     std::vector<std::string> paths;
     for (const std::string& item : items) {
-        const std::string_view path = strip_wrapping(batch::trim_white_space(item));
+        const std::string_view path = strip_wrapping(text::trim_white_space(item));
         if (!path.empty()) paths.emplace_back(path);
     }
     return paths;
@@ -53,7 +53,7 @@ std::optional<std::string> undo_bytewise_decoding(std::string_view path_text) {
         bytes.push_back(static_cast<char>(((lead & 0x1F) << 6) | (trail & 0x3F)));
         has_high_byte = true;
     }
-    if (!has_high_byte || valid_utf8(bytes) != bytes) return std::nullopt;
+    if (!has_high_byte || text::valid_utf8(bytes) != bytes) return std::nullopt;
     return bytes;
 }
 

@@ -1,7 +1,7 @@
 // The six labelled panels. Widgets are created in the order the user tabs through them.
 
-#include "batch/run_options.hpp"
-#include "engine/process_options.hpp"
+#include "text/white_space.hpp"
+#include "batch/option_texts.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tk_grid.hpp"
 #include "ui/transparent_batch_app.hpp"
@@ -14,7 +14,7 @@ constexpr const char* WHITE = "#FFFFFF";
 
 // The colour text when Tk can read it as a colour, white otherwise.
 std::string readable_colour_or_white(tcl::Interpreter& interp, std::string_view text) {
-    const std::string colour(batch::trim_white_space(text));
+    const std::string colour(text::trim_white_space(text));
     if (colour.empty()) return WHITE;
     try {
         interp.call({"winfo", "rgb", ".", colour});
@@ -151,7 +151,7 @@ void TransparentBatchApp::_build_options_area(const std::string& parent) {
 
     mode_cb_ = child_path(panel, "mode");
     interp_.call({"ttk::combobox", mode_cb_, "-textvariable", mode_var_->name(), "-values",
-                  text_list(PROCESS_MODES), "-state", "readonly"});
+                  text_list(batch::mode_labels()), "-state", "readonly"});
     grid(interp_, mode_cb_, {0, 1, 1, "ew", {0, 12}, 8});
     _install_combobox_clickopen(mode_cb_);
     interp_.call({"bind", mode_cb_, "<<ComboboxSelected>>",
@@ -161,11 +161,9 @@ void TransparentBatchApp::_build_options_area(const std::string& parent) {
     interp_.call({"ttk::label", format_label, "-text", "输出格式"});
     grid(interp_, format_label, {0, 2, 1, "w", {0, 6}, 8});
 
-    std::vector<std::string_view> format_names;
-    for (const OutputFormat& format : OUTPUT_EXT_MAP) format_names.push_back(format.name);
     format_cb_ = child_path(panel, "format");
     interp_.call({"ttk::combobox", format_cb_, "-textvariable", output_format_var_->name(),
-                  "-values", text_list(format_names), "-state", "readonly", "-width", 10});
+                  "-values", text_list(batch::output_format_names()), "-state", "readonly", "-width", 10});
     grid(interp_, format_cb_, {0, 3, 1, "w", {0, 12}, 8});
     _install_combobox_clickopen(format_cb_);
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "batch/run_options.hpp"
-#include "engine/process_options.hpp"
+#include "text/white_space.hpp"
+#include "batch/option_texts.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/transparent_batch_app.hpp"
@@ -67,7 +67,7 @@ void TransparentBatchApp::_post_combobox(const std::string& cb) {
 
 void TransparentBatchApp::_refresh_custom_color_state() {
     try {
-        const bool editable = mode_var_->get() == MODE_REMOVE_COLOR;
+        const bool editable = mode_var_->get() == batch::mode_label(Mode::remove_custom_color);
         interp_.call({color_entry_, "configure", "-state", editable ? "normal" : "disabled"});
     } catch (const tcl::TclError&) {
         // The entry keeps its previous state.
@@ -76,7 +76,7 @@ void TransparentBatchApp::_refresh_custom_color_state() {
 
 void TransparentBatchApp::_update_color_preview() {
     try {
-        std::string colour(batch::trim_white_space(custom_color_var_->get()));
+        std::string colour(text::trim_white_space(custom_color_var_->get()));
         if (colour.empty()) colour = WHITE;
         try {
             interp_.call({color_preview_, "configure", "-background", colour});
@@ -89,7 +89,7 @@ void TransparentBatchApp::_update_color_preview() {
 }
 
 void TransparentBatchApp::pick_color() {
-    if (mode_var_->get() != MODE_REMOVE_COLOR) return;
+    if (mode_var_->get() != batch::mode_label(Mode::remove_custom_color)) return;
     const std::string current = custom_color_var_->get();
     std::optional<std::string> chosen;
     try {

@@ -7,9 +7,10 @@
 #include "batch/batch_records.hpp"
 #include "batch/run_batch.hpp"
 #include "batch/run_options.hpp"
+#include "text/white_space.hpp"
 #include "engine/utf8_path.hpp"
 #include "ui/dialogs.hpp"
-#include "batch/output_folder.hpp"
+#include "engine/output_folder.hpp"
 #include "ui/transparent_batch_app.hpp"
 
 namespace vitrell::ui {
@@ -54,9 +55,9 @@ void TransparentBatchApp::start_processing() {
     const std::optional<ProcessOptions> options = _validate_before_run();
     if (!options) return;
 
-    const std::filesystem::path out_dir = path_from_utf8(batch::trim_white_space(output_dir_var_->get()));
+    const std::filesystem::path out_dir = path_from_utf8(text::trim_white_space(output_dir_var_->get()));
     try {
-        batch::create_output_folder(out_dir);
+        create_output_folder(out_dir);
     } catch (const std::runtime_error& error) {
         // The run does not start; the user may fix the field and press the button again.
         _show_warning("无法创建输出目录：" + std::string(error.what()));
@@ -80,8 +81,8 @@ void TransparentBatchApp::start_processing() {
 
 // Runs on the worker thread: it owns its copies and shares only the engine (read-only) and the
 // channel, both kept alive by their shared pointers even if the window is gone.
-void TransparentBatchApp::_run_worker(std::shared_ptr<const TransparentProcessor> processor,
-                                      std::shared_ptr<batch::TaskQueue> queue,
+void TransparentBatchApp::_run_worker(std::shared_ptr<const Processor> processor,
+                                      std::shared_ptr<batch::RecordChannel> queue,
                                       std::vector<std::string> files,
                                       std::filesystem::path out_dir, ProcessOptions options,
                                       std::shared_ptr<std::atomic<bool>> finished) {

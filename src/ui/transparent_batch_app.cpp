@@ -20,7 +20,7 @@ TransparentBatchApp::TransparentBatchApp(RootWindow& root, AppEnvironment enviro
     _apply_saved_geometry();
 
     // Job state: an empty list, the output folder following it, no worker, idle.
-    task_queue_ = std::make_shared<batch::TaskQueue>();
+    task_queue_ = std::make_shared<batch::RecordChannel>();
 
     _create_variables();
     _track_valid_threshold();

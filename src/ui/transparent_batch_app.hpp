@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "batch/task_queue.hpp"
-#include "engine/process_options.hpp"
-#include "engine/transparent_processor.hpp"
+#include "batch/record_channel.hpp"
+#include "engine/options.hpp"
+#include "engine/processor.hpp"
 #include "settings/app_config.hpp"
 #include "settings/window_geometry.hpp"
 #include "ui/root_window.hpp"
@@ -31,8 +31,8 @@ namespace vitrell::ui {
 // What the window takes from outside. The defaults are the production ones; tests replace them
 // so that they never search for ImageMagick.
 struct AppEnvironment {
-    std::function<std::shared_ptr<const TransparentProcessor>()> make_processor = [] {
-        return std::make_shared<const TransparentProcessor>();
+    std::function<std::shared_ptr<const Processor>()> make_processor = [] {
+        return std::make_shared<const Processor>();
     };
     // The settings file, worked out anew at every load and save.
     std::function<std::filesystem::path()> settings_path = &AppConfig::config_path;
@@ -110,7 +110,7 @@ public:
     bool user_set_output() const { return user_set_output_; }
     bool running() const { return running_; }
     const AppConfig& config() const { return config_; }
-    const TransparentProcessor& processor() const { return *processor_; }
+    const Processor& processor() const { return *processor_; }
 
     tcl::Variable& mode_var() { return *mode_var_; }
     tcl::Variable& threshold_var() { return *threshold_var_; }
@@ -169,15 +169,15 @@ private:
     void _show_warning(std::string_view message);
 
     // --- Runs ---
-    static void _run_worker(std::shared_ptr<const TransparentProcessor> processor,
-                            std::shared_ptr<batch::TaskQueue> queue,
+    static void _run_worker(std::shared_ptr<const Processor> processor,
+                            std::shared_ptr<batch::RecordChannel> queue,
                             std::vector<std::string> files, std::filesystem::path out_dir,
                             ProcessOptions options, std::shared_ptr<std::atomic<bool>> finished);
     void _handle_record(const batch::BatchRecord& record);
 
     RootWindow& root_;
     tcl::Interpreter& interp_;
-    std::shared_ptr<const TransparentProcessor> processor_;
+    std::shared_ptr<const Processor> processor_;
     AppEnvironment environment_;
     AppConfig config_;
     // What on_close stores when the threshold field does not hold a number.
@@ -185,7 +185,7 @@ private:
 
     std::vector<std::string> file_paths_;  // UTF-8 texts in the system's own form, as listed
     bool user_set_output_ = false;
-    std::shared_ptr<batch::TaskQueue> task_queue_;
+    std::shared_ptr<batch::RecordChannel> task_queue_;
     std::optional<WorkerHandle> worker_thread_;
     bool running_ = false;
 

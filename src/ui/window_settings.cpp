@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/run_options.hpp"
+#include "text/whole_number.hpp"
 #include "settings/window_geometry.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/usable_screen_area.hpp"
@@ -66,7 +66,7 @@ void TransparentBatchApp::_apply_saved_geometry() {
 // The field may hold any text while the user types; closing keeps the last number it held.
 void TransparentBatchApp::_track_valid_threshold() {
     threshold_trace_.emplace(interp_, *threshold_var_, [this] {
-        if (const auto value = batch::read_whole_number(threshold_var_->get())) {
+        if (const auto value = text::read_whole_number(threshold_var_->get())) {
             last_valid_threshold_ = *value;
         }
     });
@@ -119,7 +119,7 @@ void TransparentBatchApp::on_close() {
         config_.window_geometry = interp_.call({"wm", "geometry", root_.path}).text();
         config_.mode = mode_var_->get();
         config_.threshold =
-            batch::read_whole_number(threshold_var_->get()).value_or(last_valid_threshold_);
+            text::read_whole_number(threshold_var_->get()).value_or(last_valid_threshold_);
         config_.output_format = output_format_var_->get();
         config_.custom_color = ascii_upper(custom_color_var_->get());
         config_.save_to(environment_.settings_path());

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,7 +12,8 @@
 #include "support/fixtures.hpp"
 #include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
-#include "support/test_process.hpp"
+#include "support/cli_run.hpp"
+#include "support/file_contents.hpp"
 
 extern char** environ;
 
@@ -23,44 +21,10 @@ namespace vitrell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CliResult;
+using testing::run_cli;
 using testing::TempDir;
 using testing::write_file;
-
-struct CliResult {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-
-    std::vector<std::string> out_lines() const {
-        std::vector<std::string> lines;
-        std::istringstream stream(out);
-        for (std::string line; std::getline(stream, line);) lines.push_back(line);
-        return lines;
-    }
-};
-
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A console program's text with its lines ended by "\n", whatever line end the system writes.
-std::string text_lines(std::string text) {
-    std::erase(text, '\r');
-    return text;
-}
-
-// Runs the program directly (no shell, so any path text passes as it is) in `work_dir`.
-CliResult run_cli(const std::vector<std::string>& arguments, const fs::path& work_dir) {
-    TempDir streams;
-    const fs::path out_file = streams / "out";
-    const fs::path err_file = streams / "err";
-    CliResult result;
-    result.exit_code = testing::TestProcess(VITRELL_CLI_PATH, arguments, work_dir, out_file, err_file).wait();
-    result.out = text_lines(read_bytes(out_file));
-    result.err = text_lines(read_bytes(err_file));
-    return result;
-}
 
 // A 4x4 image with a white border around a red middle.
 void write_test_png(const fs::path& file) {
@@ -297,13 +261,13 @@ TEST_F(CliTest, FailsWithOneWhenThereIsNothingToDoOrNowhereToWrite) {
 
 TEST_F(CliTest, NoOutputReplacesASourceOrAnotherOutputOfTheSameRun) {
     write_test_png(dir / "a.png");
-    const std::string source_bytes = read_bytes(dir / "a.png");
+    const std::string source_bytes = testing::read_file_bytes(dir / "a.png");
     for (const char* folder : {"shop/A100", "shop/A200", "shop/A300"}) write_test_png(dir / folder / "1.png");
 
     const CliResult into_sources = run_cli({"--output", ".", "--mode", "white", "a.png"}, dir.path());
     EXPECT_EQ(into_sources.exit_code, 0) << into_sources.err;
     EXPECT_EQ(into_sources.out_lines().at(1), "[1/1] 完成：a.png -> a (2).png");
-    EXPECT_EQ(read_bytes(dir / "a.png"), source_bytes);
+    EXPECT_EQ(testing::read_file_bytes(dir / "a.png"), source_bytes);
     EXPECT_EQ(read_image_file(dir / "a (2).png").rgba.pixel(0, 0)[3], 0) << "the result is in the numbered file";
 
     const CliResult same_stems = run_cli({"-o", "out", text("shop")}, dir.path());

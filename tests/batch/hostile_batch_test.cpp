@@ -26,7 +26,7 @@ struct Outcome {
 };
 
 Outcome run_with_engine(const std::vector<std::string>& files, const fs::path& out_dir) {
-    const TransparentProcessor processor(std::nullopt);
+    const Processor processor(std::nullopt);
     Outcome outcome;
     run_batch(processor, files, out_dir, ProcessOptions{}, [&](BatchRecord record) {
         if (auto* log = std::get_if<LogRecord>(&record)) outcome.lines.push_back(log->text);

@@ -15,6 +15,8 @@
 #include "support/fixtures.hpp"
 #include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
+#include "support/cli_run.hpp"
+#include "support/file_contents.hpp"
 #include "support/test_process.hpp"
 
 namespace vitrell {
@@ -33,11 +35,6 @@ std::string noise_bmp() {
         c = static_cast<char>(state >> 24);
     }
     return testing::make_bmp({.width = SIDE, .height = static_cast<int32_t>(SIDE), .bits = 32, .pixels = std::move(pixels)});
-}
-
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool is_hidden_temporary(const std::string& name, const std::string& final_name) {
@@ -65,9 +62,9 @@ TEST(InterruptedWrite, AKillDuringTheWriteKeepsTheEarlierOutputWhole) {
         SCOPED_TRACE(format);
         const fs::path out = dir / (std::string("out ") + format);
         testing::write_file(out / final_name, testing::make_png(testing::pattern_rgba(5, 5)));
-        const std::string earlier = read_bytes(out / final_name);
+        const std::string earlier = testing::read_file_bytes(out / final_name);
 
-        testing::TestProcess cli(VITRELL_CLI_PATH,
+        testing::TestProcess cli(testing::vitrell_cli_program(),
                                  {"--mode", "keep", "--format", format, "--output", path_to_utf8(out),
                                   path_to_utf8(dir / "big.bmp")},
                                  dir.path(), dir / "stdout", dir / "stderr");
@@ -78,7 +75,7 @@ TEST(InterruptedWrite, AKillDuringTheWriteKeepsTheEarlierOutputWhole) {
         ASSERT_TRUE(killed_while_running) << "the program ended before the kill";
         ASSERT_EQ(cli.wait(), -1);
 
-        EXPECT_EQ(read_bytes(out / final_name), earlier);
+        EXPECT_EQ(testing::read_file_bytes(out / final_name), earlier);
         for (const auto& entry : fs::directory_iterator(out)) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == final_name || is_hidden_temporary(name, final_name)) << name;

@@ -18,28 +18,17 @@ namespace fs = std::filesystem;
 TEST(OutputPathFor, KeepsTheStemAndTakesTheFormatsExtension) {
     const struct {
         const char* source;
-        const char* format;
+        OutputFormat format;
         const char* output;
     } cases[] = {
-        {"/in/photo.final.jpg", "PNG", "/out/photo.final.png"},
-        {"/in/scan.TIFF", "TIFF", "/out/scan.tif"},
-        {"/in/图 片.webp", "PNG", "/out/图 片.png"},
-        {"/in/..png", "PNG", "/out/..png"},
+        {"/in/photo.final.jpg", OutputFormat::png, "/out/photo.final.png"},
+        {"/in/scan.TIFF", OutputFormat::tiff, "/out/scan.tif"},
+        {"/in/图 片.webp", OutputFormat::png, "/out/图 片.png"},
+        {"/in/..png", OutputFormat::png, "/out/..png"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(output_path_for(path_from_utf8(c.source), "/out", c.format), path_from_utf8(c.output))
             << c.source;
-    }
-}
-
-TEST(OutputPathFor, RefusesAFormatItHasNoExtensionFor) {
-    for (const char* format : {"png", "JPEG", ""}) {
-        try {
-            (void)output_path_for("/in/a.png", "/out", format);
-            ADD_FAILURE() << "accepted " << format;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), "'" + std::string(format) + "'");
-        }
     }
 }
 
@@ -52,21 +41,21 @@ TEST(RunOutputNames, TakesTheNextFreeNumberedNameWithinOneRun) {
         const char* out_dir;
         std::vector<const char*> written;
         const char* next_source;
-        const char* format;
+        OutputFormat format;
         const char* expected;
     } cases[] = {
-        {"a free name", {"/in/a.png"}, "/out", {}, "/in/a.png", "PNG", "/out/a.png"},
+        {"a free name", {"/in/a.png"}, "/out", {}, "/in/a.png", OutputFormat::png, "/out/a.png"},
         {"taken by an earlier output", {"/in/a.png", "/in/b/a.jpg"}, "/out", {"/out/a.png"}, "/in/b/a.jpg",
-         "PNG", "/out/a (2).png"},
+         OutputFormat::png, "/out/a (2).png"},
         {"second and third taken", {"/x/1.jpg", "/y/1.jpg", "/z/1.jpg"}, "/out", {"/out/1.png", "/out/1 (2).png"},
-         "/z/1.jpg", "PNG", "/out/1 (3).png"},
-        {"the source itself", {"/in/a.png"}, "/in", {}, "/in/a.png", "PNG", "/in/a (2).png"},
-        {"another source of the run", {"/in/logo.jpg", "/in/logo.png"}, "/in", {}, "/in/logo.jpg", "PNG",
+         "/z/1.jpg", OutputFormat::png, "/out/1 (3).png"},
+        {"the source itself", {"/in/a.png"}, "/in", {}, "/in/a.png", OutputFormat::png, "/in/a (2).png"},
+        {"another source of the run", {"/in/logo.jpg", "/in/logo.png"}, "/in", {}, "/in/logo.jpg", OutputFormat::png,
          "/in/logo (2).png"},
-        {"a numbered name that is a source", {"/in/a.tif", "/in/a (2).tif"}, "/in", {}, "/in/a.tif", "TIFF",
+        {"a numbered name that is a source", {"/in/a.tif", "/in/a (2).tif"}, "/in", {}, "/in/a.tif", OutputFormat::tiff,
          "/in/a (3).tif"},
-        {"the folder written with dots", {"/in/a.png"}, "/in/sub/..", {}, "/in/a.png", "PNG", "/in/sub/../a (2).png"},
-        {"another extension is no clash", {"/in/a.png"}, "/in", {}, "/in/a.png", "TIFF", "/in/a.tif"},
+        {"the folder written with dots", {"/in/a.png"}, "/in/sub/..", {}, "/in/a.png", OutputFormat::png, "/in/sub/../a (2).png"},
+        {"another extension is no clash", {"/in/a.png"}, "/in", {}, "/in/a.png", OutputFormat::tiff, "/in/a.tif"},
     };
     // The paths above are absolute on Unix; Windows needs a drive before them.
 #ifdef _WIN32
@@ -90,12 +79,12 @@ TEST(RunOutputNames, FindsTheSourcesFolderThroughARelativePathAndALink) {
     fs::create_directory(dir / "photos");
     fs::create_directory_symlink(dir / "photos", dir / "link");
     const std::vector<std::string> sources = {path_to_utf8(fs::canonical(dir / "photos") / "a.png")};
-    EXPECT_EQ(RunOutputNames(sources, dir / "link").free_path_for(dir / "photos/a.png", "PNG"),
+    EXPECT_EQ(RunOutputNames(sources, dir / "link").free_path_for(dir / "photos/a.png", OutputFormat::png),
               dir / "link/a (2).png");
 
     const fs::path before = fs::current_path();
     fs::current_path(dir / "photos");
-    const fs::path relative = RunOutputNames(sources, ".").free_path_for(dir / "photos/a.png", "PNG");
+    const fs::path relative = RunOutputNames(sources, ".").free_path_for(dir / "photos/a.png", OutputFormat::png);
     fs::current_path(before);
     EXPECT_EQ(relative, fs::path("./a (2).png"));
 }
@@ -104,7 +93,7 @@ TEST(RunOutputNames, AFileFromAnEarlierRunTakesNoName) {
     testing::TempDir dir;
     testing::write_file(dir / "a.png", "left by an earlier run");
     const RunOutputNames names(std::vector<std::string>{"/in/a.png"}, dir.path());
-    EXPECT_EQ(names.free_path_for("/in/a.png", "PNG"), dir / "a.png");
+    EXPECT_EQ(names.free_path_for("/in/a.png", OutputFormat::png), dir / "a.png");
 }
 
 }  // namespace

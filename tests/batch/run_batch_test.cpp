@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <new>
@@ -13,6 +12,7 @@
 
 #include "engine/image_readers.hpp"
 #include "engine/utf8_path.hpp"
+#include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"
@@ -29,6 +29,7 @@ struct FakeEngine {
     std::map<std::string, std::function<ProcessedImage()>> results;
     std::map<std::string, std::function<void()>> fail_saving;
     std::vector<fs::path> saved;
+    std::vector<OutputFormat> saved_formats;
 
     BatchSteps steps() {
         return {[this](const fs::path& source, const ProcessOptions&) {
@@ -41,12 +42,13 @@ struct FakeEngine {
                     }
                     return ProcessedImage{testing::solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
                 },
-                [this](const RgbaImage&, const fs::path& destination, std::string_view) {
+                [this](const RgbaImage&, const fs::path& destination, OutputFormat format) {
                     if (auto it = fail_saving.find(path_to_utf8(destination.filename()));
                         it != fail_saving.end()) {
                         it->second();
                     }
                     saved.push_back(destination);
+                    saved_formats.push_back(format);
                 }};
     }
 };
@@ -113,15 +115,16 @@ TEST(RunBatch, CatchesAFailureAtEveryStepWithItsOwnReason) {
     EXPECT_EQ(result.done.at(0).ok, 0);
 }
 
-TEST(RunBatch, AnUnknownFormatFailsEveryFileAfterProcessingIt) {
+TEST(RunBatch, TheFormatGivesTheExtensionAndReachesTheSave) {
     FakeEngine engine;
     ProcessOptions options;
-    options.output_format = "png";
-    const Collected result = run(engine.steps(), {"/in/a.png", "/in/b.png"}, "/out", options);
+    options.output_format = OutputFormat::tiff;
+    const Collected result = run(engine.steps(), {"/in/a.png", "/in/b.tif"}, "/out", options);
 
-    EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/2] 失败：a.png | 'png'",
-                                                      "[2/2] 失败：b.png | 'png'"}));
-    EXPECT_TRUE(engine.saved.empty());
+    EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/2] 完成：a.png -> a.tif",
+                                                      "[2/2] 完成：b.tif -> b.tif"}));
+    EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/a.tif", "/out/b.tif"}));
+    EXPECT_EQ(engine.saved_formats, (std::vector<OutputFormat>{OutputFormat::tiff, OutputFormat::tiff}));
 }
 
 TEST(RunBatch, SourcesWithTheSameStemGetNumberedNamesThatTheLogShows) {
@@ -218,15 +221,10 @@ TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {
 namespace vitrell::batch {
 namespace {
 
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> run_with_engine(const std::vector<fs::path>& files, const fs::path& out_dir) {
-    const TransparentProcessor processor(std::nullopt);
+    const Processor processor(std::nullopt);
     ProcessOptions options;
-    options.mode = MODE_KEEP_ALPHA;
+    options.mode = Mode::keep_alpha;
     std::vector<std::string> lines;
     run_batch(processor, testing::path_texts(files), out_dir, options, [&](BatchRecord record) {
         if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
@@ -263,7 +261,7 @@ TEST(RunBatchWithTheEngine, NeverReplacesItsOwnSourcesButReplacesAnEarlierRunsOu
         EXPECT_EQ(run_with_engine(sources, dir.path()),
                   (std::vector<std::string>{"[1/2] 完成：logo.jpg -> logo (2).png",
                                             "[2/2] 完成：logo.png -> logo (3).png"}));
-        EXPECT_EQ(read_bytes(dir / "logo.png"), logo_png);
+        EXPECT_EQ(testing::read_file_bytes(dir / "logo.png"), logo_png);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
 }

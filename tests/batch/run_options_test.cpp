@@ -1,12 +1,16 @@
 #include "batch/run_options.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <stdexcept>
+
+#include "batch/option_texts.hpp"
 
 namespace vitrell::batch {
 namespace {
+
+using ::testing::ThrowsMessage;
 
 TEST(ParseHexColor, ReadsSixDigitsAfterBlanksAndHashes) {
     const struct {
@@ -37,62 +41,8 @@ TEST(ParseHexColor, NamesWhatIsWrong) {
         {"#红12345", "“红12345” 不是有效的十六进制颜色值"},  // six characters, one not a digit
     };
     for (const auto& c : cases) {
-        try {
-            parse_hex_color(c.text);
-            ADD_FAILURE() << "accepted " << c.text;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), c.message) << c.text;
-        }
+        EXPECT_THAT([&] { (void)parse_hex_color(c.text); }, ThrowsMessage<std::runtime_error>(c.message)) << c.text;
     }
-}
-
-TEST(ReadWholeNumber, ReadsWhatATkIntegerVariableReads) {
-    const struct {
-        const char* text;
-        std::optional<long long> value;
-    } cases[] = {
-        {"12", 12},         {"12.9", 12},       {"-5", -5},           {" 7 ", 7},
-        {"-3.7", -3},       {"1e2", 100},       {"0x10", 16},         {"-0X1f", -31},
-        {"0o17", 15},       {"0b101", 5},       {"+8", 8},            {"020", 20},
-        {".5", 0},          {"5.", 5},          {"2.5e1", 25},        {"12.99999999999999999999", 12},
-        {"1e-5", 0},        {"", std::nullopt}, {"   ", std::nullopt}, {"abc", std::nullopt},
-        {"12abc", std::nullopt}, {"0x", std::nullopt}, {"0b2", std::nullopt},
-        {"1e", std::nullopt},    {"- 5", std::nullopt}, {".", std::nullopt},
-        {"inf", std::nullopt},   {"nan", std::nullopt}, {"1,5", std::nullopt},
-        {"\u3000" "5", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(read_whole_number(c.text), c.value) << '"' << c.text << '"';
-}
-
-TEST(ReadWholeNumber, SaturatesNumbersBeyondItsRange) {
-    const struct {
-        const char* text;
-        long long value;
-    } cases[] = {
-        {"99999999999999999999999", LLONG_MAX},
-        {"-99999999999999999999999", LLONG_MIN},
-        {"9223372036854775807", LLONG_MAX},
-        {"-9223372036854775808", LLONG_MIN},
-        {"0xFFFFFFFFFFFFFFFFFFFF", LLONG_MAX},
-        {"1e300", LLONG_MAX},
-        {"-1e99999999999999", LLONG_MIN},
-    };
-    for (const auto& c : cases) EXPECT_EQ(read_whole_number(c.text), c.value) << c.text;
-}
-
-TEST(ClampThreshold, LimitsToTheByteRange) {
-    const struct {
-        long long value;
-        int clamped;
-    } cases[] = {{300, 255}, {-5, 0}, {0, 0}, {255, 255}, {20, 20}, {LLONG_MAX, 255}, {LLONG_MIN, 0}};
-    for (const auto& c : cases) EXPECT_EQ(clamp_threshold(c.value), c.clamped) << c.value;
-}
-
-TEST(TrimWhiteSpace, RemovesAsciiAndUnicodeBlanksAroundOnly) {
-    EXPECT_EQ(trim_white_space(" \t/out dir\u3000\u00a0\n"), "/out dir");
-    EXPECT_EQ(trim_white_space("\u3000\u2003"), "");
-    EXPECT_EQ(trim_white_space("输出"), "输出");
-    EXPECT_EQ(trim_white_space("a\xe3\x80"), "a\xe3\x80");  // a cut-off sequence is kept as it is
 }
 
 RunRequest valid_request() {
@@ -125,19 +75,69 @@ TEST(ValidateRunRequest, StopsAtTheFirstFailingCheckInOrder) {
 TEST(ValidateRunRequest, BuildsTheOptionsWithTheThresholdLimited) {
     const struct {
         const char* threshold;
-        int used;
-    } cases[] = {{"300", 255}, {"-5", 0}, {"12.9", 12}, {" 40 ", 40}};
+        uint8_t used;
+    } cases[] = {{"300", 255}, {"-5", 0}, {"12.9", 12}, {" 40 ", 40}, {"99999999999999999999", 255},
+                 {"-99999999999999999999", 0}, {"0", 0}, {"255", 255}};
     for (const auto& c : cases) {
         RunRequest request = valid_request();
         request.threshold_text = c.threshold;
         const auto result = validate_run_request(request);
         ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << c.threshold;
         const ProcessOptions& options = std::get<ProcessOptions>(result);
-        EXPECT_EQ(options.threshold, c.used);
-        EXPECT_EQ(options.mode, "去白底");
-        EXPECT_EQ(options.output_format, "TIFF");
+        EXPECT_EQ(options.tolerance, Tolerance{c.used});
+        EXPECT_EQ(options.mode, Mode::remove_white);
+        EXPECT_EQ(options.output_format, OutputFormat::tiff);
         EXPECT_EQ(options.custom_color, (Rgb{255, 204, 0}));
     }
+}
+
+TEST(ValidateRunRequest, MapsEveryLabelAndFormatNameOfTheWindowToItsOption) {
+    for (const ModeLabel& entry : MODE_LABELS) {
+        for (const OutputFormat format : ALL_OUTPUT_FORMATS) {
+            RunRequest request = valid_request();
+            request.mode = entry.label;
+            request.output_format = output_format_name(format);
+            const auto result = validate_run_request(request);
+            ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << entry.label;
+            EXPECT_EQ(std::get<ProcessOptions>(result).mode, entry.mode) << entry.label;
+            EXPECT_EQ(std::get<ProcessOptions>(result).output_format, format) << entry.label;
+        }
+    }
+}
+
+// Only the exact texts name a mode or a format: a near miss (half-width brackets, a blank around
+// the label, another case) could only come from a hand-edited settings file, and is named back to
+// the user instead of quietly running as something else.
+TEST(ValidateRunRequest, RefusesAModeOrFormatThatNamesNone) {
+    const struct {
+        const char* mode;
+        const char* format;
+        std::string warning;
+    } cases[] = {
+        {"自动(优先保留原透明)", "PNG", "未知的处理模式：自动(优先保留原透明)"},
+        {"去白底 ", "PNG", "未知的处理模式：去白底 "},
+        {"", "PNG", "未知的处理模式："},
+        {"auto", "PNG", "未知的处理模式：auto"},
+        {"去白底", "png", "不支持的输出格式：png"},
+        {"去白底", "JPEG", "不支持的输出格式：JPEG"},
+        {"去白底", "", "不支持的输出格式："},
+        {"no such mode", "png", "未知的处理模式：no such mode"},
+    };
+    for (const auto& c : cases) {
+        RunRequest request = valid_request();
+        request.mode = c.mode;
+        request.output_format = c.format;
+        const auto result = validate_run_request(request);
+        ASSERT_TRUE(std::holds_alternative<ValidationWarning>(result)) << c.mode << " / " << c.format;
+        EXPECT_EQ(std::get<ValidationWarning>(result).message, c.warning);
+    }
+}
+
+TEST(ValidateRunRequest, ChecksModeAndFormatAfterTheThreshold) {
+    const RunRequest request{1, "/out", "unknown", "abc", "unknown", "#FFFFFF"};
+    const auto result = validate_run_request(request);
+    ASSERT_TRUE(std::holds_alternative<ValidationWarning>(result));
+    EXPECT_EQ(std::get<ValidationWarning>(result).message, "阈值必须是整数。");
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(Soak, ALongBatchKeepsItsMemoryFlat) {
         files.push_back(dir / ("in/" + std::to_string(i) + suffixes[kind]));
         testing::write_file(files.back(), samples[kind]);
     }
-    const TransparentProcessor processor(std::nullopt);
+    const Processor processor(std::nullopt);
     size_t finished = 0;
     size_t after_first_files = 0;
     DoneRecord done;

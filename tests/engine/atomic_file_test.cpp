@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "readback.hpp"
+#include "support/file_contents.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"

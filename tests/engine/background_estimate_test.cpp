@@ -7,7 +7,9 @@
 
 #include "engine/border_sampling.hpp"
 #include "engine/pixel_grid.hpp"
-#include "engine/transparent_processor.hpp"
+#include "engine/background_estimate.hpp"
+#include "engine/matte.hpp"
+#include "engine/seed_points.hpp"
 
 namespace vitrell {
 namespace {
@@ -79,7 +81,7 @@ RgbaImage two_by_two(Rgba8 a, Rgba8 b, Rgba8 c, Rgba8 d) {
     return image;
 }
 
-TEST(GuessBackground, MostFrequentBinAveragedAndRoundedDown) {
+TEST(DominantBorderColor, MostFrequentBinAveragedAndRoundedDown) {
     const struct {
         const char* name;
         RgbaImage image;
@@ -111,11 +113,11 @@ TEST(GuessBackground, MostFrequentBinAveragedAndRoundedDown) {
         {"no pixels: white", RgbaImage(0, 0), {255, 255, 255}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TransparentProcessor::_guess_background_from_corners(c.image), c.expected) << c.name;
+        EXPECT_EQ(dominant_border_color(c.image), c.expected) << c.name;
     }
 }
 
-TEST(GuessBackground, ThinnedBorderSkipsTheBottomRightPixel) {
+TEST(DominantBorderColor, ThinnedBorderSkipsTheBottomRightPixel) {
     // Colour A fills the top row and left column, B the bottom row and right column. With step 3
     // both get 1000 samples and A, seen first, wins the tie; one reading of the bottom-right
     // pixel (B) would tip it.
@@ -134,24 +136,24 @@ TEST(GuessBackground, ThinnedBorderSkipsTheBottomRightPixel) {
     }
     set_pixel(image, w - 1, 0, b);
     set_pixel(image, 0, h - 1, b);
-    EXPECT_EQ(TransparentProcessor::_guess_background_from_corners(image), (Rgb{10, 20, 30}));
+    EXPECT_EQ(dominant_border_color(image), (Rgb{10, 20, 30}));
 }
 
-TEST(GuessBackground, UniformImageIsEstimatedExactlyAndRemovedWhole) {
+TEST(DominantBorderColor, UniformImageIsEstimatedExactlyAndRemovedWhole) {
     const Rgba8 colors[] = {{255, 255, 255}, {0, 0, 0}, {255, 0, 255}, {1, 0, 1}, {123, 45, 67}, {31, 200, 149}};
     for (const Rgba8& color : colors) {
         for (const auto& [w, h] : {std::pair{1u, 1u}, std::pair{23u, 9u}}) {
             const RgbaImage image = solid_rgba(w, h, color);
-            const Rgb estimate = TransparentProcessor::_guess_background_from_corners(image);
+            const Rgb estimate = dominant_border_color(image);
             EXPECT_EQ(estimate, (Rgb{color.r, color.g, color.b}));
-            const RgbaImage result = TransparentProcessor::_alpha_from_border_floodfill(image.clone(), 0, estimate);
+            const RgbaImage result = alpha_from_border_flood_fill(image.clone(), Tolerance{0}, estimate);
             EXPECT_EQ(testing::alpha_rows(result), std::vector<std::string>(h, std::string(w, '.')))
                 << int{color.r} << "," << int{color.g} << "," << int{color.b};
         }
     }
 }
 
-TEST(GuessBackground, EstimateThatIsTheSentinelRemovesEveryMatchingPixel) {
+TEST(DominantBorderColor, EstimateThatIsTheSentinelRemovesEveryMatchingPixel) {
     // The border is magenta except at its seed points, so magenta is both the estimate and the
     // sentinel: magenta anywhere goes, the enclosed square included, though no seed matches.
     const uint32_t size = 20;
@@ -162,13 +164,13 @@ TEST(GuessBackground, EstimateThatIsTheSentinelRemovesEveryMatchingPixel) {
     for (uint32_t y = 8; y < 12; ++y) {
         for (uint32_t x = 8; x < 12; ++x) set_pixel(image, x, y, {255, 0, 255});
     }
-    for (const SeedPoint& p : TransparentProcessor::_edge_seed_points(size, size)) {
+    for (const SeedPoint& p : edge_seed_points(size, size)) {
         set_pixel(image, p.x, p.y, {128, 128, 128});
     }
-    const Rgb estimate = TransparentProcessor::_guess_background_from_corners(image);
+    const Rgb estimate = dominant_border_color(image);
     ASSERT_EQ(estimate, (Rgb{255, 0, 255}));
-    ASSERT_EQ(TransparentProcessor::_pick_unique_color(image), estimate);
-    const RgbaImage result = TransparentProcessor::_alpha_from_border_floodfill(image.clone(), 20, estimate);
+    ASSERT_EQ(sentinel_color(image), estimate);
+    const RgbaImage result = alpha_from_border_flood_fill(image.clone(), Tolerance{20}, estimate);
     for (uint32_t y = 0; y < size; ++y) {
         for (uint32_t x = 0; x < size; ++x) {
             EXPECT_EQ(result.pixel(x, y)[3], image.rgb_at(x, y) == estimate ? 0 : 255) << x << "," << y;

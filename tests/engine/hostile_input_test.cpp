@@ -1,15 +1,19 @@
 // Hostile files through the whole engine: every one either fails with a message that says what is
 // wrong or decodes at the size it claims, and writing never leaves a damaged file under a final name.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 #include <string>
 #include <vector>
 
 #include "engine/image_limits.hpp"
-#include "engine/transparent_processor.hpp"
+#include "engine/processor.hpp"
 #include "engine/utf8_path.hpp"
 #include "readback.hpp"
+#include "support/file_contents.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/system_texts.hpp"
 #include "support/fixtures.hpp"
@@ -20,6 +24,11 @@ namespace vitrell::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using ::testing::ThrowsMessage;
 
 const std::string UNRECOGNISED = "无法识别的图像格式";
 const std::string TOO_LARGE = "图像尺寸过大";
@@ -35,7 +44,7 @@ public:
 };
 
 // "decoded WxH", or the failure's message.
-std::string outcome_of(const TransparentProcessor& processor, const fs::path& source) {
+std::string outcome_of(const Processor& processor, const fs::path& source) {
     try {
         const RgbaImage image = processor.apply_mode(source, ProcessOptions{}).rgba;
         return "decoded " + std::to_string(image.width()) + "x" + std::to_string(image.height());
@@ -51,7 +60,7 @@ std::string decoded(uint32_t width, uint32_t height) {
 class HostileInput : public ::testing::Test {
 protected:
     void expect_outcome(const std::string& name, const std::string& bytes, const std::string& expected,
-                        const TransparentProcessor& processor = TransparentProcessor(std::nullopt)) {
+                        const Processor& processor = Processor(std::nullopt)) {
         const fs::path file = dir / name;
         write_file(file, bytes);
         const std::string outcome = outcome_of(processor, file);
@@ -221,10 +230,13 @@ TEST_F(HostileInput, AConverterThatWritesHostileOutputFailsWithAMessageOrKeepsTh
     };
     for (const auto& c : cases) {
         write_script(dir / "bin/magick", c.script);
-        expect_outcome(std::string(c.name) + ".tif", "not a TIFF", c.expected, TransparentProcessor(dir / "bin/magick"));
+        expect_outcome(std::string(c.name) + ".tif", "not a TIFF", c.expected, Processor(dir / "bin/magick"));
         EXPECT_EQ(folder_entries(dir / "tmp"), std::vector<fs::path>{}) << c.name;
     }
 }
+
+// Each output format with the name its test files are given.
+constexpr std::pair<OutputFormat, const char*> FORMATS[] = {{OutputFormat::png, "PNG"}, {OutputFormat::tiff, "TIFF"}};
 
 // What the destination's folder holds, names only.
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -234,16 +246,13 @@ std::vector<std::string> names_in(const fs::path& folder) {
 }
 
 TEST_F(HostileInput, AFolderWhereTheOutputFileShouldBeIsLeftAsItIs) {
-    const TransparentProcessor processor(std::nullopt);
-    for (const char* format : {"PNG", "TIFF"}) {
-        const fs::path destination = dir / "out" / (std::string("taken.") + format);
+    const Processor processor(std::nullopt);
+    for (const auto& [format, name] : FORMATS) {
+        SCOPED_TRACE(name);
+        const fs::path destination = dir / "out" / (std::string("taken.") + name);
         write_file(destination / "inside.txt", "kept");
-        try {
-            processor.save_image(pattern_rgba(8, 8), destination, format);
-            ADD_FAILURE() << format << " replaced a folder";
-        } catch (const std::exception& error) {
-            EXPECT_NE(std::string(error.what()).find(testing::is_a_folder_text()), std::string::npos) << error.what();
-        }
+        EXPECT_THAT([&] { processor.save_image(pattern_rgba(8, 8), destination, format); },
+                    ThrowsMessage<std::runtime_error>(HasSubstr(testing::is_a_folder_text())));
         EXPECT_EQ(read_file_bytes(destination / "inside.txt"), "kept");
     }
     EXPECT_EQ(names_in(dir / "out"), (std::vector<std::string>{"taken.PNG", "taken.TIFF"}));
@@ -264,27 +273,22 @@ TEST_F(HostileInput, AFullDiskKeepsTheEarlierOutputWholeAndLeavesNoTemporary) {
     std::string why_not;
     const auto disk = SmallFileSystem::mount(512 * 1024, why_not);
     if (!disk) GTEST_SKIP() << why_not;
-    const TransparentProcessor processor(std::nullopt);
+    const Processor processor(std::nullopt);
     const RgbaImage large = noise_image(256, 256);
     // Both formats are encoded in memory first, so the write that fails is the program's own and
     // gives the system's reason.
-    for (const char* format : {"PNG", "TIFF"}) {
-        SCOPED_TRACE(format);
-        const fs::path destination = disk->path() / (std::string("photo.") + format);
+    for (const auto& [format, name] : FORMATS) {
+        SCOPED_TRACE(name);
+        const fs::path destination = disk->path() / (std::string("photo.") + name);
         fs::remove(disk->path() / "filler");
         processor.save_image(pattern_rgba(4, 4), destination, format);
         const std::string earlier = read_file_bytes(destination);
         disk->fill_up();
-        try {
-            processor.save_image(large, destination, format);
-            ADD_FAILURE() << "wrote onto a full disk";
-        } catch (const std::exception& error) {
-            // The file the user asked for, never the hidden temporary beside it.
-            const std::string what = error.what();
-            EXPECT_EQ(what.rfind(path_to_utf8(destination) + ": ", 0), 0u) << what;
-            EXPECT_NE(what.find("No space left on device"), std::string::npos) << what;
-            EXPECT_EQ(what.find(".tmp"), std::string::npos) << what;
-        }
+        // The file the user asked for, never the hidden temporary beside it.
+        EXPECT_THAT([&] { processor.save_image(large, destination, format); },
+                    ThrowsMessage<std::runtime_error>(AllOf(StartsWith(path_to_utf8(destination) + ": "),
+                                                            HasSubstr("No space left on device"),
+                                                            Not(HasSubstr(".tmp")))));
         EXPECT_EQ(read_file_bytes(destination), earlier);
     }
     EXPECT_EQ(names_in(disk->path()), (std::vector<std::string>{"filler", "photo.PNG", "photo.TIFF"}));

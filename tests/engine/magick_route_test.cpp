@@ -1,11 +1,14 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 
 #include "engine/program_search.hpp"
-#include "engine/transparent_processor.hpp"
+#include "engine/magick.hpp"
 #include "engine/utf8_path.hpp"
 #include "readback.hpp"
 #include "support/scoped_environment.hpp"
@@ -17,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ::testing::ThrowsMessage;
 
 const std::string FAILED = "ImageMagick 读取 TIFF 失败：";
 const std::string NOT_FOUND = "该 TIFF 无法直接读取，且未找到 ImageMagick。";
@@ -51,13 +55,10 @@ protected:
         return lines;
     }
 
-    static std::string failure_of(const TransparentProcessor& processor, const fs::path& source) {
-        try {
-            processor._open_special_tiff_with_magick(source);
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-        return "(no failure)";
+    // The conversion of `source` through `program`, to be run by a matcher.
+    static std::function<void()> converting(const std::optional<fs::path>& program, const fs::path& source,
+                                            std::chrono::milliseconds limit = MAGICK_TIME_LIMIT) {
+        return [=] { (void)convert_with_magick(program, source, limit); };
     }
 
     TempDir dir;
@@ -81,8 +82,7 @@ TEST_F(MagickRoute, AProgramFoundOnThePathConvertsASourceWithAChineseName) {
     const fs::path chinese_source = dir / "照片 一.tif";
     write_file(chinese_source, "read by the stand-in's caller only");
 
-    const TransparentProcessor processor(found);
-    EXPECT_TRUE(same_pixels(processor._open_special_tiff_with_magick(chinese_source), image));
+    EXPECT_TRUE(same_pixels(convert_with_magick(found, chinese_source, MAGICK_TIME_LIMIT), image));
     const std::vector<std::string> calls = recorded_calls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0], path_to_utf8(chinese_source) + "[0]");
@@ -94,8 +94,7 @@ TEST_F(MagickRoute, ConvertsThroughTheProgramWithExactlyFourArguments) {
     SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     const RgbaImage image = pattern_rgba(23, 7, true);
     write_file(source, make_tiff(image));
-    const TransparentProcessor processor(magick("exec convert \"$@\""));
-    const RgbaImage converted = processor._open_special_tiff_with_magick(source);
+    const RgbaImage converted = convert_with_magick(magick("exec convert \"$@\""), source, MAGICK_TIME_LIMIT);
     EXPECT_TRUE(same_pixels(converted, image));
     const std::vector<std::string> calls = recorded_calls();
     ASSERT_EQ(calls.size(), 4u);
@@ -111,8 +110,7 @@ TEST_F(MagickRoute, TakesTheFirstPageTurnedUprightByItsOrientation) {
     SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     const TiffPage pages[] = {marked_page(3, 2, {10, 200, 30}, ORIENTATION_BOTRIGHT), marked_page(5, 5, {250, 0, 0})};
     write_file(source, make_tiff(pages));
-    const TransparentProcessor processor(magick("exec convert \"$@\""));
-    const RgbaImage converted = processor._open_special_tiff_with_magick(source);
+    const RgbaImage converted = convert_with_magick(magick("exec convert \"$@\""), source, MAGICK_TIME_LIMIT);
     ASSERT_EQ(converted.width(), 3u);
     ASSERT_EQ(converted.height(), 2u);
     // Turned by 180 degrees: the marked first stored pixel ends at the bottom right.
@@ -142,8 +140,7 @@ TEST_F(MagickRoute, FailuresCarryTheProgramsOwnComplaint) {
     write_file(source, "any bytes");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TransparentProcessor processor(magick(c.body));
-        EXPECT_EQ(failure_of(processor, source), FAILED + c.detail);
+        EXPECT_THAT(converting(magick(c.body), source), ThrowsMessage<std::runtime_error>(FAILED + c.detail));
     }
 }
 
@@ -152,7 +149,7 @@ TEST_F(MagickRoute, WithoutImageMagickNothingIsCreatedOrStarted) {
     // Had a temporary folder been attempted under this missing TMPDIR, its failure would show instead.
     ScopedEnvironmentVariable missing_tmp("TMPDIR", (dir / "missing").string());
     for (const std::optional<fs::path>& absent : {std::optional<fs::path>{}, std::optional<fs::path>{fs::path()}}) {
-        EXPECT_EQ(failure_of(TransparentProcessor(absent), source), NOT_FOUND);
+        EXPECT_THAT(converting(absent, source), ThrowsMessage<std::runtime_error>(NOT_FOUND));
     }
 }
 
@@ -167,7 +164,8 @@ TEST_F(MagickRoute, AProgramThatCannotStartFailsWithTheSystemMessage) {
     const Case cases[] = {{dir / "gone/magick", "No such file or directory"},
                           {dir / "bin/not-executable", "Permission denied"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(failure_of(TransparentProcessor(c.program), source), c.program.string() + ": " + c.message);
+        EXPECT_THAT(converting(c.program, source),
+                    ThrowsMessage<std::runtime_error>(c.program.string() + ": " + c.message));
     }
 }
 
@@ -180,8 +178,8 @@ TEST_F(MagickRoute, AHungProgramIsKilledAtTheTimeLimit) {
     };
     const Case cases[] = {{300ms, "300 毫秒"}, {1000ms, "1 秒"}};
     for (const Case& c : cases) {
-        const TransparentProcessor processor(magick("echo 'working' >&2; sleep 60"), c.limit);
-        EXPECT_EQ(failure_of(processor, source), FAILED + "运行超过 " + c.shown + " 仍未结束，已强制终止");
+        EXPECT_THAT(converting(magick("echo 'working' >&2; sleep 60"), source, c.limit),
+                    ThrowsMessage<std::runtime_error>(FAILED + "运行超过 " + c.shown + " 仍未结束，已强制终止"));
     }
 }
 

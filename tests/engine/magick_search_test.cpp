@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "engine/transparent_processor.hpp"
+#include "engine/magick.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
@@ -46,9 +46,9 @@ TEST(MagickCandidates, ComeInTheirFixedOrderForEveryKindOfRun) {
     const ProgramFolders without_resources{.packaged = true, .resource_dir = std::nullopt, .executable_dir = exe,
                                            .source_dir = {}};
     const ProgramFolders unpackaged{.packaged = false, .resource_dir = res, .executable_dir = exe, .source_dir = src};
-    EXPECT_EQ(TransparentProcessor::_candidate_paths(packaged(res, exe)), expected_candidates({res, exe}));
-    EXPECT_EQ(TransparentProcessor::_candidate_paths(without_resources), expected_candidates({exe}));
-    EXPECT_EQ(TransparentProcessor::_candidate_paths(unpackaged), expected_candidates({src, fs::current_path()}));
+    EXPECT_EQ(magick_candidate_paths(packaged(res, exe)), expected_candidates({res, exe}));
+    EXPECT_EQ(magick_candidate_paths(without_resources), expected_candidates({exe}));
+    EXPECT_EQ(magick_candidate_paths(unpackaged), expected_candidates({src, fs::current_path()}));
 }
 
 TEST(MagickSearch, TheFirstExistingCandidateWinsOverLaterOnesAndOverThePath) {
@@ -79,7 +79,7 @@ TEST(MagickSearch, TheFirstExistingCandidateWinsOverLaterOnesAndOverThePath) {
         ScopedEnvironmentVariable path("PATH", c.on_path ? (dir / "bin").string() : "");
         std::optional<fs::path> expected;
         if (c.winner) expected = *c.winner == 0 ? dir / "bin/magick" : candidates[*c.winner - 1];
-        EXPECT_EQ(TransparentProcessor::_find_magick(packaged(dir / "res", dir / "exe")), expected);
+        EXPECT_EQ(find_magick(packaged(dir / "res", dir / "exe")), expected);
     }
 }
 
@@ -87,7 +87,7 @@ TEST(MagickSearch, AFolderNamedLikeACandidateCounts) {
     TempDir dir;
     fs::create_directories(dir / "exe/tools/magick");
     ScopedEnvironmentVariable path("PATH", "");
-    EXPECT_EQ(TransparentProcessor::_find_magick(packaged(dir / "res", dir / "exe")), dir / "exe/tools/magick");
+    EXPECT_EQ(find_magick(packaged(dir / "res", dir / "exe")), dir / "exe/tools/magick");
 }
 
 TEST(MagickSearch, AMagickOnlyInTheCurrentFolderIsNotUsed) {
@@ -96,7 +96,7 @@ TEST(MagickSearch, AMagickOnlyInTheCurrentFolderIsNotUsed) {
     ScopedCurrentFolder working(dir / "cwd");
     for (const char* search_path : {"", ".", ":", "bin"}) {
         ScopedEnvironmentVariable path("PATH", search_path);
-        EXPECT_EQ(TransparentProcessor::_find_magick(packaged(dir / "res", dir / "exe")), std::nullopt) << search_path;
+        EXPECT_EQ(find_magick(packaged(dir / "res", dir / "exe")), std::nullopt) << search_path;
     }
 }
 
@@ -107,9 +107,9 @@ TEST(MagickSearch, AnUnpackagedRunLooksInTheSourceFolderThenTheCurrentFolder) {
     ScopedCurrentFolder working(dir / "cwd");
     ScopedEnvironmentVariable path("PATH", "");
     ProgramFolders folders{.packaged = false, .resource_dir = {}, .executable_dir = {}, .source_dir = dir / "src"};
-    EXPECT_EQ(TransparentProcessor::_find_magick(folders), fs::current_path() / "tools/magick");
+    EXPECT_EQ(find_magick(folders), fs::current_path() / "tools/magick");
     write_file(dir / "src/imagemagick/magick", "");
-    EXPECT_EQ(TransparentProcessor::_find_magick(folders), dir / "src/imagemagick/magick");
+    EXPECT_EQ(find_magick(folders), dir / "src/imagemagick/magick");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "engine/pixel_grid.hpp"
-#include "engine/transparent_processor.hpp"
+#include "engine/matte.hpp"
+#include "engine/seed_points.hpp"
 
 namespace vitrell {
 namespace {
@@ -42,7 +43,7 @@ const std::map<char, Rgba8> PALETTE = {
 // blue untouched, alpha only 0 or 255.
 RgbaImage matte(const RgbaImage& source, long long threshold, Rgb target) {
     RgbaImage result =
-        TransparentProcessor::_alpha_from_border_floodfill(source.clone(), threshold, target);
+        alpha_from_border_flood_fill(source.clone(), Tolerance::clamped(threshold), target);
     EXPECT_TRUE(same_rgb(source, result));
     for (size_t i = 0; i < result.pixel_count(); ++i) {
         const uint8_t a = result.data()[i * 4 + 3];
@@ -81,7 +82,7 @@ TEST(EdgeSeedPoints, ExactListsInOrder) {
                     {0, 359}, {639, 359}}},
     };
     for (const SeedCase& c : cases) {
-        EXPECT_EQ(TransparentProcessor::_edge_seed_points(c.width, c.height), c.expected)
+        EXPECT_EQ(edge_seed_points(c.width, c.height), c.expected)
             << c.width << "x" << c.height;
     }
 }
@@ -109,9 +110,9 @@ TEST(EdgeSeedPoints, PositionsAlongAnEdgeRoundHalfToEven) {
         {6, {0, 5, 1, 2, 4}}, {10, {0, 9, 2, 4, 7}}, {11, {0, 10, 2, 5, 8}}, {13, {0, 12, 3, 6, 9}},
     };
     for (const auto& [length, positions] : cases) {
-        EXPECT_EQ(top_edge_positions(TransparentProcessor::_edge_seed_points(length, 20)), positions)
+        EXPECT_EQ(top_edge_positions(edge_seed_points(length, 20)), positions)
             << "width " << length;
-        EXPECT_EQ(left_edge_positions(TransparentProcessor::_edge_seed_points(20, length)), positions)
+        EXPECT_EQ(left_edge_positions(edge_seed_points(20, length)), positions)
             << "height " << length;
     }
 }
@@ -120,7 +121,7 @@ TEST(EdgeSeedPoints, DistinctBorderPointsSixteenOnceBothSidesReachFive) {
     const std::pair<uint32_t, uint32_t> sizes[] = {
         {5, 5}, {5, 1000}, {1000, 5}, {7919, 6007}, {UINT32_MAX, 5}, {6, UINT32_MAX}};
     for (const auto& [w, h] : sizes) {
-        const Seeds seeds = TransparentProcessor::_edge_seed_points(w, h);
+        const Seeds seeds = edge_seed_points(w, h);
         EXPECT_EQ(seeds.size(), 16u) << w << "x" << h;
         for (size_t i = 0; i < seeds.size(); ++i) {
             const SeedPoint p = seeds[i];
@@ -130,19 +131,19 @@ TEST(EdgeSeedPoints, DistinctBorderPointsSixteenOnceBothSidesReachFive) {
         }
     }
     // The middle position of the widest possible edge, computed without overflow.
-    EXPECT_EQ(top_edge_positions(TransparentProcessor::_edge_seed_points(UINT32_MAX, 5)),
+    EXPECT_EQ(top_edge_positions(edge_seed_points(UINT32_MAX, 5)),
               (std::vector<uint32_t>{0, UINT32_MAX - 1, 1073741824, 2147483647, 3221225470}));
 }
 
 TEST(EdgeSeedPoints, EmptyImageHasNone) {
-    EXPECT_TRUE(TransparentProcessor::_edge_seed_points(0, 7).empty());
-    EXPECT_TRUE(TransparentProcessor::_edge_seed_points(7, 0).empty());
+    EXPECT_TRUE(edge_seed_points(0, 7).empty());
+    EXPECT_TRUE(edge_seed_points(7, 0).empty());
 }
 
 // ---- Sentinel ----
 
-TEST(PickUniqueColor, FirstCandidateAbsentFromTheSeedPixels) {
-    const Seeds seeds = TransparentProcessor::_edge_seed_points(9, 7);
+TEST(SentinelColor, FirstCandidateAbsentFromTheSeedPixels) {
+    const Seeds seeds = edge_seed_points(9, 7);
     // Candidates 0..k-1 painted on distinct seed points (alpha plays no part): candidate k wins.
     for (size_t k = 0; k <= SENTINEL_CANDIDATES.size(); ++k) {
         RgbaImage image = solid_rgba(9, 7, {90, 90, 90});
@@ -151,18 +152,18 @@ TEST(PickUniqueColor, FirstCandidateAbsentFromTheSeedPixels) {
             testing::set_pixel(image, seeds[3 * j + 1].x, seeds[3 * j + 1].y, {c.r, c.g, c.b, 0});
         }
         const Rgb expected = k < SENTINEL_CANDIDATES.size() ? SENTINEL_CANDIDATES[k] : MAGENTA;
-        EXPECT_EQ(TransparentProcessor::_pick_unique_color(image), expected) << "k=" << k;
+        EXPECT_EQ(sentinel_color(image), expected) << "k=" << k;
     }
 }
 
-TEST(PickUniqueColor, SkipsOnlyCandidatesFoundAtSeedPoints) {
+TEST(SentinelColor, SkipsOnlyCandidatesFoundAtSeedPoints) {
     // Magenta away from the seed points does not count; a later candidate alone skips nothing.
     RgbaImage image = solid_rgba(9, 7, {0, 255, 255});
     testing::set_pixel(image, 4, 3, {255, 0, 255});
     testing::set_pixel(image, 1, 0, {255, 0, 255});  // on the border, but between seed points
-    EXPECT_EQ(TransparentProcessor::_pick_unique_color(image), MAGENTA);
+    EXPECT_EQ(sentinel_color(image), MAGENTA);
     testing::set_pixel(image, 4, 0, {255, 0, 255});  // a seed point
-    EXPECT_EQ(TransparentProcessor::_pick_unique_color(image), DARK_MAGENTA);
+    EXPECT_EQ(sentinel_color(image), DARK_MAGENTA);
 }
 
 // ---- Which pixels the matte removes ----
@@ -359,7 +360,7 @@ TEST(AlphaFromBorderFloodfill, SinglePixelImage) {
 }
 
 TEST(AlphaFromBorderFloodfill, EmptyImageComesBackEmpty) {
-    const RgbaImage result = TransparentProcessor::_alpha_from_border_floodfill(RgbaImage(0, 3), 20, WHITE);
+    const RgbaImage result = alpha_from_border_flood_fill(RgbaImage(0, 3), Tolerance{20}, WHITE);
     EXPECT_TRUE(result.empty());
 }
 
@@ -462,7 +463,7 @@ RgbaImage reference_matte(const RgbaImage& source, long long threshold, Rgb targ
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x) rgb[size_t{y} * w + x] = source.rgb_at(x, y);
     }
-    const Seeds seeds = TransparentProcessor::_edge_seed_points(w, h);
+    const Seeds seeds = edge_seed_points(w, h);
     std::set<std::tuple<int, int, int>> seed_colors;
     for (const SeedPoint& p : seeds) {
         const Rgb c = rgb[size_t{p.y} * w + p.x];

@@ -1,5 +1,7 @@
 #include "readback.hpp"
 
+#include "support/file_contents.hpp"
+
 #include <png.h>
 #include <tiffio.h>
 
@@ -17,13 +19,6 @@ namespace fs = std::filesystem;
 bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
     return a.width() == b.width() && a.height() == b.height() &&
            std::memcmp(a.data(), b.data(), a.byte_size()) == 0;
-}
-
-std::string read_file_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 std::vector<fs::path> folder_entries(const fs::path& folder) {

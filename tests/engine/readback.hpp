@@ -32,8 +32,6 @@ struct TiffReadback {
 };
 TiffReadback read_back_tiff(const std::filesystem::path& file);
 
-std::string read_file_bytes(const std::filesystem::path& file);
-
 // The entries of a folder, sorted.
 std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& folder);
 

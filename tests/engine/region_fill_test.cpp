@@ -6,7 +6,6 @@
 
 #include "engine/pixel_grid.hpp"
 #include "engine/region_fill.hpp"
-#include "engine/transparent_processor.hpp"
 
 namespace vitrell::detail {
 namespace {
@@ -83,7 +82,7 @@ TEST(RegionFill, MatchesPixelFillOnRandomImages) {
         const std::vector<uint8_t> expected = reference_alpha(image, seeds);
         for (const size_t limit : PENDING_LIMITS) {
             RgbaImage actual = image.clone();
-            clear_seeded_regions(actual, TARGET, TOLERANCE, seeds, limit);
+            clear_seeded_regions(actual, TARGET, Tolerance{TOLERANCE}, seeds, limit);
             ASSERT_TRUE(testing::same_rgb(actual, image));
             ASSERT_EQ(alpha_plane(actual), expected) << "round " << round << ", " << w << "x" << h << ", limit " << limit;
         }
@@ -108,7 +107,7 @@ TEST(RegionFill, FollowsAWindingCorridorToItsEnd) {
     for (const size_t limit : PENDING_LIMITS) {
         RgbaImage actual = image.clone();
         // Seeded at the far end, so the fill must turn at every row.
-        clear_seeded_regions(actual, TARGET, TOLERANCE, std::vector<SeedPoint>{{w - 1, h - 1}}, limit);
+        clear_seeded_regions(actual, TARGET, Tolerance{TOLERANCE}, std::vector<SeedPoint>{{w - 1, h - 1}}, limit);
         for (size_t i = 0; i < image.pixel_count(); ++i) {
             ASSERT_EQ(actual.data()[i * 4 + 3], image.data()[i * 4] == 255 ? 0 : 255) << "pixel " << i << ", limit " << limit;
         }
@@ -118,7 +117,7 @@ TEST(RegionFill, FollowsAWindingCorridorToItsEnd) {
 TEST(RegionFill, OneHugeRegionDoesNotExhaustTheStack) {
     const uint32_t side = 4000;
     RgbaImage image = testing::solid_rgba(side, side, {250, 255, 251});
-    clear_seeded_regions(image, TARGET, TOLERANCE, std::vector<SeedPoint>{{side / 2, side / 2}},
+    clear_seeded_regions(image, TARGET, Tolerance{TOLERANCE}, std::vector<SeedPoint>{{side / 2, side / 2}},
                          pending_span_limit(image.pixel_count()));
     bool all_cleared = true;
     for (size_t i = 0; i < image.pixel_count(); ++i) all_cleared = all_cleared && image.data()[i * 4 + 3] == 0;

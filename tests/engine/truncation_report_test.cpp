@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/image_readers.hpp"
-#include "engine/transparent_processor.hpp"
+#include "engine/processor.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -134,8 +134,8 @@ TEST(TruncationReport, ProcessingCarriesTheSourcesTruncationToTheResult) {
     const std::string png = make_png(noise(true));
     write_file(dir / "cut.png", png.substr(0, png.size() / 2));
     write_file(dir / "whole.png", png);
-    const TransparentProcessor processor(std::nullopt);
-    const ProcessedImage cut = processor.apply_mode(dir / "cut.png", {.mode = std::string(MODE_REMOVE_WHITE)});
+    const Processor processor(std::nullopt);
+    const ProcessedImage cut = processor.apply_mode(dir / "cut.png", {.mode = Mode::remove_white});
     ASSERT_TRUE(cut.truncation.has_value());
     EXPECT_EQ(cut.truncation->missing_rows, unfinished_rows(read_image_file(dir / "cut.png").rgba, false));
     EXPECT_EQ(processor.apply_mode(dir / "whole.png", {}).truncation, std::nullopt);

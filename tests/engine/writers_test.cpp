@@ -4,6 +4,7 @@
 
 #include "engine/image_writers.hpp"
 #include "readback.hpp"
+#include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"

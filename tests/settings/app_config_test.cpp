@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/file_contents.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"
@@ -16,11 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::write_file;
-
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Values {
     std::string window_geometry;
@@ -126,7 +122,7 @@ TEST(AppConfigSave, WritesFiveKeysInOrderWithTwoBlankIndentAndNoFinalLineBreak) 
     config.custom_color = "#FFCC00";
     config.window_geometry = "a \"quoted\"\\\tvalue";
     config.save_to(dir / "settings.json");
-    EXPECT_EQ(read_bytes(dir / "settings.json"),
+    EXPECT_EQ(testing::read_file_bytes(dir / "settings.json"),
               testing::with_system_line_ends("{\n"
               "  \"window_geometry\": \"a \\\"quoted\\\"\\\\\\tvalue\",\n"
               "  \"mode\": \"去指定颜色底\",\n"
@@ -163,7 +159,7 @@ TEST(AppConfigSave, SwallowsFailuresAndLeavesNothingBehind) {
     config.save_to(dir / "plain_file/settings.json");  // the parent is a file
     config.save_to(dir / "taken.json");                 // a folder stands at the path
     config.save_to(dir / "missing/folder/settings.json");
-    EXPECT_EQ(read_bytes(dir / "plain_file"), "not a folder");
+    EXPECT_EQ(testing::read_file_bytes(dir / "plain_file"), "not a folder");
     EXPECT_TRUE(fs::is_directory(dir / "taken.json"));
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
@@ -177,7 +173,7 @@ TEST(AppConfigSave, KeepsTheOldFileWhenTheFolderIsNotWritable) {
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     AppConfig config;
     config.save_to(file);
-    EXPECT_EQ(read_bytes(file), "{\"mode\": \"去白底\"}");
+    EXPECT_EQ(testing::read_file_bytes(file), "{\"mode\": \"去白底\"}");
 }
 
 TEST(AppConfigPath, NamesTheSettingsFileWhateverTheWorkingFolder) {

@@ -7,17 +7,13 @@
 #include <iterator>
 
 #include "settings/app_config.hpp"
+#include "support/file_contents.hpp"
 #include "support/small_file_system.hpp"
 
 namespace vitrell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(AppConfigSave, AFullDiskKeepsTheEarlierFileWhole) {
     std::string why_not;
@@ -27,14 +23,14 @@ TEST(AppConfigSave, AFullDiskKeepsTheEarlierFileWhole) {
     AppConfig earlier;
     earlier.mode = "去白底";
     earlier.save_to(file);
-    const std::string earlier_bytes = read_bytes(file);
+    const std::string earlier_bytes = testing::read_file_bytes(file);
     ASSERT_NE(earlier_bytes.find("去白底"), std::string::npos);
     disk->fill_up();
 
     AppConfig later;
     later.custom_color = "#" + std::string(8000, 'A');  // more than a full disk can take
     later.save_to(file);
-    EXPECT_EQ(read_bytes(file), earlier_bytes);
+    EXPECT_EQ(testing::read_file_bytes(file), earlier_bytes);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(disk->path())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/process_options.hpp"
+#include "batch/option_texts.hpp"
 #include "ui/app_title.hpp"
 #include "window_test_support.hpp"
 
@@ -141,7 +141,7 @@ TEST_F(MainWindowTest, WindowCannotShrinkBelowItsMinimum) {
 
 TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
     // The colour entry is visited only while it is editable, in the specified-colour mode.
-    app().mode_var().set(MODE_REMOVE_COLOR);
+    app().mode_var().set(batch::mode_label(Mode::remove_custom_color));
     app()._refresh_custom_color_state();
     const std::vector<std::string> expected = {
         ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, app().file_listbox(),

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/process_options.hpp"
+#include "batch/option_texts.hpp"
 #include "support/scoped_environment.hpp"
 #include "virtual_screen.hpp"
 #include "window_test_support.hpp"
@@ -142,41 +142,42 @@ TEST_F(OptionControlsTest, WheelChangesNeitherList) {
             }
         }
     }
-    EXPECT_EQ(app().mode_var().get(), PROCESS_MODES[2]);
+    EXPECT_EQ(app().mode_var().get(), batch::mode_labels()[2]);
     EXPECT_EQ(app().output_format_var().get(), "PNG");
 }
 
 TEST_F(OptionControlsTest, EntryStartsEditableOnlyInTheSpecifiedColourMode) {
-    std::vector<std::string> modes(PROCESS_MODES.begin(), PROCESS_MODES.end());
+    const std::vector<std::string_view> labels = batch::mode_labels();
+    std::vector<std::string> modes(labels.begin(), labels.end());
     modes.push_back("未知模式");
     for (const std::string& mode : modes) {
         TearDown();
         SetUp();
         preset_settings().mode = mode;
         open_window();
-        EXPECT_EQ(entry_state(), mode == MODE_REMOVE_COLOR ? "normal" : "disabled") << mode;
+        EXPECT_EQ(entry_state(), mode == batch::mode_label(Mode::remove_custom_color) ? "normal" : "disabled") << mode;
     }
 }
 
 TEST_F(OptionControlsTest, EveryModePickSetsTheEntryStateAndKeepsItsText) {
     preset_settings().custom_color = "#123456";
     open_window();
-    for (std::string_view mode : {MODE_REMOVE_COLOR, MODE_REMOVE_WHITE, MODE_REMOVE_COLOR, MODE_AUTO,
-                                  MODE_KEEP_ALPHA, MODE_REMOVE_BLACK}) {
+    for (std::string_view mode : {batch::mode_label(Mode::remove_custom_color), batch::mode_label(Mode::remove_white), batch::mode_label(Mode::remove_custom_color), batch::mode_label(Mode::automatic),
+                                  batch::mode_label(Mode::keep_alpha), batch::mode_label(Mode::remove_black)}) {
         pick_mode(mode);
-        EXPECT_EQ(entry_state(), mode == MODE_REMOVE_COLOR ? "normal" : "disabled") << mode;
+        EXPECT_EQ(entry_state(), mode == batch::mode_label(Mode::remove_custom_color) ? "normal" : "disabled") << mode;
         EXPECT_EQ(app().custom_color_var().get(), "#123456");
         EXPECT_EQ(eval({app().color_entry(), "get"}), "#123456");
     }
 
     // Only a pick in the mode list refreshes the entry, also a pick of the same mode again.
-    app().mode_var().set(MODE_REMOVE_COLOR);
+    app().mode_var().set(batch::mode_label(Mode::remove_custom_color));
     interp().call({"event", "generate", app().format_cb(), "<<ComboboxSelected>>"});
     interp().update();
     EXPECT_EQ(entry_state(), "disabled");
-    pick_mode(MODE_REMOVE_COLOR);
+    pick_mode(batch::mode_label(Mode::remove_custom_color));
     EXPECT_EQ(entry_state(), "normal");
-    pick_mode(MODE_REMOVE_COLOR);
+    pick_mode(batch::mode_label(Mode::remove_custom_color));
     EXPECT_EQ(entry_state(), "normal");
 }
 
@@ -201,7 +202,7 @@ TEST_F(OptionControlsTest, SwatchShowsEveryColourTkReadsAndWhiteOtherwise) {
 
 TEST_F(OptionControlsTest, PickColourDoesNothingOutsideTheSpecifiedColourMode) {
     open_window();
-    for (std::string_view mode : {MODE_AUTO, MODE_KEEP_ALPHA, MODE_REMOVE_WHITE, MODE_REMOVE_BLACK}) {
+    for (std::string_view mode : {batch::mode_label(Mode::automatic), batch::mode_label(Mode::keep_alpha), batch::mode_label(Mode::remove_white), batch::mode_label(Mode::remove_black)}) {
         pick_mode(mode);
         answer_color("#00ff00");
         press(PICK_COLOR_BUTTON);
@@ -212,7 +213,7 @@ TEST_F(OptionControlsTest, PickColourDoesNothingOutsideTheSpecifiedColourMode) {
 }
 
 TEST_F(OptionControlsTest, ConfirmedColourIsStoredInUpperCaseAndShown) {
-    preset_settings().mode = MODE_REMOVE_COLOR;
+    preset_settings().mode = batch::mode_label(Mode::remove_custom_color);
     preset_settings().custom_color = "#ffffff";
     open_window();
     answer_color("#a1b2c3");
@@ -228,7 +229,7 @@ TEST_F(OptionControlsTest, ConfirmedColourIsStoredInUpperCaseAndShown) {
 }
 
 TEST_F(OptionControlsTest, EmptyTextLetsTheDialogStartFromItsOwnColour) {
-    preset_settings().mode = MODE_REMOVE_COLOR;
+    preset_settings().mode = batch::mode_label(Mode::remove_custom_color);
     preset_settings().custom_color = "";
     open_window();
     answer_color("#0a0b0c");
@@ -240,7 +241,7 @@ TEST_F(OptionControlsTest, EmptyTextLetsTheDialogStartFromItsOwnColour) {
 }
 
 TEST_F(OptionControlsTest, CancelOrARefusedStartingColourChangesNothing) {
-    preset_settings().mode = MODE_REMOVE_COLOR;
+    preset_settings().mode = batch::mode_label(Mode::remove_custom_color);
     open_window();
     const struct {
         const char* text;

@@ -81,6 +81,8 @@ TEST_F(RunControlTest, ChecksWarnInTheirOrderAndNothingStarts) {
         {true, good_dir, "自动（优先保留原透明）", "#FFFFFF", "", "阈值必须是整数。", ""},
         {true, good_dir, "去黑底", "#000000", "abc", "阈值必须是整数。", ""},
         {true, good_dir, "去黑底", "#000000", "1e", "阈值必须是整数。", ""},
+        // A label left by a hand-edited settings file names no mode.
+        {true, good_dir, "旧模式", "#000000", "20", "未知的处理模式：旧模式", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.warning_prefix + " / colour " + c.colour + " / threshold " + c.threshold);
@@ -125,7 +127,7 @@ TEST_F(RunControlTest, OptionsAreReadTheWayTheRunUsesThem) {
         app().threshold_var().set(c.threshold);
         const std::optional<ProcessOptions> options = app()._validate_before_run();
         ASSERT_TRUE(options) << c.threshold;
-        EXPECT_EQ(options->threshold, c.expected) << c.threshold;
+        EXPECT_EQ(options->tolerance.level(), c.expected) << c.threshold;
     }
     for (const char* colour : {"##ffcc00", "  #FFCC00  ", "ffcc00"}) {
         app().custom_color_var().set(colour);
@@ -133,8 +135,8 @@ TEST_F(RunControlTest, OptionsAreReadTheWayTheRunUsesThem) {
         const std::optional<ProcessOptions> options = app()._validate_before_run();
         ASSERT_TRUE(options) << colour;
         EXPECT_EQ(options->custom_color, (Rgb{255, 204, 0})) << colour;
-        EXPECT_EQ(options->mode, "去白底");
-        EXPECT_EQ(options->output_format, "PNG");
+        EXPECT_EQ(options->mode, Mode::remove_white);
+        EXPECT_EQ(options->output_format, OutputFormat::png);
     }
     EXPECT_TRUE(warnings().empty());
 }

@@ -74,7 +74,7 @@ void WindowTest::TearDown() {
 ui::AppEnvironment WindowTest::test_environment(std::optional<std::filesystem::path> magick_path) {
     ui::AppEnvironment environment;
     environment.make_processor = [magick_path] {
-        return std::make_shared<const TransparentProcessor>(magick_path);
+        return std::make_shared<const Processor>(magick_path);
     };
     environment.settings_path = [file = settings_file()] { return file; };
     return environment;

@@ -1,4 +1,4 @@
-#include "batch/output_folder.hpp"
+#include "engine/output_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 
-namespace vitrell::batch {
+namespace vitrell {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,4 +41,4 @@ TEST(CreateOutputFolder, AFileInTheWayGivesTheFolderAndTheSystemsReason) {
 }
 
 }  // namespace
-}  // namespace vitrell::batch
+}  // namespace vitrell

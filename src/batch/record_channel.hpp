@@ -10,14 +10,14 @@
 
 namespace vitrell::batch {
 
-class TaskQueue {
+class RecordChannel {
 public:
     void put(BatchRecord record) {
         std::lock_guard lock(mutex_);
         records_.push_back(std::move(record));
     }
 
-    std::optional<BatchRecord> try_take() {
+    [[nodiscard]] std::optional<BatchRecord> try_take() {
         std::lock_guard lock(mutex_);
         if (records_.empty()) return std::nullopt;
         BatchRecord record = std::move(records_.front());

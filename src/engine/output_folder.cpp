@@ -1,10 +1,10 @@
-#include "batch/output_folder.hpp"
+#include "engine/output_folder.hpp"
 
 #include <system_error>
 
 #include "engine/system_failure.hpp"
 
-namespace vitrell::batch {
+namespace vitrell {
 
 void create_output_folder(const std::filesystem::path& folder) {
     std::error_code error;
@@ -16,4 +16,4 @@ void create_output_folder(const std::filesystem::path& folder) {
     if (error) throw system_failure(folder, error);
 }
 
-}  // namespace vitrell::batch
+}  // namespace vitrell

@@ -1,0 +1,44 @@
+#pragma once
+// The texts the user sees and types for the options: the window's Chinese mode labels (also the
+// values the settings file stores) and the output formats' names. One table each, both ways.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/options.hpp"
+
+namespace vitrell::batch {
+
+struct ModeLabel {
+    Mode mode;
+    std::string_view label;
+};
+
+// In the order of the window's mode list.
+inline constexpr std::array<ModeLabel, 5> MODE_LABELS = {{
+    {Mode::automatic, "自动（优先保留原透明）"},
+    {Mode::keep_alpha, "仅保留原透明"},
+    {Mode::remove_white, "去白底"},
+    {Mode::remove_black, "去黑底"},
+    {Mode::remove_custom_color, "去指定颜色底"},
+}};
+
+// The labels alone, in the order of the window's mode list.
+[[nodiscard]] std::vector<std::string_view> mode_labels();
+[[nodiscard]] std::string_view mode_label(Mode mode);
+// The mode whose label is exactly `label`: no trimming, no variant brackets.
+[[nodiscard]] std::optional<Mode> mode_from_label(std::string_view label);
+
+// The names alone, in the order of the window's format list.
+[[nodiscard]] std::vector<std::string_view> output_format_names();
+[[nodiscard]] std::string_view output_format_name(OutputFormat format);
+// The format named exactly `name` ("PNG", "TIFF").
+[[nodiscard]] std::optional<OutputFormat> output_format_from_name(std::string_view name);
+
+// "#RRGGBB" in upper case, the way the colour field and the settings file write a colour.
+[[nodiscard]] std::string hex_color_text(Rgb color);
+
+}  // namespace vitrell::batch

@@ -1,0 +1,81 @@
+#include "engine/processor.hpp"
+
+#include <string>
+
+#include "engine/background_estimate.hpp"
+#include "engine/image_readers.hpp"
+#include "engine/image_writers.hpp"
+#include "engine/matte.hpp"
+#include "engine/output_folder.hpp"
+#include "engine/real_alpha.hpp"
+#include "engine/utf8_path.hpp"
+#include "text/ascii_case.hpp"
+
+namespace vitrell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr Rgb WHITE{255, 255, 255};
+constexpr Rgb BLACK{0, 0, 0};
+
+bool has_tiff_suffix(const fs::path& source) {
+    const std::string suffix = text::ascii_lower(path_to_utf8(source.filename().extension()));
+    return suffix == ".tif" || suffix == ".tiff";
+}
+
+// The background colour a mode removes, or nothing when the mode passes the image through.
+std::optional<Rgb> removed_background(const LoadedImage& loaded, const ProcessOptions& options) {
+    switch (options.mode) {
+        case Mode::automatic:
+            if (loaded.had_alpha) return std::nullopt;
+            return dominant_border_color(loaded.rgba);
+        case Mode::keep_alpha: return std::nullopt;
+        case Mode::remove_white: return WHITE;
+        case Mode::remove_black: return BLACK;
+        case Mode::remove_custom_color: return options.custom_color;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Processor::Processor() : Processor(find_magick(current_program_folders())) {}
+
+Processor::Processor(std::optional<fs::path> magick_path, std::chrono::milliseconds magick_time_limit)
+    : magick_path_(std::move(magick_path)), magick_time_limit_(magick_time_limit) {}
+
+LoadedImage Processor::open_image(const fs::path& source) const {
+    try {
+        DecodedImage decoded = read_image_file(source);
+        const bool had_alpha = has_real_alpha(decoded);
+        return {std::move(decoded.rgba), had_alpha, decoded.truncation};
+    } catch (const std::exception&) {
+        // Whatever the decoder refused, a TIFF gets a second chance through ImageMagick; the
+        // decoder's message is dropped then.
+        if (!has_tiff_suffix(source)) throw;
+    }
+    RgbaImage rgba = convert_with_magick(magick_path_, source, magick_time_limit_);
+    const bool had_alpha = has_real_alpha(rgba);
+    return {std::move(rgba), had_alpha, std::nullopt};
+}
+
+ProcessedImage Processor::apply_mode(const fs::path& source, const ProcessOptions& options) const {
+    LoadedImage loaded = open_image(source);
+    const std::optional<Rgb> background = removed_background(loaded, options);
+    if (!background) return {std::move(loaded.rgba), loaded.truncation, false};
+    RgbaImage matted = alpha_from_border_flood_fill(std::move(loaded.rgba), options.tolerance, *background);
+    return {std::move(matted), loaded.truncation, true};
+}
+
+void Processor::save_image(const RgbaImage& image, const fs::path& destination, OutputFormat format) const {
+    const fs::path folder = destination.parent_path();
+    if (!folder.empty()) create_output_folder(folder);
+    switch (format) {
+        case OutputFormat::png: write_png(image, destination); return;
+        case OutputFormat::tiff: write_tiff(image, destination); return;
+    }
+}
+
+}  // namespace vitrell

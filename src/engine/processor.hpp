@@ -1,0 +1,53 @@
+#pragma once
+// The transparency engine's façade: loads an image as RGBA, removes its background by the chosen
+// mode and writes the result. Its state (where ImageMagick is) is fixed at construction, so one
+// processor may serve a worker thread while the window thread only reads magick_path().
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "engine/decoded_image.hpp"
+#include "engine/magick.hpp"
+#include "engine/options.hpp"
+#include "engine/rgba_image.hpp"
+
+namespace vitrell {
+
+struct LoadedImage {
+    RgbaImage rgba;
+    bool had_alpha = false;  // real transparency: own alpha channel with a value below 255
+    std::optional<Truncation> truncation;  // the source's data ended before the image did
+};
+
+// The result of one file with what the caller may want to point out about it.
+struct ProcessedImage {
+    RgbaImage rgba;
+    std::optional<Truncation> truncation;  // the source's data ended before the image did
+    // A background removal ran (a removal mode, or the automatic one on an image without real
+    // transparency): every alpha is 0 where it removed the background and 255 elsewhere.
+    bool background_removal_ran = false;
+};
+
+class Processor {
+public:
+    // Searches ImageMagick from the running program's folders and the executable search path.
+    Processor();
+    // Uses the given ImageMagick program (or none); for tests and callers that searched already.
+    explicit Processor(std::optional<std::filesystem::path> magick_path,
+                       std::chrono::milliseconds magick_time_limit = MAGICK_TIME_LIMIT);
+
+    [[nodiscard]] const std::optional<std::filesystem::path>& magick_path() const { return magick_path_; }
+
+    // A TIFF the decoder refuses goes through ImageMagick.
+    [[nodiscard]] LoadedImage open_image(const std::filesystem::path& source) const;
+    [[nodiscard]] ProcessedImage apply_mode(const std::filesystem::path& source, const ProcessOptions& options) const;
+    // Creates the destination's folder when missing; the format alone decides the encoding.
+    void save_image(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format) const;
+
+private:
+    std::optional<std::filesystem::path> magick_path_;
+    std::chrono::milliseconds magick_time_limit_;
+};
+
+}  // namespace vitrell

@@ -1,0 +1,37 @@
+#include "batch/option_texts.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vitrell::batch {
+namespace {
+
+TEST(ModeLabels, AreTheWindowsTextsInTheOrderOfItsList) {
+    EXPECT_EQ(mode_labels(), (std::vector<std::string_view>{"自动（优先保留原透明）", "仅保留原透明", "去白底", "去黑底",
+                                                            "去指定颜色底"}));
+    for (size_t i = 0; i < ALL_MODES.size(); ++i) EXPECT_EQ(MODE_LABELS[i].mode, ALL_MODES[i]);
+}
+
+TEST(ModeLabels, MapBothWaysAndOnlyExactly) {
+    for (const Mode mode : ALL_MODES) EXPECT_EQ(mode_from_label(mode_label(mode)), mode);
+    for (const char* near_miss : {"自动(优先保留原透明)", " 去白底", "去白底 ", "", "auto", "去黑底\n"}) {
+        EXPECT_EQ(mode_from_label(near_miss), std::nullopt) << near_miss;
+    }
+}
+
+TEST(OutputFormatNames, MapBothWaysAndOnlyExactly) {
+    EXPECT_EQ(output_format_names(), (std::vector<std::string_view>{"PNG", "TIFF"}));
+    for (const OutputFormat format : ALL_OUTPUT_FORMATS) {
+        EXPECT_EQ(output_format_from_name(output_format_name(format)), format);
+    }
+    for (const char* other : {"png", "Tiff", "TIF", "PNG ", "", "JPEG"}) {
+        EXPECT_EQ(output_format_from_name(other), std::nullopt) << other;
+    }
+}
+
+TEST(HexColorText, WritesSixUpperCaseDigitsAfterAHash) {
+    EXPECT_EQ(hex_color_text({255, 255, 255}), "#FFFFFF");
+    EXPECT_EQ(hex_color_text({0, 15, 171}), "#000FAB");
+}
+
+}  // namespace
+}  // namespace vitrell::batch

@@ -1,0 +1,42 @@
+#include "support/cli_run.hpp"
+
+#include <algorithm>
+#include <sstream>
+
+#include "support/file_contents.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_process.hpp"
+
+namespace vitrell::testing {
+
+namespace {
+
+// A console program's text with its lines ended by "\n", whatever line end the system writes.
+std::string text_lines(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+}  // namespace
+
+std::filesystem::path vitrell_cli_program() { return VITRELL_CLI_PATH; }
+
+std::vector<std::string> CliResult::out_lines() const {
+    std::vector<std::string> lines;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+CliResult run_cli(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir) {
+    TempDir streams;
+    const std::filesystem::path out_file = streams / "out";
+    const std::filesystem::path err_file = streams / "err";
+    CliResult result;
+    result.exit_code = TestProcess(vitrell_cli_program(), arguments, work_dir, out_file, err_file).wait();
+    result.out = text_lines(read_file_bytes(out_file));
+    result.err = text_lines(read_file_bytes(err_file));
+    return result;
+}
+
+}  // namespace vitrell::testing

@@ -1,0 +1,25 @@
+#pragma once
+// vitrell-cli as the end-to-end tests start it: the built program, run directly (no shell, so any
+// path text passes as it is).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vitrell::testing {
+
+// The vitrell-cli built beside the tests.
+[[nodiscard]] std::filesystem::path vitrell_cli_program();
+
+struct CliResult {
+    int exit_code = -1;  // -1 when the program was killed
+    std::string out;     // standard output, lines ended by "\n" whatever the system writes
+    std::string err;     // standard error, the same way
+
+    [[nodiscard]] std::vector<std::string> out_lines() const;
+};
+
+// Runs vitrell-cli with `arguments` in `work_dir` and waits for its end.
+[[nodiscard]] CliResult run_cli(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir);
+
+}  // namespace vitrell::testing

@@ -1,0 +1,33 @@
+#include "text/white_space.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vitrell::text {
+namespace {
+
+TEST(TrimWhiteSpace, RemovesAsciiAndUnicodeBlanksAroundOnly) {
+    EXPECT_EQ(trim_white_space(" \t/out dir\u3000\u00a0\n"), "/out dir");
+    EXPECT_EQ(trim_white_space("\u3000\u2003"), "");
+    EXPECT_EQ(trim_white_space("输出"), "输出");
+    EXPECT_EQ(trim_white_space("a\xe3\x80"), "a\xe3\x80");  // a cut-off sequence is kept as it is
+}
+
+TEST(TrimAsciiWhiteSpace, RemovesOnlyAsciiBlanksAround) {
+    EXPECT_EQ(trim_ascii_white_space(" \t\v\f\r\nmagick: failed \n"), "magick: failed");
+    EXPECT_EQ(trim_ascii_white_space("\u3000word\u3000"), "\u3000word\u3000");
+    EXPECT_EQ(trim_ascii_white_space(" \n\t "), "");
+    EXPECT_EQ(trim_ascii_white_space("a b"), "a b");
+}
+
+TEST(IsWhiteSpace, AsciiAndUnicodeBlanksButNotZeroWidthOrControlCharacters) {
+    for (const char32_t blank : {U' ', U'\t', U'\n', U'\v', U'\f', U'\r', U'\x1C', U'\x85', U'\xA0', U'\x1680',
+                                 U'\x2000', U'\x200A', U'\x2028', U'\x2029', U'\x202F', U'\x205F', U'\x3000'}) {
+        EXPECT_TRUE(is_white_space(blank)) << static_cast<unsigned>(blank);
+    }
+    for (const char32_t other : {U'a', U'\0', U'\x08', U'\x200B', U'\xFEFF', U'\x3001'}) {
+        EXPECT_FALSE(is_white_space(other)) << static_cast<unsigned>(other);
+    }
+}
+
+}  // namespace
+}  // namespace vitrell::text

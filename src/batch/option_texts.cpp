@@ -4,57 +4,44 @@ namespace vitrell::batch {
 
 namespace {
 
-struct FormatName {
-    OutputFormat format;
-    std::string_view name;
-};
-
-constexpr std::array<FormatName, 2> FORMAT_NAMES = {{
+// In the order of the window's format list.
+constexpr std::array<OptionText<OutputFormat>, 2> FORMAT_NAMES = {{
     {OutputFormat::png, "PNG"},
     {OutputFormat::tiff, "TIFF"},
 }};
 
+template <class Value, size_t N>
+std::vector<std::string_view> texts_of(const std::array<OptionText<Value>, N>& table) {
+    std::vector<std::string_view> texts;
+    for (const OptionText<Value>& row : table) texts.push_back(row.text);
+    return texts;
+}
+
+template <class Value, size_t N>
+std::string_view text_of(const std::array<OptionText<Value>, N>& table, Value value) {
+    for (const OptionText<Value>& row : table) {
+        if (row.value == value) return row.text;
+    }
+    return {};
+}
+
+template <class Value, size_t N>
+std::optional<Value> value_of(const std::array<OptionText<Value>, N>& table, std::string_view text) {
+    for (const OptionText<Value>& row : table) {
+        if (row.text == text) return row.value;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::vector<std::string_view> mode_labels() {
-    std::vector<std::string_view> labels;
-    for (const ModeLabel& entry : MODE_LABELS) labels.push_back(entry.label);
-    return labels;
-}
+std::vector<std::string_view> mode_labels() { return texts_of(MODE_LABELS); }
+std::string_view mode_label(Mode mode) { return text_of(MODE_LABELS, mode); }
+std::optional<Mode> mode_from_label(std::string_view label) { return value_of(MODE_LABELS, label); }
 
-std::string_view mode_label(Mode mode) {
-    for (const ModeLabel& entry : MODE_LABELS) {
-        if (entry.mode == mode) return entry.label;
-    }
-    return {};
-}
-
-std::optional<Mode> mode_from_label(std::string_view label) {
-    for (const ModeLabel& entry : MODE_LABELS) {
-        if (entry.label == label) return entry.mode;
-    }
-    return std::nullopt;
-}
-
-std::vector<std::string_view> output_format_names() {
-    std::vector<std::string_view> names;
-    for (const OutputFormat format : ALL_OUTPUT_FORMATS) names.push_back(output_format_name(format));
-    return names;
-}
-
-std::string_view output_format_name(OutputFormat format) {
-    for (const FormatName& entry : FORMAT_NAMES) {
-        if (entry.format == format) return entry.name;
-    }
-    return {};
-}
-
-std::optional<OutputFormat> output_format_from_name(std::string_view name) {
-    for (const FormatName& entry : FORMAT_NAMES) {
-        if (entry.name == name) return entry.format;
-    }
-    return std::nullopt;
-}
+std::vector<std::string_view> output_format_names() { return texts_of(FORMAT_NAMES); }
+std::string_view output_format_name(OutputFormat format) { return text_of(FORMAT_NAMES, format); }
+std::optional<OutputFormat> output_format_from_name(std::string_view name) { return value_of(FORMAT_NAMES, name); }
 
 std::string hex_color_text(Rgb color) {
     constexpr std::string_view DIGITS = "0123456789ABCDEF";

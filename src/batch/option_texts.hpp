@@ -12,13 +12,15 @@
 
 namespace vitrell::batch {
 
-struct ModeLabel {
-    Mode mode;
-    std::string_view label;
+// One row of a table that maps an option to the text that stands for it.
+template <class Value>
+struct OptionText {
+    Value value;
+    std::string_view text;
 };
 
 // In the order of the window's mode list.
-inline constexpr std::array<ModeLabel, 5> MODE_LABELS = {{
+inline constexpr std::array<OptionText<Mode>, 5> MODE_LABELS = {{
     {Mode::automatic, "自动（优先保留原透明）"},
     {Mode::keep_alpha, "仅保留原透明"},
     {Mode::remove_white, "去白底"},

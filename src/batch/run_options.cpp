@@ -11,28 +11,17 @@
 
 namespace vitrell::batch {
 
-namespace {
-
-int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 Rgb parse_hex_color(std::string_view text) {
     std::string_view digits = text::trim_white_space(text);
     while (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
     if (text::code_point_count(digits) != 6) {
         throw std::runtime_error("颜色格式应为 6 位十六进制，例如 #FFFFFF");
     }
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return hex_digit_value(c) >= 0; })) {
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return text::digit_value(c) >= 0; })) {
         throw std::runtime_error("“" + std::string(digits) + "” 不是有效的十六进制颜色值");
     }
     const auto channel = [&](size_t i) {
-        return static_cast<uint8_t>(hex_digit_value(digits[i]) * 16 + hex_digit_value(digits[i + 1]));
+        return static_cast<uint8_t>(text::digit_value(digits[i]) * 16 + text::digit_value(digits[i + 1]));
     };
     return {channel(0), channel(2), channel(4)};
 }

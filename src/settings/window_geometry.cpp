@@ -12,15 +12,6 @@ namespace vitrell {
 
 namespace {
 
-// A run of decimal digits at the front of `rest`, taken off it; empty when there is none.
-std::string_view take_digits(std::string_view& rest) {
-    size_t n = 0;
-    while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
-    const std::string_view digits = rest.substr(0, n);
-    rest.remove_prefix(n);
-    return digits;
-}
-
 bool take_char(std::string_view& rest, std::string_view allowed) {
     if (rest.empty() || allowed.find(rest.front()) == std::string_view::npos) return false;
     rest.remove_prefix(1);
@@ -42,14 +33,14 @@ struct SavedGeometry {
 // character and overflows the stack on a long enough text from a damaged settings file.
 std::optional<SavedGeometry> match_geometry(std::string_view text) {
     SavedGeometry geometry;
-    geometry.width = take_digits(text);
+    geometry.width = text::take_decimal_digits(text);
     if (geometry.width.empty() || !take_char(text, "x")) return std::nullopt;
-    geometry.height = take_digits(text);
+    geometry.height = text::take_decimal_digits(text);
     if (geometry.height.empty()) return std::nullopt;
     geometry.position = text;
     if (text.empty()) return geometry;
     for (int coordinate = 0; coordinate < 2; ++coordinate) {
-        if (!take_char(text, "+-") || take_digits(text).empty()) return std::nullopt;
+        if (!take_char(text, "+-") || text::take_decimal_digits(text).empty()) return std::nullopt;
     }
     if (!text.empty()) return std::nullopt;
     return geometry;

@@ -14,13 +14,6 @@ namespace {
 // Magnitudes saturate at 2^63, which is enough for either sign of a long long.
 constexpr uint64_t MAGNITUDE_CAP = uint64_t{1} << 63;
 
-int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 uint64_t push_digit(uint64_t value, int base, int digit) {
     const uint64_t b = static_cast<uint64_t>(base);
     const uint64_t d = static_cast<uint64_t>(digit);
@@ -53,14 +46,6 @@ std::optional<uint64_t> read_integer_magnitude(std::string_view text) {
         if (base != 10) text.remove_prefix(2);
     }
     return read_magnitude(text, base);
-}
-
-std::string_view take_decimal_digits(std::string_view& text) {
-    size_t n = 0;
-    while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
-    const std::string_view digits = text.substr(0, n);
-    text.remove_prefix(n);
-    return digits;
 }
 
 // A decimal number such as 12.9, .5, 5. or 1e2, truncated toward zero. Worked out on the
@@ -113,6 +98,14 @@ long long signed_value(uint64_t magnitude, bool negative) {
 }
 
 }  // namespace
+
+std::string_view take_decimal_digits(std::string_view& rest) {
+    size_t n = 0;
+    while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
+    const std::string_view digits = rest.substr(0, n);
+    rest.remove_prefix(n);
+    return digits;
+}
 
 std::optional<long long> read_whole_number(std::string_view text) {
     const bool negative = take_sign(text);

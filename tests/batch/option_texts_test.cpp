@@ -8,7 +8,7 @@ namespace {
 TEST(ModeLabels, AreTheWindowsTextsInTheOrderOfItsList) {
     EXPECT_EQ(mode_labels(), (std::vector<std::string_view>{"自动（优先保留原透明）", "仅保留原透明", "去白底", "去黑底",
                                                             "去指定颜色底"}));
-    for (size_t i = 0; i < ALL_MODES.size(); ++i) EXPECT_EQ(MODE_LABELS[i].mode, ALL_MODES[i]);
+    for (size_t i = 0; i < ALL_MODES.size(); ++i) EXPECT_EQ(MODE_LABELS[i].value, ALL_MODES[i]);
 }
 
 TEST(ModeLabels, MapBothWaysAndOnlyExactly) {

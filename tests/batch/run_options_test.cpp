@@ -92,15 +92,15 @@ TEST(ValidateRunRequest, BuildsTheOptionsWithTheThresholdLimited) {
 }
 
 TEST(ValidateRunRequest, MapsEveryLabelAndFormatNameOfTheWindowToItsOption) {
-    for (const ModeLabel& entry : MODE_LABELS) {
+    for (const OptionText<Mode>& entry : MODE_LABELS) {
         for (const OutputFormat format : ALL_OUTPUT_FORMATS) {
             RunRequest request = valid_request();
-            request.mode = entry.label;
+            request.mode = entry.text;
             request.output_format = output_format_name(format);
             const auto result = validate_run_request(request);
-            ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << entry.label;
-            EXPECT_EQ(std::get<ProcessOptions>(result).mode, entry.mode) << entry.label;
-            EXPECT_EQ(std::get<ProcessOptions>(result).output_format, format) << entry.label;
+            ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << entry.text;
+            EXPECT_EQ(std::get<ProcessOptions>(result).mode, entry.value) << entry.text;
+            EXPECT_EQ(std::get<ProcessOptions>(result).output_format, format) << entry.text;
         }
     }
 }

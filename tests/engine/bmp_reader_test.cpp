@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,9 @@
 
 namespace vitrell {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 using testing::as_bytes;
 using testing::BmpHeader;
@@ -237,24 +241,18 @@ TEST(BmpReader, DamagedOrUnsupportedHeadersFailWithAMessage) {
                                 .palette = PALETTE})},
     };
     for (const auto& [name, bytes] : cases) {
-        try {
-            read_bmp(as_bytes(bytes));
-            ADD_FAILURE() << name << " was accepted";
-        } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find("BMP"), std::string::npos) << name << ": " << error.what();
-        }
+        EXPECT_THAT([&] { (void)read_bmp(as_bytes(bytes)); },
+                    ThrowsMessage<std::runtime_error>(HasSubstr("BMP")))
+            << name;
     }
 }
 
 TEST(BmpReader, HugeClaimedSizeIsRefusedBeforeAllocating) {
     for (int32_t height : {100000, -100000}) {
         const std::string bytes = testing::make_bmp({.width = 100000, .height = height, .bits = 24});
-        try {
-            read_bmp(as_bytes(bytes));
-            ADD_FAILURE() << "100000x100000 was accepted";
-        } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find("图像尺寸过大"), std::string::npos) << error.what();
-        }
+        EXPECT_THAT([&] { (void)read_bmp(as_bytes(bytes)); },
+                    ThrowsMessage<std::runtime_error>(HasSubstr("图像尺寸过大")))
+            << "100000x100000";
     }
 }
 

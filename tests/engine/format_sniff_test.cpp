@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@
 
 namespace vitrell {
 namespace {
+
+using ::testing::ThrowsMessage;
 
 using testing::as_bytes;
 
@@ -90,12 +93,9 @@ TEST(ReadImageFile, UnrecognisedOrEmptyContentNamesTheFile) {
     };
     for (const auto& [name, bytes] : files) {
         testing::write_file(dir / name, bytes);
-        try {
-            read_image_file(dir / name);
-            ADD_FAILURE() << name << " was accepted";
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), std::string("无法识别的图像格式：") + name);
-        }
+        EXPECT_THAT([&] { (void)read_image_file(dir / name); },
+                    ThrowsMessage<std::runtime_error>(std::string("无法识别的图像格式：") + name))
+            << name;
     }
 }
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,11 @@
 
 namespace vitrell {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::ThrowsMessage;
 
 using testing::as_bytes;
 using testing::JpegColor;
@@ -113,12 +119,9 @@ TEST(JpegReader, UnreadableHeaderFailsWithTheCodecsMessage) {
         std::string("\xFF\xD8\xFF\x00garbage garbage", 19),
     };
     for (const std::string& bytes : cases) {
-        try {
-            read_jpeg(as_bytes(bytes));
-            ADD_FAILURE() << "accepted " << bytes.size() << " bytes";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STRNE(error.what(), "");
-        }
+        EXPECT_THAT([&] { (void)read_jpeg(as_bytes(bytes)); },
+                    ThrowsMessage<std::runtime_error>(Not(IsEmpty())))
+            << bytes.size() << " bytes";
     }
 }
 
@@ -131,12 +134,9 @@ TEST(JpegReader, HugeClaimedSizeIsRefusedBeforeDecoding) {
     const char side[2] = {'\xFF', '\xDC'};  // 65500, big-endian
     jpeg.replace(frame + 5, 2, side, 2);    // height
     jpeg.replace(frame + 7, 2, side, 2);    // width
-    try {
-        read_jpeg(as_bytes(jpeg));
-        ADD_FAILURE() << "a 65500x65500 image was accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("图像尺寸过大"), std::string::npos) << error.what();
-    }
+    EXPECT_THAT([&] { (void)read_jpeg(as_bytes(jpeg)); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("图像尺寸过大")))
+        << "a 65500x65500 image";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/output_folder.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -12,6 +13,8 @@
 
 namespace vitrell {
 namespace {
+
+using ::testing::ThrowsMessage;
 
 namespace fs = std::filesystem;
 
@@ -29,13 +32,9 @@ TEST(CreateOutputFolder, AFileInTheWayGivesTheFolderAndTheSystemsReason) {
     testing::TempDir dir;
     testing::write_file(dir / "taken", "a file");
     for (const fs::path& folder : {dir / "taken", dir / "taken" / "sub"}) {
-        try {
-            create_output_folder(folder);
-            ADD_FAILURE() << "made " << folder;
-        } catch (const std::runtime_error& error) {
-            EXPECT_EQ(error.what(), path_to_utf8(folder) + ": " +
-                                        std::make_error_code(std::errc::not_a_directory).message());
-        }
+        EXPECT_THAT([&] { (void)create_output_folder(folder); },
+                    ThrowsMessage<std::runtime_error>(path_to_utf8(folder) + ": " + std::make_error_code(std::errc::not_a_directory).message()))
+            << folder;
     }
     EXPECT_TRUE(fs::is_regular_file(dir / "taken"));
 }

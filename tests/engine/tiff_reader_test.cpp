@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,11 @@
 
 namespace vitrell {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::ThrowsMessage;
 
 using testing::as_bytes;
 using testing::Rgba8;
@@ -221,12 +227,9 @@ TEST(TiffReader, UnreadableFilesFailWithLibtiffsMessage) {
         {"directory cut off the end", last_page_missing.substr(0, last_page_missing.size() - 20)},
     };
     for (const auto& [name, bytes] : cases) {
-        try {
-            read_tiff(as_bytes(bytes));
-            ADD_FAILURE() << name << " was accepted";
-        } catch (const std::runtime_error& error) {
-            EXPECT_STRNE(error.what(), "") << name;
-        }
+        EXPECT_THAT([&] { (void)read_tiff(as_bytes(bytes)); },
+                    ThrowsMessage<std::runtime_error>(Not(IsEmpty())))
+            << name;
     }
 }
 
@@ -241,12 +244,9 @@ TEST(TiffReader, HugeClaimedSizeIsRefusedBeforeAllocating) {
         const char long_100000[] = {4, 0, 1, 0, 0, 0, '\xA0', '\x86', 1, 0};
         tiff.replace(entry + 2, 10, long_100000, 10);
     }
-    try {
-        read_tiff(as_bytes(tiff));
-        ADD_FAILURE() << "100000x100000 was accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("图像尺寸过大"), std::string::npos) << error.what();
-    }
+    EXPECT_THAT([&] { (void)read_tiff(as_bytes(tiff)); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("图像尺寸过大")))
+        << "100000x100000";
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,9 @@
 
 namespace vitrell {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 using testing::as_bytes;
 using testing::Rgba8;
@@ -114,12 +118,9 @@ TEST(WebpReader, IncompleteHeaderOrGarbageFails) {
         {"garbage", std::string("RIFF\x20\0\0\0WEBPVP8 \x14\0\0\0", 20) + std::string(20, '\x55')},
     };
     for (const auto& [name, bytes] : cases) {
-        try {
-            read_webp(as_bytes(bytes));
-            ADD_FAILURE() << name << " was accepted";
-        } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find("WebP"), std::string::npos) << name << ": " << error.what();
-        }
+        EXPECT_THAT([&] { (void)read_webp(as_bytes(bytes)); },
+                    ThrowsMessage<std::runtime_error>(HasSubstr("WebP")))
+            << name;
     }
 }
 
@@ -136,12 +137,9 @@ TEST(WebpReader, HugeCanvasIsRefusedBeforeAllocating) {
     const char height[3] = {'\x0F', '\xA4', '\x00'};  // 41999
     webp.replace(24, 3, width, 3);
     webp.replace(27, 3, height, 3);
-    try {
-        read_webp(as_bytes(webp));
-        ADD_FAILURE() << "a 100000x42000 canvas was accepted";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("图像尺寸过大"), std::string::npos) << error.what();
-    }
+    EXPECT_THAT([&] { (void)read_webp(as_bytes(webp)); },
+                ThrowsMessage<std::runtime_error>(HasSubstr("图像尺寸过大")))
+        << "a 100000x42000 canvas";
 }
 
 }  // namespace

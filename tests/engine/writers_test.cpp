@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <tiffio.h>
@@ -11,6 +12,9 @@
 
 namespace vitrell::testing {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 namespace fs = std::filesystem;
 
@@ -83,12 +87,8 @@ TEST(Writers, AMissingFolderFailsWithTheFileSystemMessage) {
     TempDir dir;
     const fs::path file = dir / "absent" / "out.tif";
     for (const auto& write : {write_png, write_tiff}) {
-        try {
-            write(pattern_rgba(2, 2, true), file);
-            ADD_FAILURE() << "no failure";
-        } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find(testing::missing_folder_text()), std::string::npos) << error.what();
-        }
+        EXPECT_THAT([&] { (void)write(pattern_rgba(2, 2, true), file); },
+                    ThrowsMessage<std::runtime_error>(HasSubstr(testing::missing_folder_text())));
         EXPECT_FALSE(fs::exists(dir / "absent"));
     }
 }

@@ -50,7 +50,7 @@ TEST(DecodeUtf8, ReadsOneWellFormedCharacterOrNone) {
     for (const Case& c : cases) {
         const CodePoint point = decode_utf8_at(c.text, c.at);
         EXPECT_EQ(point.length, c.length) << ::testing::PrintToString(c.text);
-        if (c.length > 0) EXPECT_EQ(point.value, c.value) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(point.value, c.value) << ::testing::PrintToString(c.text);
     }
 }
 

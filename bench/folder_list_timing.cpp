@@ -1,6 +1,8 @@
 // vitrell-folder-timing FOLDER: how long gathering FOLDER's image files takes, how long adding the
 // folder to a fresh window's job list takes (gathering, the list box refilled in one call, the
-// output-folder rule, and the redraw), and how long refilling the full list box alone takes.
+// output-folder rule, and the redraw), and how long refilling the full list box takes (removing
+// its last row, which refills it). The window is driven as the user drives it: the folder dialog
+// answers FOLDER and the buttons are pressed.
 // Prints "name seconds" lines for the benchmark script.
 // Needs a display (run it under xvfb-run).
 
@@ -12,8 +14,8 @@
 #include <vector>
 
 #include "batch/gather.hpp"
+#include "ui/main_window.hpp"
 #include "ui/root_window.hpp"
-#include "ui/transparent_batch_app.hpp"
 
 namespace {
 
@@ -36,21 +38,27 @@ int main(int argc, char** argv) {
     const double gather_seconds = seconds_since(start);
 
     ui::RootWindow root = ui::create_root();
+    tcl::Interpreter& interp = *root.interp;
+    // The folder dialog answers FOLDER at once.
+    interp.call({"proc", "tk_chooseDirectory", "args", tcl::TclObj::list({"return", argv[1]})});
     ui::AppEnvironment environment;
     environment.make_processor = [] { return std::make_shared<const Processor>(std::nullopt); };
-    ui::TransparentBatchApp app(root, environment);
-    root.interp->update();
+    ui::MainWindow window(root, environment);
+    interp.update();
     start = std::chrono::steady_clock::now();
-    app._add_paths(inputs, false);
-    root.interp->update();
+    interp.call({".main.import.add_folder", "invoke"});
+    interp.update();
     const double add_seconds = seconds_since(start);
+    const auto listed = [&] { return std::stoul(interp.call({".main.files.list", "size"}).text()); };
+    const size_t added = listed();
 
     start = std::chrono::steady_clock::now();
-    app._refresh_file_list();
-    root.interp->update();
+    interp.call({".main.files.list", "selection", "set", "end"});
+    interp.call({".main.import.remove_selected", "invoke"});
+    interp.update();
     const double refresh_seconds = seconds_since(start);
 
     std::printf("files %zu\ngather %.6f\nadd_folder %.6f\nrefresh_list %.6f\n", gathered, gather_seconds,
                 add_seconds, refresh_seconds);
-    return app.file_paths().size() == gathered ? 0 : 1;
+    return added == gathered && listed() + 1 == gathered ? 0 : 1;
 }

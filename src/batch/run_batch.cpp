@@ -47,11 +47,12 @@ std::string joined_notes(const std::vector<std::string>& notes) {
 }  // namespace
 
 void run_batch(const BatchSteps& steps, std::span<const std::string> files, const fs::path& out_dir,
-               const ProcessOptions& options, const std::function<void(BatchRecord)>& put) {
+               const ProcessOptions& options, const std::function<void(BatchRecord)>& put,
+               std::stop_token stop) {
     const int total = static_cast<int>(files.size());
     DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
     RunOutputNames names(files, out_dir);
-    for (int index = 1; index <= total; ++index) {
+    for (int index = 1; index <= total && !stop.stop_requested(); ++index) {
         const fs::path source = path_from_utf8(files[static_cast<size_t>(index - 1)]);
         std::string prefix = "[";
         prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
+#include <utility>
 
 #include "batch/batch_records.hpp"
 #include "engine/processor.hpp"
@@ -24,23 +26,27 @@ struct BatchSteps {
 // the result deserves a second look, see result_notes) then one ProgressRecord; after the last, one
 // DoneRecord. A failing file is reported and the run goes on;
 // no failure of a file escapes (`put` itself must not throw). No output replaces another output of
-// the run or one of its sources (RunOutputNames).
+// the run or one of its sources (RunOutputNames). A stop requested through `stop` is honoured
+// between files: no further file is started, and the DoneRecord counts the files handled so far
+// against the whole list.
 void run_batch(const BatchSteps& steps, std::span<const std::string> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
-               const std::function<void(BatchRecord)>& put);
+               const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
+
+// The engine's own steps; `processor` must outlive them.
+[[nodiscard]] inline BatchSteps engine_steps(const Processor& processor) {
+    return {[&processor](const std::filesystem::path& source, const ProcessOptions& run_options) {
+                return processor.apply_mode(source, run_options);
+            },
+            [&processor](const RgbaImage& image, const std::filesystem::path& destination,
+                         OutputFormat format) { processor.save_image(image, destination, format); }};
+}
 
 inline void run_batch(const Processor& processor,
                       std::span<const std::string> files,
                       const std::filesystem::path& out_dir, const ProcessOptions& options,
-                      const std::function<void(BatchRecord)>& put) {
-    const BatchSteps steps{
-        [&](const std::filesystem::path& source, const ProcessOptions& run_options) {
-            return processor.apply_mode(source, run_options);
-        },
-        [&](const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format) {
-            processor.save_image(image, destination, format);
-        }};
-    run_batch(steps, files, out_dir, options, put);
+                      const std::function<void(BatchRecord)>& put, std::stop_token stop = {}) {
+    run_batch(engine_steps(processor), files, out_dir, options, put, std::move(stop));
 }
 
 }  // namespace vitrell::batch

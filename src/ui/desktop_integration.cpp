@@ -1,75 +1,84 @@
-// Drops from the desktop's file manager, and showing the output folder in it.
+#include "ui/desktop_integration.hpp"
 
 #include <exception>
+#include <filesystem>
+#include <vector>
 
+#include "engine/output_folder.hpp"
 #include "text/white_space.hpp"
 #include "engine/utf8_path.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/drop_paths.hpp"
 #include "ui/folder_opener.hpp"
-#include "engine/output_folder.hpp"
 #include "ui/tcl/tcl_error.hpp"
-#include "ui/transparent_batch_app.hpp"
+#include "ui/tk_grid.hpp"
 
 namespace vitrell::ui {
 
 namespace {
+
+constexpr std::string_view NO_DND_LOG_LINE = "未检测到 tkdnd：拖入功能不可用，但按钮导入可正常使用。";
+// The drop layer's answer for a drop the window took.
 constexpr const char* DROP_HANDLED = "break";
+
 }  // namespace
 
-void TransparentBatchApp::_register_drop_target(const std::string& widget, DropHandler handler) {
-    if (!root_.has_dnd || !root_.dnd_files) return;
-    try {
-        interp_.call({"tkdnd::drop_target", "register", widget, *root_.dnd_files});
-    } catch (const tcl::TclError&) {
-        return;  // this target takes no drops
-    }
-    try {
-        const std::string on_drop = _command("on_drop", [this, handler](const std::vector<std::string>& args) {
-            return (this->*handler)(args.empty() ? std::string() : args.front());
-        });
-        // tkdnd puts the drop data, quoted as one word, in place of %D.
-        interp_.call({"bind", widget, "<<Drop>>", tcl::TclObj::list({on_drop, "%D"}).text()});
-    } catch (const tcl::TclError&) {
-        // Registered but deaf: drops there do nothing.
-    }
-}
+DesktopIntegration::DesktopIntegration(const RootWindow& root, const std::string& button_panel,
+                                       JobListPanel& jobs, LogPanel& log)
+    : interp_(*root.interp), dnd_files_(root.dnd_files), jobs_(jobs), commands_(interp_) {
+    const std::string open = child_path(button_panel, "open_output");
+    interp_.call({"ttk::button", open, "-text", "打开输出目录", "-command",
+                  commands_.add("open_output_dir", [this] { open_output_folder(); })});
+    const int column = std::stoi(interp_.call({"grid", "size", button_panel}).elements().at(0).text());
+    grid(interp_, open, {0, column, 1, "", {0, 8}, 8});
 
-void TransparentBatchApp::_bind_root_dnd() {
-    if (!root_.has_dnd || !root_.dnd_files) {
-        log(NO_DND_LOG_LINE);
+    if (!dnd_files_) {
+        log.log(NO_DND_LOG_LINE);
         return;
     }
+    take_drops(jobs_.list_widget(), &DesktopIntegration::drop_on_list);
+    // The whole panel takes drops, not only the field.
+    take_drops(jobs_.output_panel(), &DesktopIntegration::drop_on_output_panel);
     try {
-        interp_.call({"tkdnd::drop_target", "register", root_.path, *root_.dnd_files});
+        interp_.call({"tkdnd::drop_target", "register", root.path, *dnd_files_});
     } catch (const tcl::TclError&) {
         // Drops elsewhere in the window were never acted on anyway.
     }
 }
 
-std::vector<std::string> TransparentBatchApp::_parse_drop_paths(std::string_view data) const {
-    return parse_drop_paths(data);
+void DesktopIntegration::take_drops(const std::string& widget,
+                                    void (DesktopIntegration::*on_drop)(std::string_view data)) {
+    try {
+        interp_.call({"tkdnd::drop_target", "register", widget, *dnd_files_});
+    } catch (const tcl::TclError&) {
+        return;  // this target takes no drops
+    }
+    try {
+        const std::string command = commands_.add("on_drop", [this, on_drop](const std::vector<std::string>& args) {
+            (this->*on_drop)(args.empty() ? std::string_view() : std::string_view(args.front()));
+            return std::string(DROP_HANDLED);
+        });
+        // The drop layer puts the drop data, quoted as one word, in place of %D.
+        interp_.call({"bind", widget, "<<Drop>>", tcl::TclObj::list({command, "%D"}).text()});
+    } catch (const tcl::TclError&) {
+        // Registered but deaf: drops there do nothing.
+    }
 }
 
-std::string TransparentBatchApp::_on_drop_to_file_area(std::string_view data) {
-    std::vector<std::string> items = _parse_drop_paths(data);
+void DesktopIntegration::drop_on_list(std::string_view data) {
+    std::vector<std::string> items = parse_drop_paths(data);
     for (std::string& item : items) item = dropped_path(item);
-    _add_paths(items, true);
-    return DROP_HANDLED;
+    jobs_.replace_with(items);
 }
 
-std::string TransparentBatchApp::_on_drop_to_output_area(std::string_view data) {
-    const std::vector<std::string> items = _parse_drop_paths(data);
-    if (items.empty()) return DROP_HANDLED;
-    const std::string folder = dropped_output_folder(dropped_path(items.front()));
-    user_set_output_ = true;
-    output_dir_var_->set(folder);
-    log("输出目录已通过拖入设置为：" + folder);
-    return DROP_HANDLED;
+void DesktopIntegration::drop_on_output_panel(std::string_view data) {
+    const std::vector<std::string> items = parse_drop_paths(data);
+    if (items.empty()) return;
+    jobs_.use_dropped_output_folder(dropped_output_folder(dropped_path(items.front())));
 }
 
-void TransparentBatchApp::open_output_dir() {
-    const std::string folder_text(text::trim_white_space(output_dir_var_->get()));
+void DesktopIntegration::open_output_folder() {
+    const std::string folder_text(text::trim_white_space(jobs_.output_folder()));
     if (folder_text.empty()) {
         show_info(interp_, "当前还没有可打开的输出目录。");
         return;

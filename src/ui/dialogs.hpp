@@ -17,16 +17,16 @@ struct FileFilter {
 };
 
 // The files the user picked (several allowed); empty when the dialog was cancelled.
-std::vector<std::string> ask_open_files(tcl::Interpreter& interp, std::string_view title,
+[[nodiscard]] std::vector<std::string> ask_open_files(tcl::Interpreter& interp, std::string_view title,
                                         const std::vector<FileFilter>& filters);
 
 // The folder the user picked; nothing when the dialog was cancelled.
-std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_view title);
+[[nodiscard]] std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_view title);
 
 // The colour picked in Tk's colour dialog over `parent` as "#rrggbb"; nothing when the user
 // cancelled. Without `initial` the dialog starts from its own default. Throws TclError when the
 // dialog refuses the starting colour.
-std::optional<std::string> ask_color(tcl::Interpreter& interp, std::string_view parent,
+[[nodiscard]] std::optional<std::string> ask_color(tcl::Interpreter& interp, std::string_view parent,
                                      std::string_view title, std::optional<std::string_view> initial);
 
 // Message boxes with the program's title and a single OK button.

@@ -7,7 +7,7 @@ namespace vitrell::ui {
 
 namespace {
 
-bool load_tkdnd(tcl::Interpreter& interp) {
+[[nodiscard]] bool load_tkdnd(tcl::Interpreter& interp) {
     try {
         interp.call({"package", "require", "tkdnd"});
         return true;
@@ -21,8 +21,7 @@ bool load_tkdnd(tcl::Interpreter& interp) {
 RootWindow create_root() {
     RootWindow root;
     root.interp = tcl::Interpreter::create_with_tk();
-    root.has_dnd = load_tkdnd(*root.interp) || install_native_file_drops(*root.interp);
-    if (root.has_dnd) root.dnd_files = DND_FILES_TYPE;
+    if (load_tkdnd(*root.interp) || install_native_file_drops(*root.interp)) root.dnd_files = DND_FILES_TYPE;
     return root;
 }
 

@@ -27,7 +27,7 @@ struct GridCell {
 };
 
 // "." for the root's children, "<parent>.<name>" below that.
-std::string child_path(std::string_view parent, std::string_view name);
+[[nodiscard]] std::string child_path(std::string_view parent, std::string_view name);
 
 void grid(tcl::Interpreter& interp, const std::string& widget, const GridCell& cell);
 // Packs side by side from the left, as the inner frames of the parameters panel do.

@@ -6,6 +6,7 @@
 #include <map>
 #include <new>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,7 +62,7 @@ struct Collected {
 };
 
 Collected run(const BatchSteps& steps, const std::vector<std::string>& files, const fs::path& out_dir,
-              const ProcessOptions& options = {}) {
+              const ProcessOptions& options = {}, std::stop_token stop = {}) {
     Collected collected;
     run_batch(steps, files, out_dir, options, [&](BatchRecord record) {
         if (auto* log = std::get_if<LogRecord>(&record)) {
@@ -74,7 +75,7 @@ Collected run(const BatchSteps& steps, const std::vector<std::string>& files, co
             collected.done.push_back(std::get<DoneRecord>(record));
             collected.kinds.push_back('d');
         }
-    });
+    }, std::move(stop));
     return collected;
 }
 
@@ -206,6 +207,40 @@ TEST(RunBatch, AFailedFileGetsNoNote) {
     engine.fail_saving["a.png"] = [] { throw std::runtime_error("No space left on device"); };
     const Collected result = run(engine.steps(), {"/in/a.png"}, "/out");
     EXPECT_EQ(result.lines, std::vector<std::string>{"[1/1] 失败：a.png | No space left on device"});
+}
+
+// A stop asked for while a file is being handled lets that file finish and starts no other; the
+// tally still arrives, counting against the whole list.
+TEST(RunBatch, AStopIsHonouredBetweenFiles) {
+    const struct {
+        int stop_during;  // the file (from 1) whose processing asks for the stop; 0: before the run
+        std::vector<std::string> lines;
+        std::vector<char> kinds;
+    } cases[] = {
+        {0, {}, {'d'}},
+        {1, {"[1/3] 完成：a.png -> a.png"}, {'l', 'p', 'd'}},
+        {2, {"[1/3] 完成：a.png -> a.png", "[2/3] 完成：b.png -> b.png"}, {'l', 'p', 'l', 'p', 'd'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop_during);
+        std::stop_source stop;
+        if (c.stop_during == 0) stop.request_stop();
+        int processed = 0;
+        const BatchSteps steps{[&](const fs::path&, const ProcessOptions&) {
+                                   if (++processed == c.stop_during) stop.request_stop();
+                                   return ProcessedImage{testing::solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
+                               },
+                               [](const RgbaImage&, const fs::path&, OutputFormat) {}};
+        const Collected result =
+            run(steps, {"/in/a.png", "/in/b.png", "/in/c.png"}, "/out", ProcessOptions{}, stop.get_token());
+        EXPECT_EQ(processed, c.stop_during);
+        EXPECT_EQ(result.lines, c.lines);
+        EXPECT_EQ(result.kinds, c.kinds);
+        ASSERT_EQ(result.done.size(), 1u);
+        EXPECT_EQ(result.done[0].ok, c.stop_during);
+        EXPECT_EQ(result.done[0].failed, 0);
+        EXPECT_EQ(result.done[0].total, 3);
+    }
 }
 
 TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {

@@ -103,6 +103,27 @@ TEST_F(TclLayerTest, CommandLivesExactlyAsLongAsItsOwner) {
     EXPECT_EQ(interp->call({"info", "commands", name}).text(), "");
 }
 
+// The set grows as a panel is built; every command stays callable and all go with the set.
+TEST_F(TclLayerTest, CommandSetKeepsEachCommandUntilTheSetGoes) {
+    std::vector<std::string> names;
+    std::vector<int> calls(20, 0);
+    {
+        CommandSet commands(*interp);
+        for (size_t i = 0; i < calls.size(); ++i) {
+            names.push_back(i % 2 == 0 ? commands.add("plain", [&calls, i] { ++calls[i]; })
+                                       : commands.add("with_args", [&calls, i](const std::vector<std::string>& args) {
+                                             calls[i] += static_cast<int>(args.size());
+                                             return std::string("ok");
+                                         }));
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(interp->call({names[i], "a", "b"}).text(), i % 2 == 0 ? "" : "ok") << i;
+        }
+    }
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i], i % 2 == 0 ? 1 : 2) << i;
+    for (const std::string& name : names) EXPECT_EQ(interp->call({"info", "commands", name}).text(), "") << name;
+}
+
 TEST_F(TclLayerTest, CommandDeletedFromTclLeavesOwnerHarmless) {
     int calls = 0;
     auto command = std::make_unique<Command>(*interp, "renamed", [&] { ++calls; });

@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* OUTPUT_PANEL = ".main.output";
-
 class DesktopTest : public WindowTest {
 protected:
     fs::path make_file(const fs::path& relative) {
@@ -45,28 +43,29 @@ protected:
 
 TEST_F(DesktopTest, FolderDroppedOnTheListReplacesIt) {
     open_window();
-    const fs::path old = make_file("old/keep.png");
-    app()._add_paths(std::vector<std::string>{text(old)}, false);
+    answer_open_files({make_file("old/keep.png")});
+    press(ADD_FILES_BUTTON);
     const fs::path b = make_file("drop/sub/b.webp");
     const fs::path a = make_file("drop/a.PNG");
     make_file("drop/readme.txt");
 
-    EXPECT_EQ(app()._on_drop_to_file_area(drop_data({temp.path() / "drop"})), "break");
+    EXPECT_EQ(deliver_drop(FILE_LIST, drop_data({temp.path() / "drop"})), "break");
     EXPECT_EQ(listed_rows(), path_texts({a, b}));
     EXPECT_EQ(log_lines().back(), "已替换导入，共 2 个文件。");
-    EXPECT_EQ(app().output_dir_var().get(), text(a.parent_path() / path_from_utf8("透明输出")));
+    EXPECT_EQ(shown(OUTPUT_FIELD), text(a.parent_path() / path_from_utf8("透明输出")));
 }
 
 TEST_F(DesktopTest, DropWithoutImagesLeavesListAndOutputFolder) {
     open_window();
     const fs::path kept = make_file("keep.jpg");
-    app()._add_paths(std::vector<std::string>{text(kept)}, false);
-    const std::string output = app().output_dir_var().get();
+    answer_open_files({kept});
+    press(ADD_FILES_BUTTON);
+    const std::string output = shown(OUTPUT_FIELD);
 
     const std::string data = drop_data({make_file("a.txt"), make_file("b.psd"), temp.path() / "missing.png"});
-    EXPECT_EQ(app()._on_drop_to_file_area(data), "break");
+    EXPECT_EQ(deliver_drop(FILE_LIST, data), "break");
     EXPECT_EQ(listed_rows(), path_texts({kept}));
-    EXPECT_EQ(app().output_dir_var().get(), output);
+    EXPECT_EQ(shown(OUTPUT_FIELD), output);
     EXPECT_EQ(log_lines().back(), "未找到可处理的图片文件。");
 }
 
@@ -84,50 +83,56 @@ TEST_F(DesktopTest, DropOnTheOutputPanelSetsAndLocksTheFolder) {
         TearDown();
         SetUp();
         open_window();
-        EXPECT_EQ(app()._on_drop_to_output_area(drop_data(c.dropped)), "break");
-        EXPECT_TRUE(app().user_set_output());
-        EXPECT_EQ(app().output_dir_var().get(), text(c.expected));
+        EXPECT_EQ(deliver_drop(OUTPUT_PANEL, drop_data(c.dropped)), "break");
+        EXPECT_EQ(shown(OUTPUT_FIELD), text(c.expected));
         EXPECT_EQ(log_lines().back(), "输出目录已通过拖入设置为：" + text(c.expected));
 
         // Locked: a later drop onto the list no longer moves it.
-        app()._on_drop_to_file_area(drop_data({make_file("elsewhere/x.png")}));
-        EXPECT_EQ(app().output_dir_var().get(), text(c.expected));
+        deliver_drop(FILE_LIST, drop_data({make_file("elsewhere/x.png")}));
+        EXPECT_EQ(listed_rows().size(), 1u);
+        EXPECT_EQ(shown(OUTPUT_FIELD), text(c.expected));
     }
 }
 
 TEST_F(DesktopTest, EmptyDropOnTheOutputPanelChangesNothing) {
     open_window();
     const std::vector<std::string> log_before = log_lines();
-    EXPECT_EQ(app()._on_drop_to_output_area("{} {\"\"}"), "break");
-    EXPECT_FALSE(app().user_set_output());
-    EXPECT_EQ(app().output_dir_var().get(), "");
+    EXPECT_EQ(deliver_drop(OUTPUT_PANEL, "{} {\"\"}"), "break");
+    EXPECT_EQ(shown(OUTPUT_FIELD), "");
     EXPECT_EQ(log_lines(), log_before);
+    // Nothing was fixed: the folder still follows the list.
+    const fs::path a = make_file("a.png");
+    answer_open_files({a});
+    press(ADD_FILES_BUTTON);
+    EXPECT_EQ(shown(OUTPUT_FIELD), text(a.parent_path() / path_from_utf8("透明输出")));
 }
 
 TEST_F(DesktopTest, RealDropsFromTheDesktopReachBothTargets) {
-    ASSERT_TRUE(root_.has_dnd) << "a drop target is needed for this test";
+    ASSERT_TRUE(root_.dnd_files) << "a drop target is needed for this test";
     open_window();
     const fs::path a = make_file(path_from_utf8("my pictures/图 a.png"));
     const fs::path b = make_file("b.bmp");
-    drop_files_on(interp(), app().file_listbox(), {a, b});
+    drop_files_on(interp(), FILE_LIST, {a, b});
     EXPECT_EQ(listed_rows(), path_texts({a, b}));
 
     const fs::path folder = temp.path() / "out folder";
     drop_files_on(interp(), OUTPUT_PANEL, {folder, temp.path()});
-    EXPECT_EQ(app().output_dir_var().get(), text(folder));
-    EXPECT_TRUE(app().user_set_output());
+    EXPECT_EQ(shown(OUTPUT_FIELD), text(folder));
+    // Fixed: adding files elsewhere leaves it.
+    answer_open_files({make_file("elsewhere/c.png")});
+    press(ADD_FILES_BUTTON);
+    EXPECT_EQ(shown(OUTPUT_FIELD), text(folder));
 
     // The output field itself is not a target of its own; the panel takes the drop for it.
-    EXPECT_EQ(interp().call({"bind", ".main.output.dir", "<<Drop>>"}).text(), "");
+    EXPECT_EQ(interp().call({"bind", OUTPUT_FIELD, "<<Drop>>"}).text(), "");
 }
 
 TEST_F(DesktopTest, WithoutTkdndTheLogSaysSoAndNothingTakesDrops) {
-    root_.has_dnd = false;
     root_.dnd_files.reset();
     open_window();
     EXPECT_EQ(log_lines(), (std::vector<std::string>{
                                "软件已就绪。", "未检测到 tkdnd：拖入功能不可用，但按钮导入可正常使用。"}));
-    for (const std::string& widget : {app().file_listbox(), std::string(OUTPUT_PANEL), std::string(".")}) {
+    for (const std::string& widget : {std::string(FILE_LIST), std::string(OUTPUT_PANEL), std::string(".")}) {
         EXPECT_EQ(interp().call({"bind", widget, "<<DropTargetTypes>>"}).text(), "") << widget;
         EXPECT_EQ(interp().call({"bind", widget, "<<Drop>>"}).text(), "") << widget;
     }
@@ -137,7 +142,7 @@ TEST_F(DesktopTest, RefusedRegistrationIsIgnoredAndLeavesTheTargetUnbound) {
     interp().eval_script("proc tkdnd::drop_target {args} { error {no drop targets today} }");
     open_window();
     EXPECT_EQ(log_lines(), std::vector<std::string>{"软件已就绪。"});
-    EXPECT_EQ(interp().call({"bind", app().file_listbox(), "<<Drop>>"}).text(), "");
+    EXPECT_EQ(interp().call({"bind", FILE_LIST, "<<Drop>>"}).text(), "");
     EXPECT_EQ(interp().call({"bind", OUTPUT_PANEL, "<<Drop>>"}).text(), "");
 }
 
@@ -180,7 +185,7 @@ TEST_F(OpenOutputTest, EmptyOrBlankFieldShowsTheInfoBoxOnly) {
     ScopedEnvironmentVariable no_opener("PATH", text(temp.path() / "bin"));
     for (const char* field : {"", "  \t "}) {
         interp().call({"set", "::test::calls", ""});
-        app().output_dir_var().set(field);
+        set_shown(OUTPUT_FIELD, field);
         press(OPEN_OUTPUT_BUTTON);
         expect_one_box("info", "当前还没有可打开的输出目录。");
     }
@@ -190,7 +195,7 @@ TEST_F(OpenOutputTest, NewFolderIsCreatedAndHandedToTheOpenerAsOneArgument) {
     install_recording_opener();
     ScopedEnvironmentVariable opener_only("PATH", text(temp.path() / "bin"));
     const fs::path folder = temp.path() / path_from_utf8("输出 $HOME `id` 'x'/新 文件夹 $(id)");
-    app().output_dir_var().set("  " + text(folder) + " ");
+    set_shown(OUTPUT_FIELD, "  " + text(folder) + " ");
     press(OPEN_OUTPUT_BUTTON);
 
     EXPECT_TRUE(fs::is_directory(folder));
@@ -218,7 +223,7 @@ TEST_F(OpenOutputTest, OpenerThatCannotStartShowsTheErrorBox) {
         ScopedEnvironmentVariable path("PATH", text(bin.path()));
         interp().call({"set", "::test::calls", ""});
         const fs::path folder = temp.path() / ("made anyway " + std::to_string(c.error));
-        app().output_dir_var().set(text(folder));
+        set_shown(OUTPUT_FIELD, text(folder));
         press(OPEN_OUTPUT_BUTTON);
         EXPECT_TRUE(fs::is_directory(folder));
         expect_one_box("error", "打开输出目录失败：xdg-open: " + std::generic_category().message(c.error));
@@ -227,7 +232,7 @@ TEST_F(OpenOutputTest, OpenerThatCannotStartShowsTheErrorBox) {
 
 TEST_F(OpenOutputTest, FolderThatCannotBeCreatedShowsTheErrorBox) {
     const fs::path blocker = make_file("blocker");
-    app().output_dir_var().set(text(blocker / "sub"));
+    set_shown(OUTPUT_FIELD, text(blocker / "sub"));
     press(OPEN_OUTPUT_BUTTON);
 
     const std::vector<DialogCall> boxes = message_boxes();

@@ -32,6 +32,11 @@ protected:
     static std::string output_beside(const fs::path& file) {
         return text(file.parent_path() / path_from_utf8("透明输出"));
     }
+    static std::string drop_data(const std::vector<fs::path>& paths) {
+        std::vector<tcl::TclObj> items;
+        for (const fs::path& path : paths) items.emplace_back(text(path));
+        return tcl::TclObj::list(items).text();
+    }
     void add_files(const std::vector<fs::path>& files) {
         answer_open_files(files);
         press(ADD_FILES_BUTTON);
@@ -39,12 +44,12 @@ protected:
     // A locked output folder outlives adding a file elsewhere, removing a row and clearing the list.
     void expect_folder_kept_through_list_changes(const std::string& kept) {
         add_files({make_file("elsewhere/b.png")});
-        EXPECT_EQ(app().output_dir_var().get(), kept);
-        interp().call({app().file_listbox(), "selection", "set", 0});
+        EXPECT_EQ(shown(OUTPUT_FIELD), kept);
+        interp().call({FILE_LIST, "selection", "set", 0});
         press(REMOVE_BUTTON);
-        EXPECT_EQ(app().output_dir_var().get(), kept);
+        EXPECT_EQ(shown(OUTPUT_FIELD), kept);
         press(CLEAR_BUTTON);
-        EXPECT_EQ(app().output_dir_var().get(), kept);
+        EXPECT_EQ(shown(OUTPUT_FIELD), kept);
     }
 
     TempDir temp;
@@ -59,8 +64,7 @@ TEST_F(JobListTest, AddFilesMergesSupportedFilesAndSaysHowManyWereAdded) {
     add_files({a, notes, b, dot_png});
     EXPECT_EQ(log_lines().back(), "已新增 2 个文件，当前共 2 个。");
     EXPECT_EQ(listed_rows(), path_texts({a, b}));
-    EXPECT_EQ(app().file_paths(), path_texts({a, b}));
-    EXPECT_EQ(app().output_dir_var().get(), output_beside(a));
+    EXPECT_EQ(shown(OUTPUT_FIELD), output_beside(a));
 
     add_files({b, a});
     EXPECT_EQ(log_lines().back(), "已新增 0 个文件，当前共 2 个。");
@@ -98,7 +102,7 @@ TEST_F(JobListTest, FileDialogAsksForSeveralImagesWithAPatternListFilter) {
 TEST_F(JobListTest, CancelledDialogsChangeNothingAndLogNothing) {
     add_files({make_file("a.png")});
     const std::vector<std::string> log_before = log_lines();
-    const std::string output_before = app().output_dir_var().get();
+    const std::string output_before = shown(OUTPUT_FIELD);
 
     answer_directory("");  // the file dialog answers an empty list
     press(ADD_FILES_BUTTON);
@@ -109,21 +113,31 @@ TEST_F(JobListTest, CancelledDialogsChangeNothingAndLogNothing) {
 
     EXPECT_EQ(dialog_calls().size(), 4u);
     EXPECT_EQ(log_lines(), log_before);
-    EXPECT_EQ(app().output_dir_var().get(), output_before);
-    EXPECT_EQ(app().file_paths().size(), 1u);
-    EXPECT_FALSE(app().user_set_output());
+    EXPECT_EQ(shown(OUTPUT_FIELD), output_before);
+    EXPECT_EQ(listed_rows().size(), 1u);
+    // The cancelled folder dialog fixed nothing: the folder still follows the list.
+    press(CLEAR_BUTTON);
+    const fs::path b = make_file("other/b.png");
+    add_files({b});
+    EXPECT_EQ(shown(OUTPUT_FIELD), output_beside(b));
 }
 
+// Adding through the file dialog, and replacing through a drop onto the list.
 TEST_F(JobListTest, NothingFoundKeepsListAndOutputFolder) {
     const fs::path a = make_file("a.png");
     add_files({a});
     make_file("docs/readme.txt");
+    const std::vector<fs::path> nothing_usable = {temp.path() / "docs", "", temp / "missing.png"};
     for (bool replace : {false, true}) {
-        app()._add_paths(std::vector<std::string>{text(temp.path() / "docs"), "", text(temp / "missing.png")},
-                         replace);
+        SCOPED_TRACE(replace ? "dropped" : "added");
+        if (replace) {
+            EXPECT_EQ(deliver_drop(FILE_LIST, drop_data(nothing_usable)), "break");
+        } else {
+            add_files(nothing_usable);
+        }
         EXPECT_EQ(log_lines().back(), "未找到可处理的图片文件。");
         EXPECT_EQ(listed_rows(), path_texts({a}));
-        EXPECT_EQ(app().output_dir_var().get(), output_beside(a));
+        EXPECT_EQ(shown(OUTPUT_FIELD), output_beside(a));
     }
 }
 
@@ -131,10 +145,10 @@ TEST_F(JobListTest, ReplaceMakesTheGatheredFilesTheWholeList) {
     add_files({make_file("old/a.png"), make_file("old/b.png")});
     const fs::path n1 = make_file("new/1.png");
     const fs::path n2 = make_file("new/2.tif");
-    app()._add_paths(std::vector<std::string>{text(n2), text(temp.path() / "new")}, true);
+    deliver_drop(FILE_LIST, drop_data({n2, temp.path() / "new"}));
     EXPECT_EQ(log_lines().back(), "已替换导入，共 2 个文件。");
     EXPECT_EQ(listed_rows(), path_texts({n2, n1}));
-    EXPECT_EQ(app().output_dir_var().get(), output_beside(n2));
+    EXPECT_EQ(shown(OUTPUT_FIELD), output_beside(n2));
 }
 
 TEST_F(JobListTest, FolderIsWalkedComponentByComponent) {
@@ -144,7 +158,7 @@ TEST_F(JobListTest, FolderIsWalkedComponentByComponent) {
     press(ADD_FOLDER_BUTTON);
     EXPECT_EQ(dialog_calls().back().option("-title"), "选择图片文件夹");
     EXPECT_EQ(listed_rows(), path_texts({x, b}));
-    EXPECT_EQ(app().output_dir_var().get(), output_beside(x));
+    EXPECT_EQ(shown(OUTPUT_FIELD), output_beside(x));
 }
 
 // An earlier run left its results in the default output folder; adding the photo folder again lists
@@ -166,7 +180,7 @@ TEST_F(JobListTest, AddingAFolderAgainPassesOverItsEarlierOutputFolder) {
     answer_directory(text(output_folder));
     press(ADD_FOLDER_BUTTON);
     EXPECT_EQ(log_lines().back(), "已新增 2 个文件，当前共 5 个。");
-    EXPECT_EQ(app().file_paths().size(), 5u);
+    EXPECT_EQ(listed_rows().size(), 5u);
 }
 
 TEST_F(JobListTest, RemoveSelectedRemovesExactlyTheSelectedRows) {
@@ -177,7 +191,7 @@ TEST_F(JobListTest, RemoveSelectedRemovesExactlyTheSelectedRows) {
         SCOPED_TRACE(::testing::PrintToString(selection));
         press(CLEAR_BUTTON);
         add_files(files);
-        for (int row : selection) interp().call({app().file_listbox(), "selection", "set", row});
+        for (int row : selection) interp().call({FILE_LIST, "selection", "set", row});
         const size_t log_length = log_lines().size();
 
         press(REMOVE_BUTTON);
@@ -186,28 +200,26 @@ TEST_F(JobListTest, RemoveSelectedRemovesExactlyTheSelectedRows) {
         for (int i = 0; i < 5; ++i) {
             if (std::find(selection.begin(), selection.end(), i) == selection.end()) kept.push_back(files[i]);
         }
-        EXPECT_EQ(app().file_paths(), path_texts(kept));
         EXPECT_EQ(listed_rows(), path_texts(kept));
-        EXPECT_EQ(interp().call({app().file_listbox(), "curselection"}).text(), "");
+        EXPECT_EQ(interp().call({FILE_LIST, "curselection"}).text(), "");
         EXPECT_EQ(log_lines().size(), log_length);
-        EXPECT_EQ(app().output_dir_var().get(), kept.empty() ? "" : output_beside(kept.front()));
+        EXPECT_EQ(shown(OUTPUT_FIELD), kept.empty() ? "" : output_beside(kept.front()));
     }
 }
 
 TEST_F(JobListTest, RemoveWithNothingSelectedDoesNothing) {
     add_files({make_file("a.png")});
-    app().output_dir_var().set("typed by hand");
+    set_shown(OUTPUT_FIELD, "typed by hand");
     press(REMOVE_BUTTON);
-    EXPECT_EQ(app().file_paths().size(), 1u);
-    EXPECT_EQ(app().output_dir_var().get(), "typed by hand");
+    EXPECT_EQ(listed_rows().size(), 1u);
+    EXPECT_EQ(shown(OUTPUT_FIELD), "typed by hand");
 }
 
 TEST_F(JobListTest, ClearEmptiesListAndFollowingOutputFolder) {
     add_files({make_file("a.png")});
     press(CLEAR_BUTTON);
-    EXPECT_TRUE(app().file_paths().empty());
     EXPECT_TRUE(listed_rows().empty());
-    EXPECT_EQ(app().output_dir_var().get(), "");
+    EXPECT_EQ(shown(OUTPUT_FIELD), "");
     EXPECT_EQ(log_lines().back(), "已清空待处理列表。");
     press(CLEAR_BUTTON);  // already empty: logged all the same
     const std::vector<std::string> lines = log_lines();
@@ -221,7 +233,7 @@ enum class FieldEdit { typed, pasted, shortened };
 
 class OutputFieldEditTest : public JobListTest, public ::testing::WithParamInterface<FieldEdit> {
 protected:
-    static constexpr const char* ENTRY = ".main.output.dir";
+    static constexpr const char* ENTRY = OUTPUT_FIELD;
     void replace_field_text(const std::string& text) {
         interp().call({ENTRY, "delete", 0, "end"});
         interp().call({ENTRY, "insert", 0, text});
@@ -231,7 +243,6 @@ protected:
 TEST_P(OutputFieldEditTest, AnEditedFolderIsKeptThroughAddingRemovingAndClearing) {
     const fs::path a = make_file("a.png");
     add_files({a});
-    ASSERT_FALSE(app().user_set_output());
     const std::string typed = text(temp.path() / "手动 {输出}");
     std::string kept = typed;
     switch (GetParam()) {
@@ -252,8 +263,7 @@ TEST_P(OutputFieldEditTest, AnEditedFolderIsKeptThroughAddingRemovingAndClearing
             kept.pop_back();
             break;
     }
-    EXPECT_EQ(app().output_dir_var().get(), kept);
-    EXPECT_TRUE(app().user_set_output());
+    EXPECT_EQ(shown(OUTPUT_FIELD), kept);
     expect_folder_kept_through_list_changes(kept);
 }
 
@@ -267,8 +277,7 @@ TEST_F(JobListTest, TheDerivedFolderDoesNotLockTheField) {
     add_files({a});
     press(CLEAR_BUTTON);
     add_files({b});
-    EXPECT_EQ(app().output_dir_var().get(), output_beside(b));
-    EXPECT_FALSE(app().user_set_output());
+    EXPECT_EQ(shown(OUTPUT_FIELD), output_beside(b));
 }
 
 TEST_F(JobListTest, ChosenOutputFolderStaysLockedForTheRestOfTheRun) {
@@ -276,15 +285,13 @@ TEST_F(JobListTest, ChosenOutputFolderStaysLockedForTheRestOfTheRun) {
     answer_directory(chosen);
     press(CHOOSE_OUTPUT_BUTTON);
     EXPECT_EQ(dialog_calls().back().option("-title"), "选择输出目录");
-    EXPECT_TRUE(app().user_set_output());
-    EXPECT_EQ(app().output_dir_var().get(), chosen);
+    EXPECT_EQ(shown(OUTPUT_FIELD), chosen);
     EXPECT_EQ(log_lines().back(), "输出目录已手动设置为：" + chosen);
 
     expect_folder_kept_through_list_changes(chosen);
     EXPECT_EQ(log_lines().back(), "已清空待处理列表。");
-    EXPECT_TRUE(app().user_set_output());
     add_files({make_file("c.png")});
-    EXPECT_EQ(app().output_dir_var().get(), chosen);
+    EXPECT_EQ(shown(OUTPUT_FIELD), chosen);
 }
 
 TEST_F(JobListTest, PathsThatLookLikeTclAreShownVerbatimAndNeverRun) {
@@ -298,12 +305,11 @@ TEST_F(JobListTest, PathsThatLookLikeTclAreShownVerbatimAndNeverRun) {
     const fs::path plain = make_file("图 片 {x} [boom]/普通.jpg");
     add_files({odd, plain});
     EXPECT_EQ(listed_rows(), path_texts({odd, plain}));
-    EXPECT_EQ(app().output_dir_var().get(), output_beside(odd));
-    app().log(text(odd));
-    EXPECT_EQ(log_lines().back(), text(odd));
-    answer_directory(text(odd.parent_path()));
+    EXPECT_EQ(shown(OUTPUT_FIELD), output_beside(odd));
+    // The log shows the whole odd text verbatim too.
+    answer_directory(text(odd));
     press(CHOOSE_OUTPUT_BUTTON);
-    EXPECT_EQ(log_lines().back(), "输出目录已手动设置为：" + text(odd.parent_path()));
+    EXPECT_EQ(log_lines().back(), "输出目录已手动设置为：" + text(odd));
     EXPECT_EQ(interp().eval_script("set ::ran").text(), "0");
 }
 

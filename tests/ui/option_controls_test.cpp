@@ -25,9 +25,9 @@ protected:
         WindowTest::SetUp();
     }
     std::string eval(const std::vector<tcl::TclObj>& words) { return interp().call(words).text(); }
-    std::string entry_state() { return eval({app().color_entry(), "cget", "-state"}); }
-    std::string swatch() { return eval({app().color_preview(), "cget", "-background"}); }
-    std::vector<std::string> lists() { return {app().mode_cb(), app().format_cb()}; }
+    std::string entry_state() { return option_of(COLOR_ENTRY, "-state"); }
+    std::string swatch() { return option_of(COLOR_SWATCH, "-background"); }
+    std::vector<std::string> lists() { return {MODE_LIST, FORMAT_LIST}; }
     bool list_shown(const std::string& cb) {
         const std::string popdown = eval({"ttk::combobox::PopdownWindow", cb});
         return eval({"winfo", "ismapped", popdown}) == "1";
@@ -42,8 +42,8 @@ protected:
         interp().update();
     }
     void pick_mode(std::string_view mode) {
-        interp().call({app().mode_cb(), "set", mode});
-        interp().call({"event", "generate", app().mode_cb(), "<<ComboboxSelected>>"});
+        interp().call({MODE_LIST, "set", mode});
+        interp().call({"event", "generate", MODE_LIST, "<<ComboboxSelected>>"});
         interp().update();
     }
     void answer_color(const std::string& answer) { interp().call({"lappend", "::test::answers", answer}); }
@@ -83,22 +83,21 @@ TEST_F(OptionControlsTest, ClickHandlerItselfOpensTheListAtIdle) {
 
 TEST_F(OptionControlsTest, DisabledListStaysClosedAndAFailedPostFallsBackToDown) {
     open_window();
-    const std::string cb = app().mode_cb();
+    const std::string cb = MODE_LIST;
+    // Only the widget's own bindings: the click reaches the click handler alone.
+    interp().call({"bindtags", cb, tcl::TclObj::list({cb})});
     interp().call({cb, "configure", "-state", "disabled"});
-    app()._post_combobox(cb);
-    interp().update();
+    click(cb, 5);
     EXPECT_FALSE(list_shown(cb));
 
     interp().call({cb, "configure", "-state", "readonly"});
     interp().eval_script("proc ttk::combobox::Post {cb} { error {cannot post} }\n"
                          "set ::test::downs 0\n");
     // The class binding of <Down> would call the broken Post too; count the key instead.
-    interp().call({"bindtags", cb, tcl::TclObj::list({cb})});
     interp().call({"bind", cb, "<Down>", "incr ::test::downs"});
     interp().call({"focus", "-force", cb});
     interp().update();
-    EXPECT_NO_THROW(app()._post_combobox(cb));
-    interp().update();
+    EXPECT_NO_THROW(click(cb, 5));
     EXPECT_EQ(eval({"set", "::test::downs"}), "1");
 }
 
@@ -113,8 +112,8 @@ TEST_F(OptionControlsTest, WheelChangesNeitherList) {
     const std::string control = ".wheel_control";
     interp().call({"ttk::combobox", control, "-values", tcl::TclObj::list({"a", "b", "c"}), "-state", "readonly"});
     interp().call({"pack", control});
-    interp().call({app().mode_cb(), "current", 2});
-    interp().call({app().format_cb(), "current", 0});
+    interp().call({MODE_LIST, "current", 2});
+    interp().call({FORMAT_LIST, "current", 0});
     interp().update();
 
     // X11 reports the wheel as buttons 4 and 5 as well; Windows has no such buttons.
@@ -124,7 +123,7 @@ TEST_F(OptionControlsTest, WheelChangesNeitherList) {
     const WheelTurn turns[] = {{"<MouseWheel>", 120}, {"<MouseWheel>", -120}, {"<Button-4>", 0}, {"<Button-5>", 0}};
 #endif
     for (const WheelTurn& turn : turns) {
-        for (const std::string& cb : {control, app().mode_cb(), app().format_cb()}) {
+        for (const std::string& cb : {control, std::string(MODE_LIST), std::string(FORMAT_LIST)}) {
             const std::string before = eval({cb, "current"});
             if (cb == control) interp().call({control, "current", 1});
             std::vector<tcl::TclObj> words = {"event", "generate", cb, turn.event, "-x", 5, "-y", 5};
@@ -142,8 +141,8 @@ TEST_F(OptionControlsTest, WheelChangesNeitherList) {
             }
         }
     }
-    EXPECT_EQ(app().mode_var().get(), batch::mode_labels()[2]);
-    EXPECT_EQ(app().output_format_var().get(), "PNG");
+    EXPECT_EQ(shown(MODE_LIST), batch::mode_labels()[2]);
+    EXPECT_EQ(shown(FORMAT_LIST), "PNG");
 }
 
 TEST_F(OptionControlsTest, EntryStartsEditableOnlyInTheSpecifiedColourMode) {
@@ -166,13 +165,13 @@ TEST_F(OptionControlsTest, EveryModePickSetsTheEntryStateAndKeepsItsText) {
                                   batch::mode_label(Mode::keep_alpha), batch::mode_label(Mode::remove_black)}) {
         pick_mode(mode);
         EXPECT_EQ(entry_state(), mode == batch::mode_label(Mode::remove_custom_color) ? "normal" : "disabled") << mode;
-        EXPECT_EQ(app().custom_color_var().get(), "#123456");
-        EXPECT_EQ(eval({app().color_entry(), "get"}), "#123456");
+        EXPECT_EQ(shown(COLOR_ENTRY), "#123456");
+        EXPECT_EQ(eval({COLOR_ENTRY, "get"}), "#123456");
     }
 
     // Only a pick in the mode list refreshes the entry, also a pick of the same mode again.
-    app().mode_var().set(batch::mode_label(Mode::remove_custom_color));
-    interp().call({"event", "generate", app().format_cb(), "<<ComboboxSelected>>"});
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_custom_color));
+    interp().call({"event", "generate", FORMAT_LIST, "<<ComboboxSelected>>"});
     interp().update();
     EXPECT_EQ(entry_state(), "disabled");
     pick_mode(batch::mode_label(Mode::remove_custom_color));
@@ -193,9 +192,9 @@ TEST_F(OptionControlsTest, SwatchShowsEveryColourTkReadsAndWhiteOtherwise) {
         {"#abcde", "#FFFFFF"},  {"nvay", "#FFFFFF"},    {"aabbcc", "#FFFFFF"},
     };
     for (const auto& c : cases) {
-        app().custom_color_var().set("#102030");
+        set_shown(COLOR_ENTRY, "#102030");
         ASSERT_EQ(swatch(), "#102030");
-        app().custom_color_var().set(c.text);
+        set_shown(COLOR_ENTRY, c.text);
         EXPECT_EQ(swatch(), c.swatch) << "text: '" << c.text << "'";
     }
 }
@@ -207,7 +206,7 @@ TEST_F(OptionControlsTest, PickColourDoesNothingOutsideTheSpecifiedColourMode) {
         answer_color("#00ff00");
         press(PICK_COLOR_BUTTON);
         EXPECT_TRUE(color_dialogs().empty()) << mode;
-        EXPECT_EQ(app().custom_color_var().get(), "#FFFFFF");
+        EXPECT_EQ(shown(COLOR_ENTRY), "#FFFFFF");
         interp().call({"set", "::test::answers", ""});
     }
 }
@@ -219,7 +218,7 @@ TEST_F(OptionControlsTest, ConfirmedColourIsStoredInUpperCaseAndShown) {
     answer_color("#a1b2c3");
     press(PICK_COLOR_BUTTON);
 
-    EXPECT_EQ(app().custom_color_var().get(), "#A1B2C3");
+    EXPECT_EQ(shown(COLOR_ENTRY), "#A1B2C3");
     EXPECT_EQ(swatch(), "#A1B2C3");
     const std::vector<DialogCall> calls = color_dialogs();
     ASSERT_EQ(calls.size(), 1u);
@@ -237,7 +236,7 @@ TEST_F(OptionControlsTest, EmptyTextLetsTheDialogStartFromItsOwnColour) {
     const std::vector<DialogCall> calls = color_dialogs();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_FALSE(calls[0].option("-initialcolor"));
-    EXPECT_EQ(app().custom_color_var().get(), "#0A0B0C");
+    EXPECT_EQ(shown(COLOR_ENTRY), "#0A0B0C");
 }
 
 TEST_F(OptionControlsTest, CancelOrARefusedStartingColourChangesNothing) {
@@ -254,10 +253,10 @@ TEST_F(OptionControlsTest, CancelOrARefusedStartingColourChangesNothing) {
         {"blu", "#111111", "#FFFFFF"},
     };
     for (const auto& c : cases) {
-        app().custom_color_var().set(c.text);
+        set_shown(COLOR_ENTRY, c.text);
         answer_color(c.answer);
         press(PICK_COLOR_BUTTON);
-        EXPECT_EQ(app().custom_color_var().get(), c.text);
+        EXPECT_EQ(shown(COLOR_ENTRY), c.text);
         EXPECT_EQ(swatch(), c.swatch) << c.text;
         interp().call({"set", "::test::answers", ""});
     }

@@ -14,8 +14,7 @@ namespace {
 
 TEST(CreateRoot, LoadsTkdndSoWidgetsCanBecomeDropTargets) {
     RootWindow root = create_root();
-    ASSERT_TRUE(root.has_dnd);
-    EXPECT_EQ(root.dnd_files, "DND_Files");
+    ASSERT_EQ(root.dnd_files, "DND_Files");
     root.interp->call({"ttk::frame", ".target"});
     EXPECT_NO_THROW(root.interp->call({"tkdnd::drop_target", "register", ".target", *root.dnd_files}));
 }
@@ -32,10 +31,8 @@ TEST(CreateRoot, ExtensionThatIsFoundButFailsToLoadLeavesAPlainRoot) {
 
 #ifdef _WIN32
     // Windows has the program's own drop target to fall back on.
-    EXPECT_TRUE(root.has_dnd);
     EXPECT_EQ(root.dnd_files, "DND_Files");
 #else
-    EXPECT_FALSE(root.has_dnd);
     EXPECT_FALSE(root.dnd_files);
 #endif
     EXPECT_EQ(root.interp->call({"winfo", "exists", "."}).text(), "1");

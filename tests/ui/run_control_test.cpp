@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "engine/image_readers.hpp"
 #include "engine/utf8_path.hpp"
+#include "settings/app_config.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
+#include "recording_steps.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {
@@ -41,7 +44,7 @@ protected:
     // Records every value the progress bar's variable takes, in order.
     void record_progress() {
         interp().call({"set", "::progress_seen", ""});
-        interp().call({"trace", "add", "variable", app().progress_var().name(), "write",
+        interp().call({"trace", "add", "variable", option_of(PROGRESS_BAR, "-variable"), "write",
                        "apply {{name1 name2 op} {lappend ::progress_seen [set $name1]}}"});
     }
     std::vector<double> progress_seen() {
@@ -50,6 +53,12 @@ protected:
             values.push_back(std::stod(value.text()));
         }
         return values;
+    }
+    // A window whose runs go through `record` instead of the engine.
+    void reopen_recording(const std::shared_ptr<RecordingSteps>& record) {
+        ui::AppEnvironment environment = test_environment();
+        environment.run_steps = steps_of(record);
+        restart_in(std::move(environment));
     }
     // The log lines from the run's start line on.
     std::vector<std::string> run_lines() {
@@ -88,10 +97,10 @@ TEST_F(RunControlTest, ChecksWarnInTheirOrderAndNothingStarts) {
         SCOPED_TRACE(c.warning_prefix + " / colour " + c.colour + " / threshold " + c.threshold);
         press(CLEAR_BUTTON);
         if (c.with_files) add({image});
-        app().output_dir_var().set(c.output_dir);
-        app().mode_var().set(c.mode);
-        app().custom_color_var().set(c.colour);
-        app().threshold_var().set(c.threshold);
+        set_shown(OUTPUT_FIELD, c.output_dir);
+        set_shown(MODE_LIST, c.mode);
+        set_shown(COLOR_ENTRY, c.colour);
+        set_shown(THRESHOLD_FIELD, c.threshold);
         const size_t calls_before = dialog_calls().size();
 
         press(START_BUTTON);
@@ -109,34 +118,42 @@ TEST_F(RunControlTest, ChecksWarnInTheirOrderAndNothingStarts) {
         if (c.warning_detail.empty()) {
             EXPECT_EQ(message, c.warning_prefix);
         }
-        EXPECT_FALSE(app().running());
-        EXPECT_EQ(app().status_var().get(), "就绪");
+        EXPECT_EQ(shown(STATUS_LINE), "就绪");
         EXPECT_EQ(count_lines("开始处理。"), 0);
     }
     EXPECT_FALSE(fs::exists(temp.path() / "out"));
 }
 
 TEST_F(RunControlTest, OptionsAreReadTheWayTheRunUsesThem) {
-    add({make_file("a.png")});
+    const auto record = std::make_shared<RecordingSteps>();
+    reopen_recording(record);
+    const fs::path image = make_file("a.png");
+    add({image});
+    const auto run_once = [&]() -> ProcessOptions {
+        const size_t before = record->processed().size();
+        press(START_BUTTON);
+        wait_for_run_end();
+        const std::vector<ProcessedFile> processed = record->processed();
+        EXPECT_EQ(processed.size(), before + 1);
+        EXPECT_EQ(processed.back().source, path_to_utf8(image));
+        return processed.back().options;
+    };
     struct Case {
         std::string threshold;
         int expected;
     };
     for (const Case& c : {Case{"12.9", 12}, Case{"-5", 0}, Case{"300", 255}, Case{"0", 0},
                           Case{"255", 255}, Case{"-0.7", 0}, Case{" 25 ", 25}}) {
-        app().threshold_var().set(c.threshold);
-        const std::optional<ProcessOptions> options = app()._validate_before_run();
-        ASSERT_TRUE(options) << c.threshold;
-        EXPECT_EQ(options->tolerance.level(), c.expected) << c.threshold;
+        set_shown(THRESHOLD_FIELD, c.threshold);
+        EXPECT_EQ(run_once().tolerance.level(), c.expected) << c.threshold;
     }
     for (const char* colour : {"##ffcc00", "  #FFCC00  ", "ffcc00"}) {
-        app().custom_color_var().set(colour);
-        app().mode_var().set("去白底");
-        const std::optional<ProcessOptions> options = app()._validate_before_run();
-        ASSERT_TRUE(options) << colour;
-        EXPECT_EQ(options->custom_color, (Rgb{255, 204, 0})) << colour;
-        EXPECT_EQ(options->mode, Mode::remove_white);
-        EXPECT_EQ(options->output_format, OutputFormat::png);
+        set_shown(COLOR_ENTRY, colour);
+        set_shown(MODE_LIST, "去白底");
+        const ProcessOptions options = run_once();
+        EXPECT_EQ(options.custom_color, (Rgb{255, 204, 0})) << colour;
+        EXPECT_EQ(options.mode, Mode::remove_white);
+        EXPECT_EQ(options.output_format, OutputFormat::png);
     }
     EXPECT_TRUE(warnings().empty());
 }
@@ -147,14 +164,13 @@ TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {
     add({image});
     for (const fs::path& target : {blocker, blocker / "sub"}) {
         SCOPED_TRACE(target);
-        app().output_dir_var().set(path_to_utf8(target));
+        set_shown(OUTPUT_FIELD, path_to_utf8(target));
         press(START_BUTTON);
         ASSERT_FALSE(warnings().empty());
         // The folder as typed and the system's own reason, not the library's raw exception text.
         EXPECT_EQ(warnings().back(), "无法创建输出目录：" + path_to_utf8(target) + ": " +
                                          std::make_error_code(std::errc::not_a_directory).message());
-        EXPECT_FALSE(app().running());
-        EXPECT_EQ(app().status_var().get(), "就绪");
+        EXPECT_EQ(shown(STATUS_LINE), "就绪");
         EXPECT_EQ(count_lines("开始处理。"), 0);
     }
     EXPECT_TRUE(fs::is_regular_file(blocker));
@@ -175,7 +191,7 @@ TEST_F(RunControlTest, RunOfThreeWithTheSecondFailingShowsEachStepAndTheTally) {
     add({a, b, c});
     record_progress();
     const fs::path out = a.parent_path() / path_from_utf8("透明输出");
-    EXPECT_EQ(app().output_dir_var().get(), path_to_utf8(out));
+    EXPECT_EQ(shown(OUTPUT_FIELD), path_to_utf8(out));
 
     press(START_BUTTON);
     wait_for_run_end();
@@ -188,7 +204,7 @@ TEST_F(RunControlTest, RunOfThreeWithTheSecondFailingShowsEachStepAndTheTally) {
     EXPECT_EQ(lines[3], "[3/3] 完成：c.png -> c.png");
     EXPECT_EQ(lines[4], "处理结束：共 3 个，成功 2 个，失败 1 个。");
     EXPECT_EQ(lines[5], "有失败项，请查看上方日志。");
-    EXPECT_EQ(app().status_var().get(), "完成：成功 2，失败 1");
+    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 2，失败 1");
 
     const std::vector<double> progress = progress_seen();
     ASSERT_EQ(progress.size(), 5u);
@@ -204,9 +220,9 @@ TEST_F(RunControlTest, RunWithoutFailuresEndsWithTheOutputFolder) {
     const fs::path source = make_file("源/照片.final.jpg", make_jpeg(solid_rgba(5, 5, {0, 0, 0, 255})));
     add({source});
     const fs::path out = temp.path() / path_from_utf8("输出 [1] {x}");
-    app().output_dir_var().set(path_to_utf8(out));
-    app().output_format_var().set("TIFF");
-    app().mode_var().set("仅保留原透明");
+    set_shown(OUTPUT_FIELD, path_to_utf8(out));
+    set_shown(FORMAT_LIST, "TIFF");
+    set_shown(MODE_LIST, "仅保留原透明");
 
     press(START_BUTTON);
     wait_for_run_end();
@@ -216,8 +232,8 @@ TEST_F(RunControlTest, RunWithoutFailuresEndsWithTheOutputFolder) {
     EXPECT_EQ(lines[1], "[1/1] 完成：照片.final.jpg -> 照片.final.tif");
     EXPECT_EQ(lines[2], "处理结束：共 1 个，成功 1 个，失败 0 个。");
     EXPECT_EQ(lines[3], "输出目录：" + path_to_utf8(out));
-    EXPECT_EQ(app().status_var().get(), "完成：成功 1，失败 0");
-    EXPECT_DOUBLE_EQ(std::stod(app().progress_var().get()), 100.0);
+    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 1，失败 0");
+    EXPECT_DOUBLE_EQ(std::stod(shown(PROGRESS_BAR)), 100.0);
     EXPECT_TRUE(fs::is_regular_file(out / path_from_utf8("照片.final.tif")));
 }
 
@@ -230,7 +246,7 @@ TEST_F(RunControlTest, OutputIntoTheSourcesFolderKeepsEverySourceAndEveryResult)
     add({jpg, png});
     answer_directory(path_to_utf8(jpg.parent_path()));
     press(CHOOSE_OUTPUT_BUTTON);
-    app().mode_var().set("仅保留原透明");
+    set_shown(MODE_LIST, "仅保留原透明");
 
     press(START_BUTTON);
     wait_for_run_end();
@@ -257,9 +273,9 @@ TEST_F(RunControlTest, AResultWithNothingLeftIsDoneButPointedOut) {
                                "[1/1] 完成：white.png -> white.png",
                                "[1/1] 注意：结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值",
                                "处理结束：共 1 个，成功 1 个，失败 0 个。",
-                               "输出目录：" + app().output_dir_var().get(),
+                               "输出目录：" + shown(OUTPUT_FIELD),
                            }));
-    EXPECT_EQ(app().status_var().get(), "完成：成功 1，失败 0");
+    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 1，失败 0");
 }
 
 TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {
@@ -268,11 +284,10 @@ TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {
     add({a, b});
     record_progress();
     const std::string out = path_to_utf8(temp.path() / "新 目录" / "深");
-    app().output_dir_var().set(" " + out + " ");
+    set_shown(OUTPUT_FIELD, " " + out + " ");
 
     press(START_BUTTON);
-    EXPECT_TRUE(app().running());
-    EXPECT_EQ(app().status_var().get(), "处理中...");
+    EXPECT_EQ(shown(STATUS_LINE), "处理中...");
     EXPECT_TRUE(fs::is_directory(path_from_utf8(out)));  // made with its missing parents
     wait_for_run_end();
 
@@ -282,7 +297,7 @@ TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {
     EXPECT_EQ(lines[2].rfind("[2/2] 失败：b.png | ", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3], "处理结束：共 2 个，成功 0 个，失败 2 个。");
     EXPECT_EQ(lines[4], "有失败项，请查看上方日志。");
-    EXPECT_EQ(app().status_var().get(), "完成：成功 0，失败 2");
+    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 0，失败 2");
     const std::vector<double> progress = progress_seen();
     ASSERT_EQ(progress.size(), 4u);
     EXPECT_DOUBLE_EQ(progress[0], 0.0);
@@ -294,15 +309,12 @@ TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {
 
 TEST_F(RunControlTest, SecondStartDuringARunDoesNothing) {
     add({make_file("a.png", "garbage")});
-    app().output_dir_var().set(path_to_utf8(temp.path() / "out"));
+    set_shown(OUTPUT_FIELD, path_to_utf8(temp.path() / "out"));
     press(START_BUTTON);
-    ASSERT_TRUE(app().running());
+    ASSERT_EQ(shown(STATUS_LINE), "处理中...");
     press(START_BUTTON);
-    EXPECT_FALSE(app()._validate_before_run());
     wait_for_run_end();
-    // Let any second run's records arrive, were there one.
-    interp().call({"after", 300, "set ::settled 1"});
-    interp().call({"vwait", "::settled"});
+    settle();
     EXPECT_EQ(count_lines("开始处理。"), 1);
     EXPECT_EQ(count_lines("处理结束：共 1 个，成功 0 个，失败 1 个。"), 1);
     EXPECT_TRUE(warnings().empty());
@@ -313,14 +325,14 @@ TEST_F(RunControlTest, ChangesDuringARunDoNotReachIt) {
     const fs::path b = make_file("b.png", "garbage");
     add({a, b});
     const std::string out = path_to_utf8(temp.path() / "out");
-    app().output_dir_var().set(out);
+    set_shown(OUTPUT_FIELD, out);
     press(START_BUTTON);
 
     press(CLEAR_BUTTON);
     add({make_file("later/c.png", "garbage")});
-    app().output_dir_var().set(path_to_utf8(temp.path() / "elsewhere"));
-    app().output_format_var().set("TIFF");
-    app().threshold_var().set("not a number");
+    set_shown(OUTPUT_FIELD, path_to_utf8(temp.path() / "elsewhere"));
+    set_shown(FORMAT_LIST, "TIFF");
+    set_shown(THRESHOLD_FIELD, "not a number");
     wait_for_run_end();
 
     const std::vector<std::string> lines = run_lines();
@@ -329,8 +341,31 @@ TEST_F(RunControlTest, ChangesDuringARunDoNotReachIt) {
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.find("c.png") != std::string::npos; }),
               0);
-    EXPECT_EQ(app().file_paths().size(), 1u);
+    EXPECT_EQ(listed_rows().size(), 1u);
     EXPECT_FALSE(fs::exists(temp.path() / "elsewhere"));
+}
+
+// Closing the window during a run stores the settings and closes at once; the run stops after the
+// file it is on, and the window's end waits for that file instead of leaving the worker behind.
+TEST_F(RunControlTest, ClosingDuringARunStopsItAfterTheCurrentFile) {
+    const auto record = std::make_shared<RecordingSteps>(/*hold_first=*/true);
+    reopen_recording(record);
+    add({make_file("a.png"), make_file("b.png"), make_file("c.png")});
+    set_shown(FORMAT_LIST, "TIFF");
+    press(START_BUTTON);
+    ASSERT_TRUE(record->wait_for_first_file());
+
+    request_close();
+    EXPECT_TRUE(window_destroyed());
+    AppConfig stored;
+    stored.load_from(settings_file());
+    EXPECT_EQ(stored.output_format, "TIFF");
+
+    record->release();
+    window_.reset();
+    const std::vector<ProcessedFile> processed = record->processed();
+    ASSERT_EQ(processed.size(), 1u);
+    EXPECT_EQ(fs::path(path_from_utf8(processed[0].source)).filename(), "a.png");
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ protected:
 
 TEST_P(SmallScreenTest, EveryWidgetIsWholeAndInsideTheScreen) {
     expect_every_widget_whole_and_on_the_screen();
-    EXPECT_GE(winfo("height", app().file_listbox()), winfo("height", app().log_text()))
+    EXPECT_GE(winfo("height", FILE_LIST), winfo("height", LOG_TEXT))
         << "the list keeps the larger share";
 }
 

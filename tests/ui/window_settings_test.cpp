@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <tk.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +18,6 @@ namespace vitrell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* THRESHOLD_SPINBOX = ".main.options.threshold.value";
-constexpr const char* COLOR_SWATCH = ".main.options.color.preview";
 
 std::string read_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -47,17 +42,14 @@ const ShownOptions DEFAULT_OPTIONS{"自动（优先保留原透明）", "20", "P
 class WindowSettingsTest : public WindowTest {
 protected:
     // A screen of this height (and 1920 wide) whose whole area is usable.
-    void open_on_screen(std::optional<int> screen_height) {
+    ui::AppEnvironment on_screen(std::optional<int> screen_height) {
         ui::AppEnvironment environment = test_environment();
         if (screen_height) environment.usable_screen_area = WindowSize{1920, *screen_height};
-        open_window_in(std::move(environment));
+        return environment;
     }
-    // A later start of the program: a fresh Tk, a new window, the same settings file.
-    void restart(std::optional<int> screen_height = std::nullopt) {
-        app_.reset();
-        root_.interp = make_tk_interpreter();
-        open_on_screen(screen_height);
-    }
+    void open_on_screen(std::optional<int> screen_height) { open_window_in(on_screen(screen_height)); }
+    // A later start of the program on such a screen.
+    void restart(std::optional<int> screen_height = std::nullopt) { restart_in(on_screen(screen_height)); }
     void save_settings(std::string_view json) { write_file(settings_file(), json); }
 
     std::string geometry() {
@@ -67,23 +59,14 @@ protected:
     int winfo(const char* what) { return std::stoi(interp().call({"winfo", what, "."}).text()); }
 
     ShownOptions shown_options() {
-        return {app().mode_var().get(), app().threshold_var().get(),
-                app().output_format_var().get(), app().custom_color_var().get()};
+        return {shown(MODE_LIST), shown(THRESHOLD_FIELD), shown(FORMAT_LIST), shown(COLOR_ENTRY)};
     }
     void set_options(const ShownOptions& options) {
-        app().mode_var().set(options.mode);
-        app().threshold_var().set(options.threshold);
-        app().output_format_var().set(options.output_format);
-        app().custom_color_var().set(options.custom_color);
+        set_shown(MODE_LIST, options.mode);
+        set_shown(THRESHOLD_FIELD, options.threshold);
+        set_shown(FORMAT_LIST, options.output_format);
+        set_shown(COLOR_ENTRY, options.custom_color);
     }
-
-    // What the window manager does when the user closes the window.
-    void request_close() {
-        const std::string handler = interp().call({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).text();
-        ASSERT_FALSE(handler.empty()) << "no close handler registered";
-        interp().call({handler});
-    }
-    bool window_destroyed() { return Tk_MainWindow(interp().raw()) == nullptr; }
 
     AppConfig stored() {
         AppConfig config;
@@ -161,24 +144,25 @@ TEST_F(WindowSettingsTest, GrowsA780PixelWindowToWhatItsContentAsksFor) {
         int screen_height;
         bool grows;  // to the content's request plus 24; an 800-pixel screen leaves no room
     } cases[] = {{1080, true}, {800, false}};
+    save_settings(R"({"window_geometry": "1000x780+20+30"})");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.screen_height);
         restart(c.screen_height);
-        // Enough filler to lift the content 40 pixels above what a 780-pixel window holds.
         interp().update();
         const int natural = winfo("reqheight");
+        // The next start finds enough filler above its panels to lift the content 40 pixels above
+        // what a 780-pixel window holds.
+        window_.reset();
+        root_.interp = make_tk_interpreter();
         interp().call({"frame", ".filler", "-height", std::max(FILLER_HEIGHT, 780 - 24 - natural + FILLER_HEIGHT)});
         interp().call({"pack", ".filler"});
-        interp().call({"wm", "geometry", ".", "1000x780+20+30"});
-        interp().update();
+        open_on_screen(c.screen_height);
         const int requested = winfo("reqheight");
         ASSERT_GT(requested, 780 - 24) << "the content fits the window already; nothing to grow";
         if (c.grows) {
             ASSERT_LT(requested + 24, c.screen_height - 80) << "the screen would cut the growth";
         }
-        ASSERT_EQ(winfo("height"), 780);
 
-        app()._ensure_window_height_for_controls();
         const int expected = c.grows ? requested + 24 : 780;
         EXPECT_EQ(geometry(), "1000x" + std::to_string(expected) + "+20+30");
     }
@@ -220,7 +204,7 @@ TEST_F(WindowSettingsTest, TheColourIsStoredUpperCasedAsTyped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         restart();
-        app().custom_color_var().set(c.typed);
+        set_shown(COLOR_ENTRY, c.typed);
         request_close();
         EXPECT_EQ(stored().custom_color, c.stored);
     }
@@ -244,9 +228,9 @@ TEST_F(WindowSettingsTest, ClosingWithoutANumberInTheThresholdFieldKeepsTheLastO
         SCOPED_TRACE(::testing::PrintToString(c.typed));
         save_settings(R"({"window_geometry": "1100x900+1+2", "threshold": 25})");
         restart();
-        for (const char* text : c.typed) app().threshold_var().set(text);
-        app().mode_var().set("去白底");
-        app().output_format_var().set("TIFF");
+        for (const char* text : c.typed) set_shown(THRESHOLD_FIELD, text);
+        set_shown(MODE_LIST, "去白底");
+        set_shown(FORMAT_LIST, "TIFF");
         request_close();
         EXPECT_TRUE(window_destroyed());
         const AppConfig config = stored();
@@ -259,9 +243,9 @@ TEST_F(WindowSettingsTest, ClosingWithoutANumberInTheThresholdFieldKeepsTheLastO
 
 TEST_F(WindowSettingsTest, TypingIntoTheSpinboxCountsAsTheLastNumber) {
     open_window();
-    interp().call({THRESHOLD_SPINBOX, "delete", 0, "end"});
-    interp().call({THRESHOLD_SPINBOX, "insert", 0, "42"});
-    interp().call({THRESHOLD_SPINBOX, "delete", 0, "end"});
+    interp().call({THRESHOLD_FIELD, "delete", 0, "end"});
+    interp().call({THRESHOLD_FIELD, "insert", 0, "42"});
+    interp().call({THRESHOLD_FIELD, "delete", 0, "end"});
     request_close();
     EXPECT_EQ(stored().threshold, 42);
 }
@@ -280,11 +264,9 @@ TEST_F(WindowSettingsTest, ClosesEvenWhenTheSettingsCannotBeWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        app_.reset();
-        root_.interp = make_tk_interpreter();
         ui::AppEnvironment environment = test_environment();
         environment.settings_path = [file = c.settings] { return file; };
-        open_window_in(std::move(environment));
+        restart_in(std::move(environment));
         request_close();
         EXPECT_TRUE(window_destroyed());
     }
@@ -321,7 +303,7 @@ TEST_F(WindowSettingsTest, OpensFromADamagedOrOddFile) {
         restart(800);
         EXPECT_EQ(shown_options(), c.shown);
         EXPECT_EQ(interp().call({COLOR_SWATCH, "cget", "-background"}).text(), c.swatch);
-        EXPECT_EQ(interp().call({app().mode_cb(), "get"}).text(), c.shown.mode);
+        EXPECT_EQ(interp().call({MODE_LIST, "get"}).text(), c.shown.mode);
         const std::string applied = geometry();
         EXPECT_EQ(applied.substr(0, applied.find('+')), "1080x780");
     }

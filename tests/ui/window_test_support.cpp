@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <tk.h>
+
 #include "engine/utf8_path.hpp"
 #include "settings/app_config.hpp"
 
@@ -65,7 +67,7 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::TearDown() {
-    app_.reset();
+    window_.reset();
     root_.interp.reset();
     EXPECT_EQ(file_bytes(AppConfig::config_path()), real_settings_before_)
         << "a test changed the program's real settings file";
@@ -90,9 +92,56 @@ void WindowTest::open_window(std::optional<std::filesystem::path> magick_path) {
 
 void WindowTest::open_window_in(ui::AppEnvironment environment) {
     if (preset_settings_) preset_settings_->save_to(settings_file());
-    app_ = std::make_unique<ui::TransparentBatchApp>(root_, std::move(environment));
+    window_ = std::make_unique<ui::MainWindow>(root_, std::move(environment));
     interp().update();
 }
+
+void WindowTest::restart_in(ui::AppEnvironment environment) {
+    window_.reset();
+    root_.interp = make_tk_interpreter();
+    root_.interp->eval_script(FAKE_DIALOGS);
+    open_window_in(std::move(environment));
+}
+
+std::string WindowTest::option_of(const std::string& widget, const char* option) {
+    return interp().call({widget, "cget", option}).text();
+}
+
+namespace {
+std::string variable_option(const std::string& widget) {
+    return widget == PROGRESS_BAR ? "-variable" : "-textvariable";
+}
+}  // namespace
+
+std::string WindowTest::shown(const std::string& widget) {
+    const std::string name = interp().call({widget, "cget", variable_option(widget)}).text();
+    EXPECT_FALSE(name.empty()) << widget << " shows no variable";
+    return interp().call({"set", name}).text();
+}
+
+void WindowTest::set_shown(const std::string& widget, std::string_view value) {
+    const std::string name = interp().call({widget, "cget", variable_option(widget)}).text();
+    ASSERT_FALSE(name.empty()) << widget << " shows no variable";
+    interp().call({"set", name, value});
+}
+
+std::string WindowTest::deliver_drop(const std::string& widget, const std::string& data) {
+    const std::string binding = interp().call({"bind", widget, "<<Drop>>"}).text();
+    EXPECT_FALSE(binding.empty()) << widget << " takes no drops";
+    const std::string script = interp()
+                                   .call({"string", "map", tcl::TclObj::list({"%D", tcl::TclObj::list({data})}),
+                                          binding})
+                                   .text();
+    return interp().eval_script(script).text();
+}
+
+void WindowTest::request_close() {
+    const std::string handler = interp().call({"wm", "protocol", ".", "WM_DELETE_WINDOW"}).text();
+    ASSERT_FALSE(handler.empty()) << "no close handler registered";
+    interp().call({handler});
+}
+
+bool WindowTest::window_destroyed() { return Tk_MainWindow(interp().raw()) == nullptr; }
 
 void WindowTest::answer_open_files(const std::vector<std::filesystem::path>& files) {
     std::vector<tcl::TclObj> paths;
@@ -125,8 +174,8 @@ std::vector<std::string> WindowTest::warnings() {
     return messages;
 }
 
-std::vector<std::string> WindowTest::log_lines() {
-    const std::string text = interp().call({app().log_text(), "get", "1.0", "end-1c"}).text();
+std::vector<std::string> lines_of_text(tcl::Interpreter& interp, const std::string& text_widget) {
+    const std::string text = interp.call({text_widget, "get", "1.0", "end-1c"}).text();
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -137,16 +186,24 @@ std::vector<std::string> WindowTest::log_lines() {
     return lines;
 }
 
+std::vector<std::string> WindowTest::log_lines() { return lines_of_text(interp(), LOG_TEXT); }
+
 std::vector<std::string> WindowTest::listed_rows() {
     std::vector<std::string> rows;
-    for (const tcl::TclObj& row : interp().call({app().file_listbox(), "get", 0, "end"}).elements()) {
+    for (const tcl::TclObj& row : interp().call({FILE_LIST, "get", 0, "end"}).elements()) {
         rows.push_back(row.text());
     }
     return rows;
 }
 
+// The status line says "处理中..." from the start of a run until its done record was handled.
 void WindowTest::wait_for_run_end() {
-    ASSERT_TRUE(pump_until([this] { return !app().running(); })) << "run did not end";
+    ASSERT_TRUE(pump_until([this] { return shown(STATUS_LINE) != "处理中..."; })) << "run did not end";
+}
+
+void WindowTest::settle() {
+    interp().call({"after", 300, "set ::settled 1"});
+    interp().call({"vwait", "::settled"});
 }
 
 }  // namespace vitrell::testing

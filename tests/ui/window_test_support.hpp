@@ -13,19 +13,34 @@
 #include "support/temp_dir.hpp"
 #include "support/tk_test_support.hpp"
 #include "ui/root_window.hpp"
-#include "ui/transparent_batch_app.hpp"
+#include "ui/main_window.hpp"
 
 namespace vitrell::testing {
 
-// Button paths, as the user reaches them.
+// Widget paths, as the user reaches them.
 inline constexpr const char* ADD_FILES_BUTTON = ".main.import.add_files";
 inline constexpr const char* ADD_FOLDER_BUTTON = ".main.import.add_folder";
 inline constexpr const char* REMOVE_BUTTON = ".main.import.remove_selected";
 inline constexpr const char* CLEAR_BUTTON = ".main.import.clear_files";
+inline constexpr const char* MAGICK_NOTE = ".main.import.magick_status";
+inline constexpr const char* FILE_LIST = ".main.files.list";
+inline constexpr const char* OUTPUT_PANEL = ".main.output";
+inline constexpr const char* OUTPUT_FIELD = ".main.output.dir";
 inline constexpr const char* CHOOSE_OUTPUT_BUTTON = ".main.output.choose";
+inline constexpr const char* MODE_LIST = ".main.options.mode";
+inline constexpr const char* FORMAT_LIST = ".main.options.format";
+inline constexpr const char* THRESHOLD_FIELD = ".main.options.threshold.value";
+inline constexpr const char* COLOR_ENTRY = ".main.options.color.entry";
+inline constexpr const char* COLOR_SWATCH = ".main.options.color.preview";
+inline constexpr const char* PICK_COLOR_BUTTON = ".main.options.color.pick";
+inline constexpr const char* STATUS_LINE = ".main.run.status";
+inline constexpr const char* PROGRESS_BAR = ".main.run.progress";
 inline constexpr const char* START_BUTTON = ".main.run.start";
 inline constexpr const char* OPEN_OUTPUT_BUTTON = ".main.run.open_output";
-inline constexpr const char* PICK_COLOR_BUTTON = ".main.options.color.pick";
+inline constexpr const char* LOG_TEXT = ".main.log.text";
+
+// The lines of a log text, each ended by a line break.
+std::vector<std::string> lines_of_text(tcl::Interpreter& interp, const std::string& text_widget);
 
 struct DialogCall {
     std::string command;              // tk_getOpenFile, tk_chooseDirectory, tk_chooseColor, tk_messageBox
@@ -42,13 +57,31 @@ protected:
     // Builds the window; tests that need another engine call it themselves first.
     void open_window(std::optional<std::filesystem::path> magick_path = std::nullopt);
     void open_window_in(ui::AppEnvironment environment);
+    // A later start of the program: a fresh Tk (dialogs replaced again), a new window, the same
+    // settings file.
+    void restart_in(ui::AppEnvironment environment);
     // What every test window gets: no search for ImageMagick, and its settings file in this
     // test's own folder, never the program's real one.
     ui::AppEnvironment test_environment(std::optional<std::filesystem::path> magick_path = std::nullopt);
     std::filesystem::path settings_file() const;
 
     tcl::Interpreter& interp() { return *root_.interp; }
-    ui::TransparentBatchApp& app() { return *app_; }
+
+    // The value of the Tk variable `widget` shows (its -textvariable, or a progress bar's
+    // -variable), read and written by the variable's name as the program does: a write is no edit
+    // of the user's.
+    std::string shown(const std::string& widget);
+    void set_shown(const std::string& widget, std::string_view value);
+    // The option a widget was configured with.
+    std::string option_of(const std::string& widget, const char* option);
+
+    // Runs `widget`'s drop binding for a drop carrying `data` (a Tcl list of paths), as the drop
+    // layer does: %D replaced by the data as one word. Returns the binding's answer.
+    std::string deliver_drop(const std::string& widget, const std::string& data);
+
+    // What the window manager does when the user closes the window.
+    void request_close();
+    bool window_destroyed();
 
     // The next answer of a file or folder dialog ("" cancels). For tk_getOpenFile pass the
     // chosen paths, which are answered as one Tcl list.
@@ -64,6 +97,8 @@ protected:
     std::vector<std::string> listed_rows();
     // Pumps the event loop until the window has handled the current run's "done" record.
     void wait_for_run_end();
+    // Lets any records still under way arrive, were there any.
+    void settle();
 
     ui::RootWindow root_;
     // Settings to write into the test's settings file before the window opens; the file is left
@@ -72,7 +107,7 @@ protected:
         if (!preset_settings_) preset_settings_.emplace();
         return *preset_settings_;
     }
-    std::unique_ptr<ui::TransparentBatchApp> app_;
+    std::unique_ptr<ui::MainWindow> window_;
 
 private:
     std::optional<AppConfig> preset_settings_;

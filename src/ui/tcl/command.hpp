@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tcl.h>
@@ -42,6 +43,24 @@ private:
     Interpreter* interp_;
     std::string name_;
     State* state_;  // owned by Tcl; null once Tcl deleted the command
+};
+
+// The commands of one owner (a panel's buttons and bindings), deleted together with it.
+class CommandSet {
+public:
+    explicit CommandSet(Interpreter& interp) : interp_(interp) {}
+
+    // Registers a command and returns its name, to be used as a widget's -command or in a binding.
+    std::string add(std::string_view stem, std::function<void()> action) {
+        return commands_.emplace_back(interp_, stem, std::move(action)).name();
+    }
+    std::string add(std::string_view stem, CommandCallback callback) {
+        return commands_.emplace_back(interp_, stem, std::move(callback)).name();
+    }
+
+private:
+    Interpreter& interp_;
+    std::vector<Command> commands_;
 };
 
 }  // namespace vitrell::tcl

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batch/option_texts.hpp"
+#include "engine/options.hpp"
+#include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
 #include "window_test_support.hpp"
 
@@ -47,8 +52,15 @@ protected:
         for (const Panel& panel : kPanels) heights[panel.path] = winfo("height", panel.path);
         return heights;
     }
-    std::string text_of(const std::string& widget) {
-        return interp().call({widget, "cget", "-text"}).text();
+    std::string text_of(const std::string& widget) { return option_of(widget, "-text"); }
+    // The widgets of one class below `window`, in the order Tk lists them.
+    std::vector<std::string> widgets_of_class(const std::string& window, std::string_view widget_class) {
+        std::vector<std::string> found;
+        for (const tcl::TclObj& child : interp().call({"winfo", "children", window}).elements()) {
+            if (interp().call({"winfo", "class", child}).text() == widget_class) found.push_back(child.text());
+            for (std::string& below : widgets_of_class(child.text(), widget_class)) found.push_back(std::move(below));
+        }
+        return found;
     }
 };
 
@@ -71,31 +83,84 @@ TEST_F(MainWindowTest, PanelsStandInOrderWithTheirTitles) {
     }
 }
 
-TEST_F(MainWindowTest, ButtonsAndHintsCarryTheirTexts) {
+// Each button, found by the text the user reads on it, does what that text says.
+TEST_F(MainWindowTest, EachButtonDoesWhatItsTextSays) {
+    // Every dialog answers "cancel"; the list holds one selected row and the colour mode is on, so
+    // that removing and picking have something to act on.
+    TempDir temp;
+    write_file(temp / "a.png", "not an image");
+    answer_open_files({temp / "a.png"});
+    press(ADD_FILES_BUTTON);
+    interp().call({FILE_LIST, "selection", "set", 0});
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_custom_color));
+    set_shown(OUTPUT_FIELD, "");
+    interp().call({"set", "::test::calls", ""});
+
+    const struct {
+        const char* text;
+        const char* dialog;  // the dialog or message box it opens, and that one's title or message
+        std::string title_or_message;
+        const char* log_line;  // the line it logs; nullptr: none
+        size_t rows_left;
+    } cases[] = {
+        {"添加文件", "tk_getOpenFile", "选择图片文件", nullptr, 1},
+        {"添加文件夹", "tk_chooseDirectory", "选择图片文件夹", nullptr, 1},
+        {"选择目录", "tk_chooseDirectory", "选择输出目录", nullptr, 1},
+        {"取色", "tk_chooseColor", "选择要去掉的底色", nullptr, 1},
+        {"打开输出目录", "tk_messageBox", "当前还没有可打开的输出目录。", nullptr, 1},
+        {"移除选中", nullptr, "", nullptr, 0},
+        {"开始处理", "tk_messageBox", "请先添加要处理的图片。", nullptr, 0},
+        {"清空列表", nullptr, "", "已清空待处理列表。", 0},
+    };
+    std::vector<std::string> buttons = widgets_of_class(".", "TButton");
+    EXPECT_EQ(buttons.size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> carrying;
+        for (const std::string& button : buttons) {
+            if (text_of(button) == c.text) carrying.push_back(button);
+        }
+        ASSERT_EQ(carrying.size(), 1u);
+        const size_t calls_before = dialog_calls().size();
+        const size_t lines_before = log_lines().size();
+
+        press(carrying.front().c_str());
+
+        const std::vector<DialogCall> calls = dialog_calls();
+        if (c.dialog == nullptr) {
+            EXPECT_EQ(calls.size(), calls_before);
+        } else {
+            ASSERT_EQ(calls.size(), calls_before + 1);
+            EXPECT_EQ(calls.back().command, c.dialog);
+            const char* option = std::string_view(c.dialog) == "tk_messageBox" ? "-message" : "-title";
+            EXPECT_EQ(calls.back().option(option), c.title_or_message);
+        }
+        const std::vector<std::string> lines = log_lines();
+        EXPECT_EQ(lines.size(), lines_before + (c.log_line ? 1 : 0));
+        if (c.log_line) {
+            EXPECT_EQ(lines.back(), c.log_line);
+        }
+        EXPECT_EQ(listed_rows().size(), c.rows_left);
+    }
+}
+
+TEST_F(MainWindowTest, HintsAndLabelsCarryTheirTexts) {
     const std::vector<std::pair<const char*, const char*>> texts = {
-        {ADD_FILES_BUTTON, "添加文件"},
-        {ADD_FOLDER_BUTTON, "添加文件夹"},
-        {REMOVE_BUTTON, "移除选中"},
-        {CLEAR_BUTTON, "清空列表"},
         {".main.files.hint", "可拖入图片文件或整个文件夹；支持 PNG / JPG / TIFF / WEBP / BMP"},
-        {CHOOSE_OUTPUT_BUTTON, "选择目录"},
         {".main.output.hint", "默认跟随首个导入路径自动生成；你手动选目录后，本次运行将锁定为手动路径。"},
         {".main.options.mode_label", "处理模式"},
         {".main.options.format_label", "输出格式"},
         {".main.options.threshold_label", "阈值"},
         {".main.options.threshold.hint", "建议 10~30"},
         {".main.options.color_label", "指定底色"},
-        {".main.options.color.pick", "取色"},
         {".main.options.color.hint", "仅在“去指定颜色底”时生效，例如 #FFFFFF / #000000"},
-        {START_BUTTON, "开始处理"},
-        {".main.run.open_output", "打开输出目录"},
     };
     for (const auto& [widget, text] : texts) EXPECT_EQ(text_of(widget), text) << widget;
 
-    EXPECT_EQ(interp().call({app().mode_cb(), "cget", "-values"}).text(),
+    EXPECT_EQ(option_of(MODE_LIST, "-values"),
               tcl::TclObj::list({"自动（优先保留原透明）", "仅保留原透明", "去白底", "去黑底", "去指定颜色底"})
                   .text());
-    EXPECT_EQ(interp().call({app().format_cb(), "cget", "-values"}).text(), "PNG TIFF");
+    EXPECT_EQ(option_of(FORMAT_LIST, "-values"), "PNG TIFF");
 }
 
 TEST_F(MainWindowTest, ExtraHeightGoesThreeQuartersToTheListAndOneQuarterToTheLog) {
@@ -116,17 +181,17 @@ TEST_F(MainWindowTest, ExtraHeightGoesThreeQuartersToTheListAndOneQuarterToTheLo
 
 TEST_F(MainWindowTest, ExtraWidthWidensTheStretchingColumns) {
     resize("1000x800");
-    const int bar = winfo("width", app().progressbar());
-    const int entry = winfo("width", ".main.output.dir");
-    const int mode = winfo("width", app().mode_cb());
-    const int format = winfo("width", app().format_cb());
+    const int bar = winfo("width", PROGRESS_BAR);
+    const int entry = winfo("width", OUTPUT_FIELD);
+    const int mode = winfo("width", MODE_LIST);
+    const int format = winfo("width", FORMAT_LIST);
     resize("1400x800");
-    EXPECT_EQ(winfo("width", app().progressbar()) - bar, 400);
-    EXPECT_EQ(winfo("width", ".main.output.dir") - entry, 400);
-    EXPECT_NEAR(winfo("width", app().mode_cb()) - mode, 200, 1);  // shares with the format column
-    EXPECT_EQ(winfo("width", app().format_cb()), format);
+    EXPECT_EQ(winfo("width", PROGRESS_BAR) - bar, 400);
+    EXPECT_EQ(winfo("width", OUTPUT_FIELD) - entry, 400);
+    EXPECT_NEAR(winfo("width", MODE_LIST) - mode, 200, 1);  // shares with the format column
+    EXPECT_EQ(winfo("width", FORMAT_LIST), format);
     // The ImageMagick text stays at the right end of its panel.
-    const std::string label = ".main.import.magick_status";
+    const std::string label = MAGICK_NOTE;
     const int right_gap = winfo("width", ".main.import") - winfo("x", label) - winfo("width", label);
     resize("1000x800");
     EXPECT_EQ(winfo("width", ".main.import") - winfo("x", label) - winfo("width", label), right_gap);
@@ -141,13 +206,13 @@ TEST_F(MainWindowTest, WindowCannotShrinkBelowItsMinimum) {
 
 TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
     // The colour entry is visited only while it is editable, in the specified-colour mode.
-    app().mode_var().set(batch::mode_label(Mode::remove_custom_color));
-    app()._refresh_custom_color_state();
+    interp().call({MODE_LIST, "set", batch::mode_label(Mode::remove_custom_color)});
+    interp().call({"event", "generate", MODE_LIST, "<<ComboboxSelected>>"});
     const std::vector<std::string> expected = {
-        ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, app().file_listbox(),
-        ".main.output.dir", CHOOSE_OUTPUT_BUTTON, app().mode_cb(), app().format_cb(),
-        ".main.options.threshold.value", app().color_entry(), ".main.options.color.pick",
-        START_BUTTON, ".main.run.open_output",
+        ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, FILE_LIST,
+        OUTPUT_FIELD, CHOOSE_OUTPUT_BUTTON, MODE_LIST, FORMAT_LIST,
+        THRESHOLD_FIELD, COLOR_ENTRY, PICK_COLOR_BUTTON,
+        START_BUTTON, OPEN_OUTPUT_BUTTON,
     };
     std::vector<std::string> visited = {expected.front()};
     for (;;) {
@@ -161,18 +226,17 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
 TEST_F(MainWindowTest, OpensReadyWithOneLogLineAndDefaults) {
     EXPECT_EQ(interp().call({"wm", "title", "."}).text(), APP_TITLE);
     EXPECT_EQ(log_lines(), std::vector<std::string>{"软件已就绪。"});
-    EXPECT_EQ(interp().call({app().log_text(), "cget", "-state"}).text(), "disabled");
-    EXPECT_EQ(app().status_var().get(), "就绪");
-    EXPECT_DOUBLE_EQ(std::stod(app().progress_var().get()), 0.0);
-    EXPECT_DOUBLE_EQ(std::stod(interp().call({app().progressbar(), "cget", "-value"}).text()), 0.0);
-    EXPECT_EQ(app().mode_var().get(), "自动（优先保留原透明）");
-    EXPECT_EQ(app().threshold_var().get(), "20");
-    EXPECT_EQ(app().output_format_var().get(), "PNG");
-    EXPECT_EQ(app().custom_color_var().get(), "#FFFFFF");
-    EXPECT_EQ(app().output_dir_var().get(), "");
+    EXPECT_EQ(option_of(LOG_TEXT, "-state"), "disabled");
+    EXPECT_EQ(shown(STATUS_LINE), "就绪");
+    EXPECT_DOUBLE_EQ(std::stod(shown(PROGRESS_BAR)), 0.0);
+    EXPECT_DOUBLE_EQ(std::stod(option_of(PROGRESS_BAR, "-value")), 0.0);
+    EXPECT_EQ(shown(MODE_LIST), "自动（优先保留原透明）");
+    EXPECT_EQ(shown(THRESHOLD_FIELD), "20");
+    EXPECT_EQ(shown(FORMAT_LIST), "PNG");
+    EXPECT_EQ(shown(COLOR_ENTRY), "#FFFFFF");
+    EXPECT_EQ(shown(OUTPUT_FIELD), "");
     EXPECT_TRUE(listed_rows().empty());
-    EXPECT_FALSE(app().running());
-    EXPECT_EQ(interp().call({app().color_preview(), "cget", "-background"}).text(), "#FFFFFF");
+    EXPECT_EQ(option_of(COLOR_SWATCH, "-background"), "#FFFFFF");
     // Without a settings file: the default geometry, or taller when the controls need it.
     EXPECT_EQ(winfo("width", "."), 1080);
     EXPECT_GE(winfo("height", "."), 780);
@@ -186,8 +250,7 @@ TEST_P(MagickStatusTest, ToolbarSaysWhetherImageMagickWasFound) {
     open_window(found ? std::optional<std::filesystem::path>("/opt/im/magick") : std::nullopt);
     const char* expected = found ? "特殊 TIFF 兼容：已检测到 ImageMagick"
                                  : "特殊 TIFF 兼容：未检测到 ImageMagick（普通图片不影响）";
-    EXPECT_EQ(app().magick_var().get(), expected);
-    EXPECT_EQ(app()._magick_status_text(), expected);
+    EXPECT_EQ(interp().call({MAGICK_NOTE, "cget", "-text"}).text(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(FoundAndMissing, MagickStatusTest, ::testing::Bool(),

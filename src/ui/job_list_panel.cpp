@@ -1,0 +1,176 @@
+#include "ui/job_list_panel.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "batch/job_list.hpp"
+#include "ui/dialogs.hpp"
+#include "ui/tk_grid.hpp"
+
+namespace vitrell::ui {
+
+JobListPanel::JobListPanel(tcl::Interpreter& interp, const JobListPanels& panels, LogPanel& log,
+                           std::string_view import_note)
+    : interp_(interp), log_(log), output_var_(interp, "output_dir_var", ""), commands_(interp) {
+    build_import(panels.import, import_note);
+    build_list(panels.files);
+    build_output(panels.output);
+}
+
+void JobListPanel::build_import(const std::string& panel, std::string_view import_note) {
+    for (int column = 0; column <= 4; ++column) set_column_weight(interp_, panel, column, 0);
+    set_column_weight(interp_, panel, 5, 1);
+
+    struct ToolButton {
+        std::string_view name;
+        std::string_view text;
+        void (JobListPanel::*action)();
+    };
+    static constexpr ToolButton buttons[] = {
+        {"add_files", "添加文件", &JobListPanel::add_files},
+        {"add_folder", "添加文件夹", &JobListPanel::add_folder},
+        {"remove_selected", "移除选中", &JobListPanel::remove_selected},
+        {"clear_files", "清空列表", &JobListPanel::clear},
+    };
+    int column = 0;
+    for (const ToolButton& button : buttons) {
+        const std::string path = child_path(panel, button.name);
+        const std::string command = commands_.add(button.name, [this, action = button.action] { (this->*action)(); });
+        interp_.call({"ttk::button", path, "-text", button.text, "-command", command});
+        grid(interp_, path, {0, column++, 1, "", 6, 8});
+    }
+
+    const std::string note = child_path(panel, "magick_status");
+    interp_.call({"ttk::label", note, "-text", import_note});
+    grid(interp_, note, {0, 5, 1, "e", 6, 0});
+}
+
+void JobListPanel::build_list(const std::string& panel) {
+    set_column_weight(interp_, panel, 0, 1);
+    set_row_weight(interp_, panel, 0, 1);
+
+    list_ = child_path(panel, "list");
+    const std::string scrollbar = child_path(panel, "scroll");
+    interp_.call({"listbox", list_, "-selectmode", "extended", "-activestyle", "none",
+                  "-yscrollcommand", tcl::TclObj::list({scrollbar, "set"})});
+    grid(interp_, list_, {0, 0, 1, "nsew", {8, 0}, 8});
+
+    interp_.call({"ttk::scrollbar", scrollbar, "-orient", "vertical", "-command",
+                  tcl::TclObj::list({list_, "yview"})});
+    grid(interp_, scrollbar, {0, 1, 1, "ns", {0, 8}, 8});
+
+    const std::string hint = child_path(panel, "hint");
+    interp_.call({"ttk::label", hint, "-text",
+                  "可拖入图片文件或整个文件夹；支持 PNG / JPG / TIFF / WEBP / BMP"});
+    grid(interp_, hint, {1, 0, 2, "w", 8, {0, 8}});
+}
+
+void JobListPanel::build_output(const std::string& panel) {
+    output_panel_ = panel;
+    set_column_weight(interp_, panel, 0, 1);
+
+    // Key validation runs for what the user types, pastes or deletes in the field, and not when the
+    // program writes the variable, which tells the user's edits from the derived folder. Such an
+    // edit fixes the folder like the folder dialog does, without a log line per key.
+    const std::string entry = child_path(panel, "dir");
+    const std::string on_edit = commands_.add("output_dir_edited", [this](const std::vector<std::string>&) {
+        output_fixed_ = true;
+        return std::string("1");
+    });
+    interp_.call({"ttk::entry", entry, "-textvariable", output_var_.name(), "-validate", "key",
+                  "-validatecommand", on_edit});
+    grid(interp_, entry, {0, 0, 1, "ew", 8, 8});
+
+    const std::string choose = child_path(panel, "choose");
+    interp_.call({"ttk::button", choose, "-text", "选择目录", "-command",
+                  commands_.add("choose_output_dir", [this] { choose_output_folder(); })});
+    grid(interp_, choose, {0, 1, 1, "", {0, 8}, 8});
+
+    const std::string hint = child_path(panel, "hint");
+    interp_.call({"ttk::label", hint, "-text",
+                  "默认跟随首个导入路径自动生成；你手动选目录后，本次运行将锁定为手动路径。"});
+    grid(interp_, hint, {1, 0, 2, "w", 8, {0, 8}});
+}
+
+void JobListPanel::add_files() {
+    // A list of patterns: a single "*.png;*.jpg" word would match nothing outside Windows.
+    const std::vector<std::string> chosen = ask_open_files(
+        interp_, "选择图片文件",
+        {{"图片文件", {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.webp", "*.tif", "*.tiff"}},
+         {"全部文件", {"*.*"}}});
+    if (chosen.empty()) return;
+    merge(chosen, false);
+}
+
+void JobListPanel::add_folder() {
+    const std::optional<std::string> folder = ask_directory(interp_, "选择图片文件夹");
+    if (!folder) return;
+    merge(std::span<const std::string>(&*folder, 1), false);
+}
+
+void JobListPanel::remove_selected() {
+    std::vector<long long> rows;
+    for (const tcl::TclObj& index : interp_.call({list_, "curselection"}).elements()) {
+        rows.push_back(std::stoll(index.text()));
+    }
+    if (rows.empty()) return;
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (long long row : rows) {
+        if (row >= 0 && static_cast<size_t>(row) < files_.size()) files_.erase(files_.begin() + row);
+    }
+    show_files();
+    follow_files();
+}
+
+void JobListPanel::clear() {
+    files_.clear();
+    show_files();
+    follow_files();
+    log_.log("已清空待处理列表。");
+}
+
+void JobListPanel::choose_output_folder() {
+    const std::optional<std::string> folder = ask_directory(interp_, "选择输出目录");
+    if (!folder) return;
+    fix_output_folder(*folder, "输出目录已手动设置为：");
+}
+
+void JobListPanel::use_dropped_output_folder(const std::string& folder) {
+    fix_output_folder(folder, "输出目录已通过拖入设置为：");
+}
+
+void JobListPanel::fix_output_folder(const std::string& folder, std::string_view log_prefix) {
+    output_fixed_ = true;
+    output_var_.set(folder);
+    log_.log(std::string(log_prefix) + folder);
+}
+
+void JobListPanel::replace_with(std::span<const std::string> paths) { merge(paths, true); }
+
+void JobListPanel::merge(std::span<const std::string> paths, bool replace) {
+    batch::JobListChange change = batch::add_paths(files_, paths, replace);
+    if (change.changed) files_ = std::move(change.files);
+    for (const std::string& line : change.log_lines) log_.log(line);
+    if (!change.changed) return;
+    show_files();
+    follow_files();
+}
+
+void JobListPanel::show_files() {
+    interp_.call({list_, "delete", 0, "end"});
+    std::vector<tcl::TclObj> insert = {list_, "insert", "end"};
+    insert.reserve(insert.size() + files_.size());
+    for (const std::string& file : files_) insert.emplace_back(file);
+    interp_.call(insert);
+}
+
+void JobListPanel::follow_files() {
+    if (output_fixed_) return;
+    output_var_.set(batch::derived_output_dir(files_));
+}
+
+void JobListPanel::ask_for_lines(int lines) { interp_.call({list_, "configure", "-height", lines}); }
+
+}  // namespace vitrell::ui

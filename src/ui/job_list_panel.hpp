@@ -1,0 +1,75 @@
+#pragma once
+// The job list as the user builds it: the import buttons, the list of files and the output
+// folder, which follows the first file until the user fixes it. The rules themselves (gathering,
+// merging, the derived folder) live in the batch library, which the command line shares.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/log_panel.hpp"
+#include "ui/tcl/command.hpp"
+#include "ui/tcl/interpreter.hpp"
+#include "ui/tcl/variable.hpp"
+
+namespace vitrell::ui {
+
+// The three panels the job list fills.
+struct JobListPanels {
+    std::string import;  // the buttons, and a note at the right end
+    std::string files;   // the list
+    std::string output;  // the output-folder field and its button
+};
+
+class JobListPanel {
+public:
+    // `import_note`: the text shown at the right end of the import buttons.
+    JobListPanel(tcl::Interpreter& interp, const JobListPanels& panels, LogPanel& log,
+                 std::string_view import_note);
+    JobListPanel(const JobListPanel&) = delete;
+    JobListPanel& operator=(const JobListPanel&) = delete;
+
+    // Makes the image files gathered from `paths` (files and folders) the whole list, as a drop
+    // onto the list does; nothing changes when none is found. Logs what happened.
+    void replace_with(std::span<const std::string> paths);
+    // Fixes the output folder to one dropped onto its panel, and logs it.
+    void use_dropped_output_folder(const std::string& folder);
+
+    // The listed files: UTF-8 texts in the system's own form, in list order.
+    [[nodiscard]] const std::vector<std::string>& files() const { return files_; }
+    // The output-folder field's text, as the user left it.
+    [[nodiscard]] std::string output_folder() const { return output_var_.get(); }
+    [[nodiscard]] const std::string& list_widget() const { return list_; }
+    [[nodiscard]] const std::string& output_panel() const { return output_panel_; }
+
+    // On a screen too small for the usual ten lines, asks for this many.
+    void ask_for_lines(int lines);
+
+private:
+    void build_import(const std::string& panel, std::string_view import_note);
+    void build_list(const std::string& panel);
+    void build_output(const std::string& panel);
+
+    void add_files();
+    void add_folder();
+    void remove_selected();
+    void clear();
+    void choose_output_folder();
+    void merge(std::span<const std::string> paths, bool replace);
+    void fix_output_folder(const std::string& folder, std::string_view log_prefix);
+    void show_files();
+    // The derived folder of the current list, unless the user fixed the folder.
+    void follow_files();
+
+    tcl::Interpreter& interp_;
+    LogPanel& log_;
+    std::vector<std::string> files_;
+    bool output_fixed_ = false;
+    tcl::Variable output_var_;
+    std::string list_;
+    std::string output_panel_;
+    tcl::CommandSet commands_;
+};
+
+}  // namespace vitrell::ui

@@ -1,0 +1,209 @@
+#include "ui/options_panel.hpp"
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "batch/option_texts.hpp"
+#include "text/white_space.hpp"
+#include "text/whole_number.hpp"
+#include "ui/dialogs.hpp"
+#include "ui/tcl/tcl_error.hpp"
+#include "ui/tk_grid.hpp"
+
+namespace vitrell::ui {
+
+namespace {
+
+constexpr const char* WHITE = "#FFFFFF";
+constexpr std::string_view PICK_COLOR_TITLE = "选择要去掉的底色";
+
+// Colour texts are hexadecimal, so ASCII letters are all that needs upper-casing.
+[[nodiscard]] std::string ascii_upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+[[nodiscard]] tcl::TclObj text_list(std::span<const std::string_view> items) {
+    std::vector<tcl::TclObj> elements(items.begin(), items.end());
+    return tcl::TclObj::list(elements);
+}
+
+// The events a wheel turn arrives as. X11 reports it as presses of buttons 4 and 5 as well.
+[[nodiscard]] std::vector<const char*> wheel_events(tcl::Interpreter& interp) {
+    std::vector<const char*> events = {"<MouseWheel>"};
+    if (interp.call({"tk", "windowingsystem"}).text() == "x11") {
+        events.push_back("<Button-4>");
+        events.push_back("<Button-5>");
+    }
+    return events;
+}
+
+}  // namespace
+
+OptionsPanel::OptionsPanel(tcl::Interpreter& interp, const std::string& panel,
+                           const std::string& dialog_parent, const AppConfig& initial)
+    : interp_(interp),
+      dialog_parent_(dialog_parent),
+      last_whole_threshold_(initial.threshold),
+      mode_var_(interp, "mode_var", initial.mode),
+      threshold_var_(interp, "threshold_var", initial.threshold),
+      output_format_var_(interp, "output_format_var", initial.output_format),
+      custom_color_var_(interp, "custom_color_var", initial.custom_color),
+      commands_(interp) {
+    // The field may hold any text while the user types; the settings keep the last number it held.
+    threshold_trace_.emplace(interp_, threshold_var_, [this] {
+        if (const auto value = text::read_whole_number(threshold_var_.get())) last_whole_threshold_ = *value;
+    });
+    build(panel);
+}
+
+void OptionsPanel::build(const std::string& panel) {
+    for (int column = 0; column <= 5; ++column) {
+        set_column_weight(interp_, panel, column, column == 1 || column == 3 ? 1 : 0);
+    }
+
+    const std::string mode_label = child_path(panel, "mode_label");
+    interp_.call({"ttk::label", mode_label, "-text", "处理模式"});
+    grid(interp_, mode_label, {0, 0, 1, "w", {8, 6}, 8});
+
+    const std::string mode = child_path(panel, "mode");
+    interp_.call({"ttk::combobox", mode, "-textvariable", mode_var_.name(), "-values",
+                  text_list(batch::mode_labels()), "-state", "readonly"});
+    grid(interp_, mode, {0, 1, 1, "ew", {0, 12}, 8});
+    make_click_open(mode);
+    interp_.call({"bind", mode, "<<ComboboxSelected>>", commands_.add("refresh_custom_color_state", [this] { follow_mode(); })});
+
+    const std::string format_label = child_path(panel, "format_label");
+    interp_.call({"ttk::label", format_label, "-text", "输出格式"});
+    grid(interp_, format_label, {0, 2, 1, "w", {0, 6}, 8});
+
+    const std::string format = child_path(panel, "format");
+    interp_.call({"ttk::combobox", format, "-textvariable", output_format_var_.name(), "-values",
+                  text_list(batch::output_format_names()), "-state", "readonly", "-width", 10});
+    grid(interp_, format, {0, 3, 1, "w", {0, 12}, 8});
+    make_click_open(format);
+
+    const std::string threshold_label = child_path(panel, "threshold_label");
+    interp_.call({"ttk::label", threshold_label, "-text", "阈值"});
+    grid(interp_, threshold_label, {0, 4, 1, "w", {0, 6}, 8});
+
+    const std::string threshold_group = child_path(panel, "threshold");
+    interp_.call({"ttk::frame", threshold_group});
+    grid(interp_, threshold_group, {0, 5, 1, "w", {0, 8}, 8});
+    const std::string spinbox = child_path(threshold_group, "value");
+    interp_.call({"ttk::spinbox", spinbox, "-textvariable", threshold_var_.name(), "-from", 0, "-to", 255,
+                  "-width", 8});
+    pack_left(interp_, spinbox, 0, 0);
+    const std::string threshold_hint = child_path(threshold_group, "hint");
+    interp_.call({"ttk::label", threshold_hint, "-text", "建议 10~30"});
+    pack_left(interp_, threshold_hint, {8, 0}, 0);
+
+    const std::string colour_label = child_path(panel, "color_label");
+    interp_.call({"ttk::label", colour_label, "-text", "指定底色"});
+    grid(interp_, colour_label, {1, 0, 1, "w", {8, 6}, {0, 8}});
+
+    const std::string colour_group = child_path(panel, "color");
+    interp_.call({"ttk::frame", colour_group});
+    grid(interp_, colour_group, {1, 1, 5, "w", 0, {0, 8}});
+
+    colour_entry_ = child_path(colour_group, "entry");
+    interp_.call({"ttk::entry", colour_entry_, "-textvariable", custom_color_var_.name(), "-width", 14});
+    pack_left(interp_, colour_entry_, 0, 0);
+
+    swatch_ = child_path(colour_group, "preview");
+    interp_.call({"label", swatch_, "-width", 4, "-relief", "solid", "-borderwidth", 1});
+    show_colour();
+    pack_left(interp_, swatch_, 8, 0);
+
+    const std::string pick = child_path(colour_group, "pick");
+    interp_.call({"ttk::button", pick, "-text", "取色", "-command", commands_.add("pick_color", [this] { pick_colour(); })});
+    pack_left(interp_, pick, 0, 0);
+
+    const std::string colour_hint = child_path(colour_group, "hint");
+    interp_.call({"ttk::label", colour_hint, "-text", "仅在“去指定颜色底”时生效，例如 #FFFFFF / #000000"});
+    pack_left(interp_, colour_hint, {10, 0}, 0);
+
+    swatch_trace_.emplace(interp_, custom_color_var_, [this] { show_colour(); });
+    follow_mode();
+}
+
+void OptionsPanel::make_click_open(const std::string& combobox) {
+    const std::string on_click = commands_.add("on_click", [this](const std::vector<std::string>& args) {
+        if (args.empty()) return std::string();
+        // The combobox's own click handling runs first; the list opens once the loop is idle.
+        const std::string widget = args.front();
+        pending_posts_[widget] = tcl::IdleCallback(interp_, [this, widget] { post_list(widget); });
+        return std::string();
+    });
+    // "+" keeps whatever the widget already does on a click.
+    interp_.call({"bind", combobox, "<Button-1>", std::string("+").append(tcl::TclObj::list({on_click, "%W"}).text())});
+    // "break" keeps the class binding from stepping through the values.
+    for (const char* wheel : wheel_events(interp_)) interp_.call({"bind", combobox, wheel, "break"});
+}
+
+void OptionsPanel::post_list(const std::string& combobox) {
+    try {
+        if (interp_.call({combobox, "cget", "-state"}).text() == "disabled") return;
+        interp_.call({"ttk::combobox::Post", combobox});
+    } catch (const tcl::TclError&) {
+        try {
+            interp_.call({"event", "generate", combobox, "<Down>"});
+        } catch (const tcl::TclError&) {
+            // At worst the click behaves as a plain combobox click.
+        }
+    }
+}
+
+void OptionsPanel::follow_mode() {
+    try {
+        const bool editable = mode_var_.get() == batch::mode_label(Mode::remove_custom_color);
+        interp_.call({colour_entry_, "configure", "-state", editable ? "normal" : "disabled"});
+    } catch (const tcl::TclError&) {
+        // The entry keeps its previous state.
+    }
+}
+
+// The swatch shows every colour text Tk can read, white for anything else.
+void OptionsPanel::show_colour() {
+    try {
+        std::string colour(text::trim_white_space(custom_color_var_.get()));
+        if (colour.empty()) colour = WHITE;
+        try {
+            interp_.call({swatch_, "configure", "-background", colour});
+        } catch (const tcl::TclError&) {
+            interp_.call({swatch_, "configure", "-background", WHITE});
+        }
+    } catch (const tcl::TclError&) {
+        // The swatch is cosmetic; it keeps its colour.
+    }
+}
+
+void OptionsPanel::pick_colour() {
+    if (mode_var_.get() != batch::mode_label(Mode::remove_custom_color)) return;
+    const std::string current = custom_color_var_.get();
+    std::optional<std::string> chosen;
+    try {
+        chosen = ask_color(interp_, dialog_parent_, PICK_COLOR_TITLE,
+                           current.empty() ? std::nullopt : std::optional<std::string_view>(current));
+    } catch (const tcl::TclError&) {
+        return;  // the dialog cannot start from the entry's text
+    }
+    if (chosen) custom_color_var_.set(ascii_upper(*chosen));
+}
+
+OptionTexts OptionsPanel::texts() const {
+    return {mode_var_.get(), threshold_var_.get(), output_format_var_.get(), custom_color_var_.get()};
+}
+
+void OptionsPanel::store_into(AppConfig& config) const {
+    config.mode = mode_var_.get();
+    config.threshold = text::read_whole_number(threshold_var_.get()).value_or(last_whole_threshold_);
+    config.output_format = output_format_var_.get();
+    config.custom_color = ascii_upper(custom_color_var_.get());
+}
+
+}  // namespace vitrell::ui

@@ -1,0 +1,66 @@
+#pragma once
+// The parameters panel: mode and format lists that open with one click and ignore the wheel, the
+// threshold field, and the colour entry (editable only in the specified-colour mode) with its
+// swatch and its picker.
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "settings/app_config.hpp"
+#include "ui/tcl/command.hpp"
+#include "ui/tcl/interpreter.hpp"
+#include "ui/tcl/timer.hpp"
+#include "ui/tcl/variable.hpp"
+
+namespace vitrell::ui {
+
+// The four options as their fields hold them, unchecked.
+struct OptionTexts {
+    std::string mode;
+    std::string threshold;
+    std::string output_format;
+    std::string custom_color;
+};
+
+class OptionsPanel {
+public:
+    // Fills `panel`, the fields starting from the settings in `initial`. The colour dialog opens
+    // over `dialog_parent`.
+    OptionsPanel(tcl::Interpreter& interp, const std::string& panel, const std::string& dialog_parent,
+                 const AppConfig& initial);
+    OptionsPanel(const OptionsPanel&) = delete;
+    OptionsPanel& operator=(const OptionsPanel&) = delete;
+
+    [[nodiscard]] OptionTexts texts() const;
+    // Writes the options into `config` as the settings file keeps them: the threshold as the last
+    // whole number its field held (or the loaded one), the colour upper-cased.
+    void store_into(AppConfig& config) const;
+
+private:
+    void build(const std::string& panel);
+    // One click opens the list; the wheel does not step through its values.
+    void make_click_open(const std::string& combobox);
+    void post_list(const std::string& combobox);
+    void follow_mode();
+    void show_colour();
+    void pick_colour();
+
+    tcl::Interpreter& interp_;
+    std::string dialog_parent_;
+    long long last_whole_threshold_;
+    tcl::Variable mode_var_;
+    tcl::Variable threshold_var_;
+    tcl::Variable output_format_var_;
+    tcl::Variable custom_color_var_;
+    std::string colour_entry_;
+    std::string swatch_;
+    tcl::CommandSet commands_;
+    // Declared after the variables they watch, so they are removed first.
+    std::optional<tcl::WriteTrace> threshold_trace_;
+    std::optional<tcl::WriteTrace> swatch_trace_;
+    // The list posts waiting for the next idle moment, one per combobox.
+    std::map<std::string, tcl::IdleCallback> pending_posts_;
+};
+
+}  // namespace vitrell::ui

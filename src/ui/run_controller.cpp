@@ -1,0 +1,45 @@
+#include "ui/run_controller.hpp"
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace vitrell::ui {
+
+namespace {
+constexpr std::chrono::milliseconds POLL_INTERVAL{100};
+}  // namespace
+
+RunController::RunController(tcl::Interpreter& interp, batch::BatchSteps steps, RecordHandler on_record)
+    : interp_(interp), steps_(std::move(steps)), on_record_(std::move(on_record)) {}
+
+void RunController::start(std::vector<std::string> files, std::filesystem::path out_dir, ProcessOptions options) {
+    if (running_) return;
+    running_ = true;
+    worker_ = std::jthread([this, files = std::move(files), out_dir = std::move(out_dir),
+                            options = std::move(options)](std::stop_token stop) {
+        batch::run_batch(
+            steps_, files, out_dir, options, [this](batch::BatchRecord record) { queue_.put(std::move(record)); },
+            std::move(stop));
+    });
+    poll_timer_ = tcl::Timer(interp_, POLL_INTERVAL, [this] { poll(); });
+}
+
+void RunController::request_stop() { worker_.request_stop(); }
+
+void RunController::poll() {
+    while (std::optional<batch::BatchRecord> record = queue_.try_take()) {
+        if (std::holds_alternative<batch::DoneRecord>(*record)) {
+            // The done record is the worker's last act: the join returns at once.
+            worker_.join();
+            running_ = false;
+            on_record_(*record);
+            return;
+        }
+        on_record_(*record);
+    }
+    poll_timer_ = tcl::Timer(interp_, POLL_INTERVAL, [this] { poll(); });
+}
+
+}  // namespace vitrell::ui

@@ -1,0 +1,57 @@
+#pragma once
+// One run at a time on a worker thread of its own. The worker reports through the record channel;
+// the window's thread drains it every 100 ms while a run is going, and hands each record on.
+// A stop, asked for by the user or by closing the window, ends the run before its next file; the
+// thread is always joined, at the latest when the controller goes.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/batch_records.hpp"
+#include "batch/run_batch.hpp"
+#include "batch/record_channel.hpp"
+#include "engine/options.hpp"
+#include "ui/tcl/interpreter.hpp"
+#include "ui/tcl/timer.hpp"
+
+namespace vitrell::ui {
+
+class RunController {
+public:
+    using RecordHandler = std::function<void(const batch::BatchRecord& record)>;
+
+    // `steps`: the work done per file, on the worker thread. `on_record`: called on the window's
+    // thread for every record of a run, in the order put; the done record comes last.
+    RunController(tcl::Interpreter& interp, batch::BatchSteps steps, RecordHandler on_record);
+    // Asks a going run to stop and waits for its current file.
+    ~RunController() = default;
+    RunController(const RunController&) = delete;
+    RunController& operator=(const RunController&) = delete;
+
+    // From start until its done record has been handed on.
+    [[nodiscard]] bool running() const { return running_; }
+
+    // Runs `files` (UTF-8 path texts) into `out_dir` with `options`, working on these copies
+    // only. Does nothing while a run is going.
+    void start(std::vector<std::string> files, std::filesystem::path out_dir, ProcessOptions options);
+
+    // Asks a going run to stop before its next file; its done record still arrives.
+    void request_stop();
+
+private:
+    void poll();
+
+    tcl::Interpreter& interp_;
+    const batch::BatchSteps steps_;
+    RecordHandler on_record_;
+    batch::RecordChannel queue_;
+    bool running_ = false;
+    tcl::Timer poll_timer_;
+    // Last: stopped and joined before anything it uses goes.
+    std::jthread worker_;
+};
+
+}  // namespace vitrell::ui

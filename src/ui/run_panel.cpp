@@ -1,0 +1,105 @@
+#include "ui/run_panel.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <variant>
+
+#include "engine/output_folder.hpp"
+#include "text/white_space.hpp"
+#include "batch/run_options.hpp"
+#include "engine/utf8_path.hpp"
+#include "ui/dialogs.hpp"
+#include "ui/tk_grid.hpp"
+
+namespace vitrell::ui {
+
+namespace {
+
+constexpr std::string_view READY_STATUS = "就绪";
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+}  // namespace
+
+RunPanel::RunPanel(tcl::Interpreter& interp, const std::string& panel, batch::BatchSteps steps,
+                   const JobListPanel& jobs, const OptionsPanel& options, LogPanel& log)
+    : interp_(interp),
+      jobs_(jobs),
+      options_(options),
+      log_(log),
+      status_var_(interp, "status_var", READY_STATUS),
+      progress_var_(interp, "progress_var", 0.0),
+      commands_(interp),
+      controller_(interp, std::move(steps), [this](const batch::BatchRecord& record) { show(record); }) {
+    set_column_weight(interp_, panel, 1, 1);
+
+    const std::string status = child_path(panel, "status");
+    interp_.call({"ttk::label", status, "-textvariable", status_var_.name()});
+    grid(interp_, status, {0, 0, 1, "w", 8, 8});
+
+    const std::string progress = child_path(panel, "progress");
+    interp_.call({"ttk::progressbar", progress, "-variable", progress_var_.name(), "-maximum", 100});
+    grid(interp_, progress, {0, 1, 1, "ew", 8, 8});
+
+    const std::string start_button = child_path(panel, "start");
+    interp_.call({"ttk::button", start_button, "-text", "开始处理", "-command",
+                  commands_.add("start_processing", [this] { start(); })});
+    grid(interp_, start_button, {0, 2, 1, "", 8, 8});
+}
+
+// While a run is going the button does nothing at all: no box, no log line.
+void RunPanel::start() {
+    if (controller_.running()) return;
+    const OptionTexts texts = options_.texts();
+    const batch::RunRequest request{
+        .file_count = jobs_.files().size(),
+        .output_dir = jobs_.output_folder(),
+        .mode = texts.mode,
+        .threshold_text = texts.threshold,
+        .output_format = texts.output_format,
+        .custom_color = texts.custom_color,
+    };
+    auto checked = batch::validate_run_request(request);
+    if (const auto* warning = std::get_if<batch::ValidationWarning>(&checked)) {
+        show_warning(interp_, warning->message);
+        return;
+    }
+
+    const std::filesystem::path out_dir = path_from_utf8(text::trim_white_space(request.output_dir));
+    try {
+        create_output_folder(out_dir);
+    } catch (const std::runtime_error& error) {
+        // The run does not start; the user may fix the field and press the button again.
+        show_warning(interp_, "无法创建输出目录：" + std::string(error.what()));
+        return;
+    }
+
+    status_var_.set("处理中...");
+    progress_var_.set(0.0);
+    log_.log("开始处理。");
+    controller_.start(jobs_.files(), out_dir, std::get<ProcessOptions>(std::move(checked)));
+}
+
+void RunPanel::show(const batch::BatchRecord& record) {
+    std::visit(Overloaded{
+                   [this](const batch::LogRecord& line) { log_.log(line.text); },
+                   [this](const batch::ProgressRecord& progress) { progress_var_.set(progress.percent); },
+                   [this](const batch::DoneRecord& done) {
+                       progress_var_.set(100.0);
+                       status_var_.set(batch::done_status_text(done));
+                       log_.log(batch::done_summary_line(done));
+                       log_.log(batch::done_followup_line(done));
+                   },
+               },
+               record);
+}
+
+}  // namespace vitrell::ui

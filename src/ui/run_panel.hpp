@@ -1,0 +1,47 @@
+#pragma once
+// The run panel: the status line, the progress bar and the start button. Starting checks the
+// job list and the options, makes the output folder and hands the run to the controller; what the
+// worker reports is shown here and in the log.
+
+#include <string>
+
+#include "batch/batch_records.hpp"
+#include "batch/run_batch.hpp"
+#include "ui/job_list_panel.hpp"
+#include "ui/log_panel.hpp"
+#include "ui/options_panel.hpp"
+#include "ui/run_controller.hpp"
+#include "ui/tcl/command.hpp"
+#include "ui/tcl/interpreter.hpp"
+#include "ui/tcl/variable.hpp"
+
+namespace vitrell::ui {
+
+class RunPanel {
+public:
+    // Fills `panel`. A run takes its files and output folder from `jobs` and its options from
+    // `options`, and does `steps` for each file.
+    RunPanel(tcl::Interpreter& interp, const std::string& panel, batch::BatchSteps steps,
+             const JobListPanel& jobs, const OptionsPanel& options, LogPanel& log);
+    RunPanel(const RunPanel&) = delete;
+    RunPanel& operator=(const RunPanel&) = delete;
+
+    // Asks a going run to stop after its current file.
+    void request_stop() { controller_.request_stop(); }
+
+private:
+    void start();
+    void show(const batch::BatchRecord& record);
+
+    tcl::Interpreter& interp_;
+    const JobListPanel& jobs_;
+    const OptionsPanel& options_;
+    LogPanel& log_;
+    tcl::Variable status_var_;
+    tcl::Variable progress_var_;
+    tcl::CommandSet commands_;
+    // Last: its worker is joined before the rest of the panel goes.
+    RunController controller_;
+};
+
+}  // namespace vitrell::ui

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "batch/shard.hpp"
 #include "engine/process_options.hpp"
 
 namespace vitrell::cli {
@@ -22,6 +23,8 @@ struct CliRequest {
     std::optional<std::string> output_dir;
     bool quiet = false;  // only errors and the final tally
     std::vector<std::string> paths;
+    std::vector<std::string> path_lists;  // files naming further paths, one a line ("-": standard input)
+    std::optional<batch::Shard> shard;    // this run's share of the gathered files
 };
 
 struct HelpRequest {};

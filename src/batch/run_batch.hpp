@@ -9,11 +9,13 @@
 #include <string_view>
 
 #include "batch/batch_records.hpp"
+#include "batch/shard.hpp"
 #include "engine/transparent_processor.hpp"
 
 namespace vitrell::batch {
 
 // The two engine calls a run makes per file; the engine's own in run_batch, others in tests.
+// Several files may be in these steps at once, each on a thread of its own.
 struct BatchSteps {
     std::function<ProcessedImage(const std::filesystem::path& source, const ProcessOptions& options)>
         process;
@@ -22,11 +24,17 @@ struct BatchSteps {
         save;
 };
 
-// Processes `files` (UTF-8 path texts) strictly in order. For each file puts one LogRecord (two when
-// the result deserves a second look, see result_notes) then one ProgressRecord; after the last, one
-// DoneRecord. A failing file is reported and the run goes on;
-// no failure of a file escapes (`put` itself must not throw). No output replaces another output of
-// the run or one of its sources (RunOutputNames).
+// The engine's steps; `processor` must outlive them.
+BatchSteps engine_steps(const TransparentProcessor& processor);
+
+// Processes `files` (UTF-8 path texts) and reports them strictly in order. For each file puts one
+// LogRecord (two when the result deserves a second look, see result_notes) then one ProgressRecord;
+// after the last, one DoneRecord. A failing file is reported and the run goes on;
+// no failure of a file escapes (`put` itself must not throw; it is called on the caller's thread).
+// No output replaces another output of the run or one of its sources (RunOutputNames), and each
+// name is decided as if the files ran one after another.
+// Small files are worked on side by side, as many as there are cores while their RGBA bytes stay
+// within IN_FLIGHT_RGBA_BUDGET; a larger file runs alone and has the engine's threads to itself.
 void run_batch(const BatchSteps& steps, std::span<const std::string> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put);
@@ -35,15 +43,16 @@ inline void run_batch(const TransparentProcessor& processor,
                       std::span<const std::string> files,
                       const std::filesystem::path& out_dir, const ProcessOptions& options,
                       const std::function<void(BatchRecord)>& put) {
-    const BatchSteps steps{
-        [&](const std::filesystem::path& source, const ProcessOptions& run_options) {
-            return processor.apply_mode(source, run_options);
-        },
-        [&](const RgbaImage& image, const std::filesystem::path& destination,
-            std::string_view output_format) {
-            processor.save_image(image, destination, output_format);
-        }};
-    run_batch(steps, files, out_dir, options, put);
+    run_batch(engine_steps(processor), files, out_dir, options, put);
 }
+
+// One shard of a list that several runs divide between them: processes and reports, like
+// run_batch, the files of `ordered` (in sharing order) that `shard` holds, numbered within the
+// shard. Each output is named as when every file of `ordered` is written (names_when_all_written),
+// so shards writing into one folder never take each other's names, and a shard run again writes
+// the same names, replacing its own earlier outputs whole.
+void run_batch_shard(const BatchSteps& steps, std::span<const std::string> ordered, const Shard& shard,
+                     const std::filesystem::path& out_dir, const ProcessOptions& options,
+                     const std::function<void(BatchRecord)>& put);
 
 }  // namespace vitrell::batch

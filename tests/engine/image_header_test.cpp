@@ -21,8 +21,8 @@ std::string pack_pixels(uint32_t width, uint32_t height) {
 
 TEST(ReadImageSize, ReadsEveryFormatsHeader) {
     const RgbaImage image = testing::solid_rgba(WIDTH, HEIGHT, {10, 200, 30});
-    const RgbaImage frames[] = {image, image};
-    const std::vector<RgbaImage> frame_list(std::begin(frames), std::end(frames));
+    std::vector<RgbaImage> frame_list;
+    for (int i = 0; i < 2; ++i) frame_list.push_back(testing::solid_rgba(WIDTH, HEIGHT, {10, 200, 30}));
     const struct {
         const char* label;
         std::string bytes;

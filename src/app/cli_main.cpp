@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -92,6 +93,11 @@ std::optional<std::string> read_path_list(const std::string& name, std::string& 
 #endif
         bytes << std::cin.rdbuf();
         return bytes.str();
+    }
+    std::error_code status_error;
+    if (fs::is_directory(path_from_utf8(name), status_error)) {
+        failure = std::make_error_code(std::errc::is_a_directory).message();
+        return std::nullopt;
     }
     errno = 0;
     std::ifstream in(path_from_utf8(name), std::ios::binary);

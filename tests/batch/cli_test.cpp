@@ -403,6 +403,7 @@ TEST_F(CliTest, FailsWithOneOnAListItCannotRead) {
         {"missing.txt", "无法读取文件列表 missing.txt：" + std::make_error_code(std::errc::no_such_file_or_directory).message()},
         {"utf16.txt", "文件列表 utf16.txt 是 UTF-16 编码，请存为 UTF-8"},
         {"gbk.txt", "文件列表 gbk.txt 第 2 行不是有效的 UTF-8"},
+        {".", "无法读取文件列表 .：" + std::make_error_code(std::errc::is_a_directory).message()},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli({"a.png", "--files-from", c.list}, dir.path());

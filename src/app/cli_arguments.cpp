@@ -29,6 +29,14 @@ const std::string_view HELP_TEXT =
     "  -o, --output 目录  输出目录，不存在时会创建；默认是第一个图片所在文件夹下的“透明输出”。\n"
     "                     查找文件夹时不会进入其中名为“透明输出”的子文件夹（以前的结果）。\n"
     "  -q, --quiet        只输出错误和最后的统计。\n"
+    "  --files-from 文件  另从文件读取路径，每行一个；文件写 - 时读标准输入。UTF-8 编码（可带 BOM），\n"
+    "                     行尾为 LF 或 CRLF 均可，空行忽略，其余每行原样当作一个路径（相对路径按当前\n"
+    "                     目录解释），与命令行中的路径一样处理。可多次使用。\n"
+    "  --shard K/N        只处理第 K 片（共 N 片，K 从 0 数起，即 0 到 N-1）：找到的图片按路径排序后\n"
+    "                     轮流分给各片，所以给 N 次运行同样的输入、各取一片，互不重复，合起来正好是\n"
+    "                     全部。结果名称按全部图片确定，各片写入同一输出目录也不会互相替换；重跑\n"
+    "                     某一片会以同样的名称替换它上次的结果。无法使用的路径也按同样规则只由\n"
+    "                     一片报告。未指定 -o 时输出目录取排序后第一个图片旁的“透明输出”。\n"
     "  -h, --help         显示本说明并退出。\n"
     "  --version          显示版本号并退出。\n"
     "  --                 其后的参数都当作路径，即使以 - 开头。\n"
@@ -39,7 +47,9 @@ const std::string_view HELP_TEXT =
     "其余路径照常处理。\n"
     "\n"
     "退出码：0 全部成功；1 有文件失败、有无法使用的路径、没有找到可处理的图片或无法创建输出目录；\n"
-    "2 用法错误。\n";
+    "2 用法错误。\n"
+    "无法读取 --files-from 的文件列表时退出码为 1。使用 --shard 时退出码只看本片：本片没有分到文件\n"
+    "时为 0，调度程序可以只重跑退出码不为 0 的分片。\n";
 
 // The help text names the defaults.
 static_assert(DEFAULT_MODE == Mode::automatic && DEFAULT_TOLERANCE == Tolerance{20} &&
@@ -73,8 +83,8 @@ std::optional<OutputFormat> format_from_argument(std::string_view text) {
     return batch::output_format_from_name(text::ascii_upper(text));
 }
 
-constexpr std::array<std::string_view, 5> VALUE_OPTIONS = {"--mode", "--threshold", "--format",
-                                                           "--color", "--output"};
+constexpr std::array<std::string_view, 7> VALUE_OPTIONS = {"--mode",   "--threshold", "--format",    "--color",
+                                                           "--output", "--files-from", "--shard"};
 
 // The long name of an option given by its short one; other names stay as they are.
 [[nodiscard]] std::string long_name(const std::string& name) {
@@ -104,6 +114,12 @@ std::optional<UsageError> apply_option(std::string_view name, const std::string&
         request.threshold = value;
     } else if (name == "--color") {
         request.custom_color = value;
+    } else if (name == "--files-from") {
+        request.path_lists.push_back(value);
+    } else if (name == "--shard") {
+        const std::variant<batch::Shard, batch::ShardError> shard = batch::parse_shard(value);
+        if (const auto* error = std::get_if<batch::ShardError>(&shard)) return UsageError{error->message};
+        request.shard = std::get<batch::Shard>(shard);
     } else {
         request.output_dir = value;
     }
@@ -143,7 +159,7 @@ ParsedArguments parse_arguments(std::span<const std::string> arguments) {
             if (std::optional<UsageError> error = apply_option(name, value, request)) return *error;
         }
     }
-    if (request.paths.empty()) return UsageError{"请指定要处理的图片文件或文件夹。"};
+    if (request.paths.empty() && request.path_lists.empty()) return UsageError{"请指定要处理的图片文件或文件夹。"};
     return request;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/option_texts.hpp"
+#include "batch/shard.hpp"
 #include "engine/options.hpp"
 
 namespace vitrell::cli {
@@ -25,6 +26,8 @@ struct CliRequest {
     std::optional<std::string> output_dir;
     bool quiet = false;  // only errors and the final tally
     std::vector<std::string> paths;
+    std::vector<std::string> path_lists;  // files naming further paths, one a line ("-": standard input)
+    std::optional<batch::Shard> shard;    // this run's share of the gathered files
 };
 
 struct HelpRequest {};

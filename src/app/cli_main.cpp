@@ -1,16 +1,23 @@
 // vitrell-cli: the window's batch run for scripts. Same gathering, checks, per-file loop and
 // texts as the window; the log goes to standard output, problems to standard error.
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "app/cli_arguments.hpp"
+#include "batch/file_list.hpp"
 #include "batch/gather.hpp"
 #include "batch/job_list.hpp"
 #include "batch/run_batch.hpp"
@@ -23,6 +30,8 @@
 #include "text/white_space.hpp"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -77,15 +86,79 @@ void report_unusable_paths(std::span<const batch::UnusableInput> inputs) {
     }
 }
 
+// A list file's bytes, or why it cannot be read; "-" reads standard input.
+std::optional<std::string> read_path_list(const std::string& name, std::string& failure) {
+    std::ostringstream bytes;
+    if (name == "-") {
+#ifdef _WIN32
+        _setmode(_fileno(stdin), _O_BINARY);  // line ends and a byte-order mark arrive as they are
+#endif
+        bytes << std::cin.rdbuf();
+        return bytes.str();
+    }
+    std::error_code status_error;
+    if (fs::is_directory(path_from_utf8(name), status_error)) {
+        failure = std::make_error_code(std::errc::is_a_directory).message();
+        return std::nullopt;
+    }
+    errno = 0;
+    std::ifstream in(path_from_utf8(name), std::ios::binary);
+    if (in) bytes << in.rdbuf();
+    if (!in || in.bad()) {
+        failure = std::generic_category().message(errno != 0 ? errno : EIO);
+        return std::nullopt;
+    }
+    return bytes.str();
+}
+
+// The paths of the command line followed by those of each list, in order; nothing after a message
+// when a list cannot be used.
+std::optional<std::vector<std::string>> all_paths(const CliRequest& request) {
+    std::vector<std::string> paths = request.paths;
+    for (const std::string& list : request.path_lists) {
+        std::string failure;
+        const std::optional<std::string> bytes = read_path_list(list, failure);
+        if (!bytes) {
+            Console::error("无法读取文件列表 " + list + "：" + failure);
+            return std::nullopt;
+        }
+        auto listed = batch::paths_in_list(*bytes, list);
+        if (const auto* error = std::get_if<batch::FileListError>(&listed)) {
+            Console::error(error->message);
+            return std::nullopt;
+        }
+        for (std::string& path : std::get<std::vector<std::string>>(listed)) paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+// The unusable inputs this run reports: all of them, or with a shard those dealt to it by the
+// same rule as the files, so that each is reported, and fails a shard, once.
+std::vector<batch::UnusableInput> unusable_of_run(std::vector<batch::UnusableInput> inputs,
+                                                  const std::optional<batch::Shard>& shard) {
+    if (!shard) return inputs;
+    std::stable_sort(inputs.begin(), inputs.end(),
+                     [](const batch::UnusableInput& a, const batch::UnusableInput& b) { return a.text < b.text; });
+    std::vector<batch::UnusableInput> dealt;
+    for (size_t position = 0; position < inputs.size(); ++position) {
+        if (batch::shard_holds(*shard, position)) dealt.push_back(std::move(inputs[position]));
+    }
+    return dealt;
+}
+
 int run(const CliRequest& request) {
     const Console console(request.quiet);
-    const batch::GatheredFiles gathered = batch::gather_image_files(request.paths);
-    report_unusable_paths(gathered.unusable_inputs);
-    const bool unusable_paths = !gathered.unusable_inputs.empty();
+    const std::optional<std::vector<std::string>> paths = all_paths(request);
+    if (!paths) return EXIT_FAILED;
+    batch::GatheredFiles gathered = batch::gather_image_files(*paths);
+    const std::vector<batch::UnusableInput> unusable = unusable_of_run(std::move(gathered.unusable_inputs), request.shard);
+    report_unusable_paths(unusable);
+    const bool unusable_paths = !unusable.empty();
     for (const std::string& folder : gathered.skipped_output_folders) {
         console.log(batch::skipped_output_folder_line(folder));
     }
-    const std::vector<std::string>& files = gathered.files;
+    // Shards deal from one order, whatever order each run was given its inputs in.
+    const std::vector<std::string> files = request.shard ? batch::sharing_order(gathered.files) : gathered.files;
     if (files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const std::string output_text = request.output_dir.value_or(batch::derived_output_dir(files));
@@ -108,7 +181,7 @@ int run(const CliRequest& request) {
     const Processor processor;
     console.log("开始处理。");
     int failed = 0;
-    batch::run_batch(processor, files, out_dir, options, [&](batch::BatchRecord record) {
+    const auto put = [&](batch::BatchRecord record) {
         if (const auto* log = std::get_if<batch::LogRecord>(&record)) {
             if (log->kind == batch::LogKind::failed) {
                 Console::error(log->text);
@@ -120,7 +193,12 @@ int run(const CliRequest& request) {
             Console::tally(batch::done_followup_line(*done));
             failed = done->failed;
         }
-    });
+    };
+    if (request.shard) {
+        batch::run_batch_shard(batch::engine_steps(processor), files, *request.shard, out_dir, options, put);
+    } else {
+        batch::run_batch(processor, files, out_dir, options, put);
+    }
     return failed == 0 && !unusable_paths ? EXIT_ALL_DONE : EXIT_FAILED;
 }
 

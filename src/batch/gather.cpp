@@ -60,12 +60,6 @@ void append_component_key(std::string& key, NativeView component) {
     key += normalised_component(component);
 }
 
-std::string component_sort_key(const fs::path& path) {
-    std::string key;
-    for (const fs::path& component : path) append_component_key(key, component.native());
-    return key;
-}
-
 std::string lower_suffix_of_name(std::string_view name) {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return {};
@@ -270,8 +264,14 @@ std::string lower_suffix(const fs::path& path) {
 
 bool has_supported_suffix(const fs::path& path) { return is_supported_name(path_to_utf8(path.filename())); }
 
+std::string component_order_key(const fs::path& path) {
+    std::string key;
+    for (const fs::path& component : path) append_component_key(key, component.native());
+    return key;
+}
+
 bool path_component_less(const fs::path& a, const fs::path& b) {
-    return component_sort_key(a) < component_sort_key(b);
+    return component_order_key(a) < component_order_key(b);
 }
 
 std::string path_identity_key(const std::string& resolved_text) {

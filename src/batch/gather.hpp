@@ -23,6 +23,8 @@ inline constexpr std::string_view DEFAULT_OUTPUT_SUBDIR = "透明输出";
 
 // Component-by-component order (case-insensitive on Windows): F/a/x.png before F/b.png.
 [[nodiscard]] bool path_component_less(const std::filesystem::path& a, const std::filesystem::path& b);
+// A text whose plain string order is that order, for sorting many paths with one key each.
+[[nodiscard]] std::string component_order_key(const std::filesystem::path& path);
 
 // Same file after resolving (on Windows regardless of letter case); takes a resolved path's UTF-8
 // text in the system's own form, as the job list holds it.

@@ -55,4 +55,17 @@ fs::path RunOutputNames::free_path_for(const fs::path& source, OutputFormat form
 
 void RunOutputNames::mark_written(const fs::path& output) { taken_.insert(key_of(output)); }
 
+std::vector<fs::path> names_when_all_written(std::span<const std::string> sources, const fs::path& out_dir,
+                                             OutputFormat format) {
+    RunOutputNames names(sources, out_dir);
+    std::vector<fs::path> outputs;
+    outputs.reserve(sources.size());
+    for (const std::string& source : sources) {
+        fs::path output = names.free_path_for(path_from_utf8(source), format);
+        names.mark_written(output);
+        outputs.push_back(std::move(output));
+    }
+    return outputs;
+}
+
 }  // namespace vitrell::batch

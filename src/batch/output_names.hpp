@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/options.hpp"
 
@@ -36,5 +37,11 @@ private:
     std::filesystem::path resolved_out_dir_;
     std::unordered_set<std::string> taken_;  // identity keys of resolved paths
 };
+
+// The output of each of `sources`, in their order, when every one of them is written: names that
+// depend on the list alone, whatever befalls any file. Throws like output_path_for.
+[[nodiscard]] std::vector<std::filesystem::path> names_when_all_written(std::span<const std::string> sources,
+                                                                        const std::filesystem::path& out_dir,
+                                                                        OutputFormat format);
 
 }  // namespace vitrell::batch

@@ -1,12 +1,24 @@
 #include "batch/run_batch.hpp"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <stop_token>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "batch/gather.hpp"
+#include "batch/in_flight_budget.hpp"
 #include "batch/output_names.hpp"
 #include "batch/result_notes.hpp"
+#include "engine/parallel_tasks.hpp"
 #include "engine/utf8_path.hpp"
 
 namespace vitrell::batch {
@@ -21,22 +33,74 @@ struct FileOutcome {
     std::string failure;              // otherwise the failure's own message
 };
 
-FileOutcome process_one(const BatchSteps& steps, const fs::path& source, RunOutputNames& names,
-                        const ProcessOptions& options) {
-    try {
-        const ProcessedImage processed = steps.process(source, options);
-        fs::path destination = names.free_path_for(source, options.output_format);
-        steps.save(processed.rgba, destination, options.output_format);
-        names.mark_written(destination);
-        return {std::move(destination), result_notes(processed), {}};
-    } catch (const std::bad_alloc&) {
-        return {std::nullopt, {}, "内存不足，无法处理该图片"};
-    } catch (const std::exception& error) {
-        return {std::nullopt, {}, error.what()};
-    } catch (...) {
-        return {std::nullopt, {}, "未知错误"};
+// Where each file's result goes. Called under the run's lock.
+class OutputNaming {
+public:
+    virtual ~OutputNaming() = default;
+    // The earlier file (by position) whose outcome must be known before this file is named.
+    [[nodiscard]] virtual std::optional<size_t> named_after(size_t position) const = 0;
+    virtual fs::path destination(size_t position, const fs::path& source, OutputFormat format) = 0;
+    virtual void written(const fs::path& output) = 0;
+};
+
+// A file's output can only meet another's name when their stems agree once trailing numbers
+// " (n)" are taken off: every name RunOutputNames offers a source is its stem, plain or numbered.
+std::string name_family(const fs::path& source) {
+    std::string stem = path_to_utf8(source.stem());
+    for (;;) {
+        const size_t open = stem.rfind(" (");
+        if (open == std::string::npos || stem.size() < open + 4 || stem.back() != ')') break;
+        const std::string_view digits = std::string_view(stem).substr(open + 2, stem.size() - open - 3);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos) break;
+        stem.erase(open);
     }
+    return path_identity_key(stem);
 }
+
+// Names decided in list order among the run's sources and the outputs written so far, so that a
+// failed file leaves its name to the next. Only files of one name family depend on each other.
+class NamesAsWritten final : public OutputNaming {
+public:
+    NamesAsWritten(std::span<const std::string> files, const fs::path& out_dir) : names_(files, out_dir) {
+        std::unordered_map<std::string, size_t> last_of_family;
+        named_after_.reserve(files.size());
+        for (size_t position = 0; position < files.size(); ++position) {
+            const auto [it, first] = last_of_family.try_emplace(name_family(path_from_utf8(files[position])), position);
+            named_after_.push_back(first ? std::nullopt : std::optional<size_t>(std::exchange(it->second, position)));
+        }
+    }
+    std::optional<size_t> named_after(size_t position) const override { return named_after_[position]; }
+    fs::path destination(size_t, const fs::path& source, OutputFormat format) override {
+        return names_.free_path_for(source, format);
+    }
+    void written(const fs::path& output) override { names_.mark_written(output); }
+
+private:
+    RunOutputNames names_;
+    std::vector<std::optional<size_t>> named_after_;
+};
+
+// Names fixed before the run, whatever befalls any file; or the reason none could be fixed, which
+// every file then fails with.
+class FixedNames final : public OutputNaming {
+public:
+    explicit FixedNames(std::vector<fs::path> outputs) : outputs_(std::move(outputs)) {}
+    static FixedNames failing(std::string failure) {
+        FixedNames names({});
+        names.failure_ = std::move(failure);
+        return names;
+    }
+    std::optional<size_t> named_after(size_t) const override { return std::nullopt; }
+    fs::path destination(size_t position, const fs::path&, OutputFormat) override {
+        if (failure_) throw std::runtime_error(*failure_);
+        return outputs_[position];
+    }
+    void written(const fs::path&) override {}
+
+private:
+    std::vector<fs::path> outputs_;
+    std::optional<std::string> failure_;
+};
 
 std::string joined_notes(const std::vector<std::string>& notes) {
     std::string text;
@@ -44,34 +108,180 @@ std::string joined_notes(const std::vector<std::string>& notes) {
     return text;
 }
 
+// One run's files, worked on by a few threads and reported on the caller's. Files are started in
+// list order as their RGBA bytes fit the budget; the records follow list order whatever order the
+// files end in. Once a stop is requested no further file starts; those in flight finish.
+class BatchRun {
+public:
+    BatchRun(const BatchSteps& steps, std::span<const std::string> files, const ProcessOptions& options,
+             OutputNaming& naming, std::stop_token stop)
+        : steps_(steps), files_(files), options_(options), naming_(naming), slots_(files.size()),
+          stop_(std::move(stop)) {}
+
+    void run(const fs::path& out_dir, const std::function<void(BatchRecord)>& put) {
+        const size_t total = files_.size();
+        // Wakes whoever waits for room or for an outcome, so they see the stop.
+        const std::stop_callback wake_on_stop(stop_, [this] {
+            const std::lock_guard lock(mutex_);
+            changed_.notify_all();
+        });
+        {
+            const size_t wanted = std::min<size_t>(usable_core_count(), total);
+            std::vector<std::jthread> workers;
+            workers.reserve(wanted);
+            for (size_t i = 0; i < wanted; ++i) {
+                try {
+                    workers.emplace_back([this] { work(); });
+                } catch (const std::system_error&) {
+                    break;  // the threads started so far share the files
+                }
+            }
+            if (workers.empty()) work();  // no thread to be had: the files run here, one by one
+            report(out_dir, put);
+        }  // joins the workers, which have nothing left to start
+    }
+
+private:
+    struct Slot {
+        std::optional<uint64_t> bytes;  // estimated RGBA bytes, read once the file is next to start
+        bool finished = false;
+        FileOutcome outcome;
+    };
+
+    // The next file's estimate, read the first time it is asked for.
+    uint64_t bytes_of(size_t position) {
+        Slot& slot = slots_[position];
+        if (!slot.bytes) slot.bytes = estimated_rgba_bytes(path_from_utf8(files_[position]));
+        return *slot.bytes;
+    }
+
+    [[nodiscard]] bool no_more_starts() const { return next_ == files_.size() || stop_.stop_requested(); }
+
+    // Takes the next file once it fits beside those in flight; nothing when every file has started
+    // or the run was asked to stop.
+    std::optional<size_t> start_next(std::unique_lock<std::mutex>& lock) {
+        changed_.wait(lock, [this] { return no_more_starts() || in_flight_.fits(bytes_of(next_)); });
+        if (no_more_starts()) return std::nullopt;
+        in_flight_.add(bytes_of(next_));
+        return next_++;
+    }
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        while (const std::optional<size_t> position = start_next(lock)) {
+            lock.unlock();
+            FileOutcome outcome = process_one(*position);  // its pixels are freed by now
+            lock.lock();
+            Slot& slot = slots_[*position];
+            slot.outcome = std::move(outcome);
+            slot.finished = true;
+            in_flight_.remove(*slot.bytes);
+            changed_.notify_all();
+        }
+    }
+
+    FileOutcome process_one(size_t position) {
+        const fs::path source = path_from_utf8(files_[position]);
+        try {
+            const ProcessedImage processed = steps_.process(source, options_);
+            fs::path destination;
+            {
+                std::unique_lock lock(mutex_);
+                if (const std::optional<size_t> earlier = naming_.named_after(position)) {
+                    changed_.wait(lock, [&] { return slots_[*earlier].finished; });
+                }
+                destination = naming_.destination(position, source, options_.output_format);
+            }
+            steps_.save(processed.rgba, destination, options_.output_format);
+            {
+                const std::lock_guard lock(mutex_);
+                naming_.written(destination);
+            }
+            return {std::move(destination), result_notes(processed), {}};
+        } catch (const std::bad_alloc&) {
+            return {std::nullopt, {}, "内存不足，无法处理该图片"};
+        } catch (const std::exception& error) {
+            return {std::nullopt, {}, error.what()};
+        } catch (...) {
+            return {std::nullopt, {}, "未知错误"};
+        }
+    }
+
+    // The file's outcome once it has one; nothing for a file that a stop kept from starting.
+    std::optional<FileOutcome> wait_for_outcome(size_t position) {
+        std::unique_lock lock(mutex_);
+        const auto never_starts = [&] { return position >= next_ && no_more_starts(); };
+        changed_.wait(lock, [&] { return slots_[position].finished || never_starts(); });
+        if (!slots_[position].finished) return std::nullopt;
+        return std::move(slots_[position].outcome);
+    }
+
+    void report(const fs::path& out_dir, const std::function<void(BatchRecord)>& put) {
+        const int total = static_cast<int>(files_.size());
+        DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
+        for (int index = 1; index <= total; ++index) {
+            const size_t position = static_cast<size_t>(index - 1);
+            const std::optional<FileOutcome> waited = wait_for_outcome(position);
+            if (!waited) break;  // stopped: the files from here on never started
+            const FileOutcome& outcome = *waited;
+            std::string prefix = "[";
+            prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
+            const std::string source_name = path_to_utf8(path_from_utf8(files_[position]).filename());
+            if (outcome.written) {
+                ++done.ok;
+                put(LogRecord{prefix + "完成：" + source_name + " -> " + path_to_utf8(outcome.written->filename()),
+                              LogKind::done});
+                if (!outcome.notes.empty()) {
+                    put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note});
+                }
+            } else {
+                ++done.failed;
+                put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure, LogKind::failed});
+            }
+            put(ProgressRecord{static_cast<double>(index) / total * 100.0});
+        }
+        put(std::move(done));
+    }
+
+    const BatchSteps& steps_;
+    std::span<const std::string> files_;
+    const ProcessOptions& options_;
+    OutputNaming& naming_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;  // a file started or finished
+    std::vector<Slot> slots_;
+    size_t next_ = 0;  // the next file to start
+    InFlightBytes in_flight_{IN_FLIGHT_RGBA_BUDGET};
+    std::stop_token stop_;
+};
+
 }  // namespace
 
 void run_batch(const BatchSteps& steps, std::span<const std::string> files, const fs::path& out_dir,
                const ProcessOptions& options, const std::function<void(BatchRecord)>& put,
                std::stop_token stop) {
-    const int total = static_cast<int>(files.size());
-    DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
-    RunOutputNames names(files, out_dir);
-    for (int index = 1; index <= total && !stop.stop_requested(); ++index) {
-        const fs::path source = path_from_utf8(files[static_cast<size_t>(index - 1)]);
-        std::string prefix = "[";
-        prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
-        const std::string source_name = path_to_utf8(source.filename());
-        const FileOutcome outcome = process_one(steps, source, names, options);
-        if (outcome.written) {
-            ++done.ok;
-            put(LogRecord{prefix + "完成：" + source_name + " -> " + path_to_utf8(outcome.written->filename()),
-                          LogKind::done});
-            if (!outcome.notes.empty()) {
-                put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note});
-            }
-        } else {
-            ++done.failed;
-            put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure, LogKind::failed});
+    NamesAsWritten naming(files, out_dir);
+    BatchRun(steps, files, options, naming, std::move(stop)).run(out_dir, put);
+}
+
+void run_batch_shard(const BatchSteps& steps, std::span<const std::string> ordered, const Shard& shard,
+                     const fs::path& out_dir, const ProcessOptions& options,
+                     const std::function<void(BatchRecord)>& put) {
+    const std::vector<std::string> files = files_of_shard(ordered, shard);
+    std::optional<FixedNames> naming;
+    try {
+        const std::vector<fs::path> all_outputs = names_when_all_written(ordered, out_dir, options.output_format);
+        std::vector<fs::path> outputs;
+        outputs.reserve(files.size());
+        for (size_t position = 0; position < all_outputs.size(); ++position) {
+            if (shard_holds(shard, position)) outputs.push_back(all_outputs[position]);
         }
-        put(ProgressRecord{static_cast<double>(index) / total * 100.0});
+        naming.emplace(std::move(outputs));
+    } catch (const std::exception& error) {
+        naming.emplace(FixedNames::failing(error.what()));
     }
-    put(std::move(done));
+    BatchRun(steps, files, options, *naming, {}).run(out_dir, put);
 }
 
 }  // namespace vitrell::batch

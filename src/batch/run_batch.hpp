@@ -10,11 +10,13 @@
 #include <utility>
 
 #include "batch/batch_records.hpp"
+#include "batch/shard.hpp"
 #include "engine/processor.hpp"
 
 namespace vitrell::batch {
 
 // The two engine calls a run makes per file; the engine's own in run_batch, others in tests.
+// Several files may be in these steps at once, each on a thread of its own.
 struct BatchSteps {
     std::function<ProcessedImage(const std::filesystem::path& source, const ProcessOptions& options)>
         process;
@@ -22,13 +24,16 @@ struct BatchSteps {
         save;
 };
 
-// Processes `files` (UTF-8 path texts) strictly in order. For each file puts one LogRecord (two when
-// the result deserves a second look, see result_notes) then one ProgressRecord; after the last, one
-// DoneRecord. A failing file is reported and the run goes on;
-// no failure of a file escapes (`put` itself must not throw). No output replaces another output of
-// the run or one of its sources (RunOutputNames). A stop requested through `stop` is honoured
-// between files: no further file is started, and the DoneRecord counts the files handled so far
-// against the whole list.
+// Processes `files` (UTF-8 path texts) and reports them strictly in order. For each file puts one
+// LogRecord (two when the result deserves a second look, see result_notes) then one ProgressRecord;
+// after the last, one DoneRecord. A failing file is reported and the run goes on;
+// no failure of a file escapes (`put` itself must not throw; it is called on the caller's thread).
+// No output replaces another output of the run or one of its sources (RunOutputNames), and each
+// name is decided as if the files ran one after another.
+// Small files are worked on side by side, as many as there are cores while their RGBA bytes stay
+// within IN_FLIGHT_RGBA_BUDGET; a larger file runs alone and has the engine's threads to itself.
+// A stop requested through `stop` is honoured between files: no further file is started, and the
+// DoneRecord counts the files handled so far against the whole list.
 void run_batch(const BatchSteps& steps, std::span<const std::string> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
@@ -48,5 +53,14 @@ inline void run_batch(const Processor& processor,
                       const std::function<void(BatchRecord)>& put, std::stop_token stop = {}) {
     run_batch(engine_steps(processor), files, out_dir, options, put, std::move(stop));
 }
+
+// One shard of a list that several runs divide between them: processes and reports, like
+// run_batch, the files of `ordered` (in sharing order) that `shard` holds, numbered within the
+// shard. Each output is named as when every file of `ordered` is written (names_when_all_written),
+// so shards writing into one folder never take each other's names, and a shard run again writes
+// the same names, replacing its own earlier outputs whole.
+void run_batch_shard(const BatchSteps& steps, std::span<const std::string> ordered, const Shard& shard,
+                     const std::filesystem::path& out_dir, const ProcessOptions& options,
+                     const std::function<void(BatchRecord)>& put);
 
 }  // namespace vitrell::batch

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -60,6 +61,9 @@ TEST_F(CliTest, RefusesBadUsageWithExitCodeTwo) {
         {{"--threshold", "abc", image}, "阈值必须是整数。"},
         {{"--threshold=", image}, "阈值必须是整数。"},
         {{"--output", " ", image}, "请先确认输出目录。"},
+        {{"--shard", "4/4", image}, "分片序号超出范围：4/4（K 从 0 数起，共 4 片时应在 0 到 3 之间）"},
+        {{"--shard=1of4", image}, "分片格式不正确：“1of4” 应写成 K/N"},
+        {{image, "--files-from"}, "选项 --files-from 缺少取值"},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli(c.arguments, dir.path());
@@ -75,7 +79,7 @@ TEST_F(CliTest, HelpExplainsEveryOption) {
     EXPECT_EQ(result.exit_code, 0);
     for (const char* option : {"--mode", "auto", "keep", "white", "black", "color", "--threshold",
                                "--format", "PNG", "TIFF", "--color", "-o, --output", "透明输出", "-q, --quiet",
-                               "--version"}) {
+                               "--version", "--files-from", "--shard K/N"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(result.err, "");
@@ -314,6 +318,126 @@ TEST_F(CliTest, PathsFullOfShellAndTclCharactersAreTakenAsPlainText) {
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
         EXPECT_NE(entry.path().filename(), "pwned") << entry.path();
     }
+}
+
+// A list file: UTF-8 with a byte-order mark, CRLF line ends, blank lines, a path relative to the
+// working folder, a folder, a path that does not exist; or the same list on standard input.
+TEST_F(CliTest, ReadsPathsFromAListFileOrStandardInput) {
+    write_test_png(dir / "a.png");
+    write_test_png(dir / "图 片/b.png");
+    write_test_png(dir / "c.png");
+    const std::string list = "\xEF\xBB\xBF" "a.png\r\n\r\n" + text("图 片") + "\r\n  \r\ngone.png\r\n";
+    write_file(dir / "列表.txt", list);
+    const std::vector<std::string> expected_out = {"开始处理。", "[1/3] 完成：c.png -> c.png", "[2/3] 完成：a.png -> a.png",
+                                                   "[3/3] 完成：b.png -> b.png", "处理结束：共 3 个，成功 3 个，失败 0 个。",
+                                                   "输出目录：out"};
+    const struct {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::optional<std::string> input;
+    } cases[] = {
+        {"list file", {"-o", "out", "--mode", "keep", "c.png", "--files-from", "列表.txt"}, std::nullopt},
+        {"standard input", {"-o", "out", "--mode", "keep", "c.png", "--files-from=-"}, list},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir / "out");
+        const CliResult result = run_cli(c.arguments, dir.path(), c.input);
+        EXPECT_EQ(result.exit_code, 1) << "a listed path did not exist";
+        EXPECT_EQ(result.err, "无法使用 gone.png：文件或文件夹不存在\n");
+        EXPECT_EQ(result.out_lines(), expected_out);
+        for (const char* name : {"a.png", "b.png", "c.png"}) EXPECT_TRUE(fs::is_regular_file(dir / "out" / name)) << name;
+    }
+}
+
+TEST_F(CliTest, FailsWithOneOnAListItCannotRead) {
+    write_test_png(dir / "a.png");
+    write_file(dir / "utf16.txt", std::string("\xFF\xFE" "a\0.\0p\0n\0g\0", 12));
+    write_file(dir / "gbk.txt", "a.png\n\xB9\xFB.png\n");  // GBK
+    const struct {
+        std::string list;
+        std::string message;
+    } cases[] = {
+        {"missing.txt", "无法读取文件列表 missing.txt：" + std::make_error_code(std::errc::no_such_file_or_directory).message()},
+        {"utf16.txt", "文件列表 utf16.txt 是 UTF-16 编码，请存为 UTF-8"},
+        {"gbk.txt", "文件列表 gbk.txt 第 2 行不是有效的 UTF-8"},
+        {".", "无法读取文件列表 .：" + std::make_error_code(std::errc::is_a_directory).message()},
+    };
+    for (const auto& c : cases) {
+        const CliResult result = run_cli({"a.png", "--files-from", c.list}, dir.path());
+        EXPECT_EQ(result.exit_code, 1) << c.message;
+        EXPECT_EQ(result.err, c.message + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "透明输出")) << "nothing ran";
+}
+
+// Output file names in a folder, sorted.
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(path_to_utf8(entry.path().filename()));
+    return names;
+}
+
+// Three shards given the same inputs in different orders write, into one folder, exactly the files
+// and names of one whole run; a path that does not exist is reported by one shard only, which exits
+// with 1; run again, a shard writes the same names.
+TEST_F(CliTest, ShardsOfOneBatchShareItOutWithoutCollisions) {
+    const std::vector<std::string> inputs = {"shop", "a.png", "b.png", "c", "e.png", "gone.png"};
+    for (const char* file : {"shop/A/1.png", "shop/B/1.png", "shop/C/1.png", "a.png", "b.png", "c/d.png", "e.png"}) {
+        write_test_png(dir / file);
+    }
+    std::vector<std::string> whole = {"-q", "-o", "whole"};
+    whole.insert(whole.end(), inputs.begin(), inputs.end());
+    ASSERT_EQ(run_cli(whole, dir.path()).exit_code, 1) << "gone.png cannot be used";
+    const std::set<std::string> whole_names = names_in(dir / "whole");
+    ASSERT_EQ(whole_names.size(), 7u);
+
+    int processed = 0;
+    int reported_missing = 0;
+    for (size_t index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        std::vector<std::string> arguments = {"-o", "out", "--shard", std::to_string(index) + "/3"};
+        std::vector<std::string> ordered = inputs;
+        if (index == 1) std::reverse(ordered.begin(), ordered.end());
+        arguments.insert(arguments.end(), ordered.begin(), ordered.end());
+        const CliResult result = run_cli(arguments, dir.path());
+        const bool has_missing = !result.err.empty();
+        reported_missing += has_missing;
+        EXPECT_EQ(result.err, has_missing ? "无法使用 gone.png：文件或文件夹不存在\n" : "");
+        EXPECT_EQ(result.exit_code, has_missing ? 1 : 0);
+        const std::vector<std::string> lines = result.out_lines();
+        processed += static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("] 完成：") != std::string::npos;
+        }));
+        EXPECT_EQ(lines.size(), 1u + (index == 0 ? 3u : 2u) + 2u) << "7 files dealt 3, 2, 2";
+
+        const std::set<std::string> before = names_in(dir / "out");
+        const CliResult again = run_cli(arguments, dir.path());
+        EXPECT_EQ(again.exit_code, result.exit_code);
+        EXPECT_EQ(again.out, result.out) << "the same files under the same names";
+        EXPECT_EQ(names_in(dir / "out"), before) << "a shard run again replaces its own outputs";
+    }
+    EXPECT_EQ(processed, 7);
+    EXPECT_EQ(reported_missing, 1);
+    EXPECT_EQ(names_in(dir / "out"), whole_names);
+}
+
+// More shards than files: the shards left without a file succeed, so that a scheduler has nothing to
+// retry; a shard with a failing file exits with 1.
+TEST_F(CliTest, AShardWithoutFilesSucceedsAndOneWithAFailureDoesNot) {
+    write_test_png(dir / "in/a.png");
+    write_file(dir / "in/broken.jpg", "not a JPEG at all");
+    const CliResult empty = run_cli({"-o", "out", "--shard", "5/8", text("in")}, dir.path());
+    EXPECT_EQ(empty.exit_code, 0) << empty.err;
+    EXPECT_EQ(empty.out_lines(),
+              (std::vector<std::string>{"开始处理。", "处理结束：共 0 个，成功 0 个，失败 0 个。", "输出目录：out"}));
+    const CliResult with_failure = run_cli({"-o", "out", "--shard", "1/8", text("in")}, dir.path());
+    EXPECT_EQ(with_failure.exit_code, 1);
+    EXPECT_EQ(with_failure.err.rfind("[1/1] 失败：broken.jpg | ", 0), 0u) << with_failure.err;
+    const CliResult with_file = run_cli({"-o", "out", "--shard", "0/8", text("in")}, dir.path());
+    EXPECT_EQ(with_file.exit_code, 0) << with_file.err;
+    EXPECT_EQ(with_file.out_lines().at(1), "[1/1] 完成：a.png -> a.png");
 }
 
 }  // namespace

@@ -28,12 +28,15 @@ std::vector<std::string> CliResult::out_lines() const {
     return lines;
 }
 
-CliResult run_cli(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir) {
+CliResult run_cli(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir,
+                  const std::optional<std::string>& input) {
     TempDir streams;
     const std::filesystem::path out_file = streams / "out";
     const std::filesystem::path err_file = streams / "err";
+    const std::filesystem::path in_file = input ? streams / "in" : std::filesystem::path();
+    if (input) write_file(in_file, *input);
     CliResult result;
-    result.exit_code = TestProcess(vitrell_cli_program(), arguments, work_dir, out_file, err_file).wait();
+    result.exit_code = TestProcess(vitrell_cli_program(), arguments, work_dir, out_file, err_file, in_file).wait();
     result.out = text_lines(read_file_bytes(out_file));
     result.err = text_lines(read_file_bytes(err_file));
     return result;

@@ -3,6 +3,7 @@
 // path text passes as it is).
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ struct CliResult {
     [[nodiscard]] std::vector<std::string> out_lines() const;
 };
 
-// Runs vitrell-cli with `arguments` in `work_dir` and waits for its end.
-[[nodiscard]] CliResult run_cli(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir);
+// Runs vitrell-cli with `arguments` in `work_dir`, with `input` on its standard input when given,
+// and waits for its end.
+[[nodiscard]] CliResult run_cli(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir,
+                                const std::optional<std::string>& input = std::nullopt);
 
 }  // namespace vitrell::testing

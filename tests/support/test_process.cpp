@@ -25,10 +25,10 @@ namespace {
 
 constexpr UINT KILLED = 0xDEAD;
 
-HANDLE inheritable_file(const fs::path& file) {
+HANDLE inheritable_file(const fs::path& file, bool for_reading = false) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(file.c_str(), for_reading ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                for_reading ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw std::system_error(GetLastError(), std::system_category(), "CreateFileW");
     return handle;
 }
@@ -36,13 +36,14 @@ HANDLE inheritable_file(const fs::path& file) {
 }  // namespace
 
 TestProcess::TestProcess(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& work_dir,
-                         const fs::path& output_file, const fs::path& error_file) {
+                         const fs::path& output_file, const fs::path& error_file, const fs::path& input_file) {
     HANDLE output = inheritable_file(output_file);
     HANDLE error = inheritable_file(error_file);
+    HANDLE input = input_file.empty() ? nullptr : inheritable_file(input_file, true);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdInput = input != nullptr ? input : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;
     startup.hStdError = error;
     PROCESS_INFORMATION started{};
@@ -52,6 +53,7 @@ TestProcess::TestProcess(const fs::path& program, const std::vector<std::string>
     const DWORD failure = GetLastError();
     CloseHandle(output);
     CloseHandle(error);
+    if (input != nullptr) CloseHandle(input);
     if (!ok) throw std::system_error(failure, std::system_category(), "CreateProcessW");
     CloseHandle(started.hThread);
     process_ = started.hProcess;
@@ -83,9 +85,10 @@ void TestProcess::kill() {
 #else
 
 TestProcess::TestProcess(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& work_dir,
-                         const fs::path& output_file, const fs::path& error_file) {
+                         const fs::path& output_file, const fs::path& error_file, const fs::path& input_file) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!input_file.empty()) posix_spawn_file_actions_addopen(&actions, 0, input_file.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, work_dir.c_str());

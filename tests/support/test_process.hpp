@@ -10,10 +10,11 @@ namespace vitrell::testing {
 
 class TestProcess {
 public:
-    // Throws when the program cannot be started.
+    // Throws when the program cannot be started. Standard input is `input_file` when one is named,
+    // otherwise the test's own.
     TestProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                 const std::filesystem::path& work_dir, const std::filesystem::path& output_file,
-                const std::filesystem::path& error_file);
+                const std::filesystem::path& error_file, const std::filesystem::path& input_file = {});
     ~TestProcess();  // kills a program that is still running
     TestProcess(const TestProcess&) = delete;
     TestProcess& operator=(const TestProcess&) = delete;

@@ -1,0 +1,22 @@
+#pragma once
+// A list of paths kept in a text file, one per line, as scripts and schedulers hand them over.
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vitrell::batch {
+
+struct FileListError {
+    std::string message;
+};
+
+// The paths in a list file's bytes: UTF-8 with or without a byte-order mark, lines ended by "\n"
+// or "\r\n", blank lines (nothing, or spaces and tabs only) passed over, every other line taken as
+// it is. A list in UTF-16 or not in UTF-8 gives a message naming `list_name` and, for a bad line,
+// its number.
+[[nodiscard]] std::variant<std::vector<std::string>, FileListError> paths_in_list(std::string_view bytes,
+                                                                                 std::string_view list_name);
+
+}  // namespace vitrell::batch

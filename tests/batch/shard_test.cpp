@@ -1,0 +1,125 @@
+#include "batch/shard.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/system_texts.hpp"
+
+namespace vitrell::batch {
+namespace {
+
+TEST(ParseShard, ReadsKOfNCountedFromZero) {
+    const struct {
+        const char* text;
+        Shard shard;
+    } cases[] = {{"0/1", {0, 1}}, {"0/4", {0, 4}}, {"3/4", {3, 4}}, {"007/10", {7, 10}}, {"99/100", {99, 100}}};
+    for (const auto& c : cases) {
+        const auto parsed = parse_shard(c.text);
+        ASSERT_TRUE(std::holds_alternative<Shard>(parsed)) << c.text;
+        EXPECT_EQ(std::get<Shard>(parsed), c.shard) << c.text;
+    }
+}
+
+TEST(ParseShard, SaysWhatIsWrongWithAnyOtherText) {
+    const std::string form = "应写成 K/N，例如 0/4（K 从 0 数起）";
+    const struct {
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"4/4", "分片序号超出范围：4/4（K 从 0 数起，共 4 片时应在 0 到 3 之间）"},
+        {"7/3", "分片序号超出范围：7/3（K 从 0 数起，共 3 片时应在 0 到 2 之间）"},
+        {"0/0", "分片总数不能为 0：0/0"},
+        {"", "分片格式不正确：“” " + form},
+        {"2", "分片格式不正确：“2” " + form},
+        {"1/", "分片格式不正确：“1/” " + form},
+        {"/4", "分片格式不正确：“/4” " + form},
+        {"-1/4", "分片格式不正确：“-1/4” " + form},
+        {"+1/4", "分片格式不正确：“+1/4” " + form},
+        {" 1/4", "分片格式不正确：“ 1/4” " + form},
+        {"1/4 ", "分片格式不正确：“1/4 ” " + form},
+        {"1/2/4", "分片格式不正确：“1/2/4” " + form},
+        {"a/4", "分片格式不正确：“a/4” " + form},
+        {"1.0/4", "分片格式不正确：“1.0/4” " + form},
+        {"1/99999999999999999999999", "分片格式不正确：“1/99999999999999999999999” " + form},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_shard(c.text);
+        ASSERT_TRUE(std::holds_alternative<ShardError>(parsed)) << c.text;
+        EXPECT_EQ(std::get<ShardError>(parsed).message, c.message);
+    }
+}
+
+std::vector<std::string> listed(std::initializer_list<const char*> paths) {
+    std::vector<std::string> texts;
+    for (const char* path : paths) texts.push_back(testing::system_spelling(path));
+    return texts;
+}
+
+// Paths whose component order differs from their plain text order ("a b.png" sorts before "a/"
+// as text, after it by components).
+const std::vector<std::string>& sample_files() {
+    static const std::vector<std::string> files =
+        listed({"/in/a b.png", "/in/a/x.png", "/in/a/y.png", "/in/b.png", "/in/c/1.png", "/in/c/2.png",
+                "/in/c/10.png", "/in/d.png", "/in/e.png", "/in/f/g/h.png", "/in/z.png", "/in/中文.png",
+                "/in/Z.png"});
+    return files;
+}
+
+TEST(SharingOrder, IsComponentOrderWhateverTheOrderGiven) {
+    std::vector<std::string> reversed = sample_files();
+    std::reverse(reversed.begin(), reversed.end());
+    std::vector<std::string> rotated = sample_files();
+    std::rotate(rotated.begin(), rotated.begin() + 5, rotated.end());
+    const std::vector<std::string> ordered = sharing_order(sample_files());
+    EXPECT_EQ(sharing_order(reversed), ordered);
+    EXPECT_EQ(sharing_order(rotated), ordered);
+    EXPECT_EQ(sharing_order(ordered), ordered) << "the order is a fixed point: every run deals the same";
+    const auto at = [&](const char* path) {
+        return std::find(ordered.begin(), ordered.end(), testing::system_spelling(path)) - ordered.begin();
+    };
+    EXPECT_LT(at("/in/a/y.png"), at("/in/a b.png")) << "a folder's files come where its name falls";
+    EXPECT_LT(at("/in/c/10.png"), at("/in/c/2.png"));
+}
+
+// Every file falls to exactly one shard, shares differ in size by one at most, and each shard
+// keeps the sharing order; N beyond the number of files leaves the last shards empty.
+TEST(FilesOfShard, SharesAreDisjointCompleteAndEven) {
+    for (size_t file_count : {0u, 1u, 5u, 13u}) {
+        const std::vector<std::string> all(sample_files().begin(), sample_files().begin() + file_count);
+        const std::vector<std::string> ordered = sharing_order(all);
+        for (size_t count : {1u, 2u, 3u, 4u, 7u, 13u, 20u}) {
+            SCOPED_TRACE(std::to_string(file_count) + " files in " + std::to_string(count) + " shards");
+            std::multiset<std::string> dealt;
+            size_t smallest = SIZE_MAX;
+            size_t largest = 0;
+            for (size_t index = 0; index < count; ++index) {
+                const std::vector<std::string> share = files_of_shard(ordered, {index, count});
+                EXPECT_TRUE(std::is_sorted(share.begin(), share.end(), [&](const auto& a, const auto& b) {
+                    return std::find(ordered.begin(), ordered.end(), a) < std::find(ordered.begin(), ordered.end(), b);
+                }));
+                dealt.insert(share.begin(), share.end());
+                smallest = std::min(smallest, share.size());
+                largest = std::max(largest, share.size());
+                if (index >= file_count) {
+                    EXPECT_TRUE(share.empty());
+                }
+            }
+            EXPECT_EQ(dealt, std::multiset<std::string>(all.begin(), all.end()));
+            EXPECT_LE(largest - smallest, 1u);
+        }
+    }
+}
+
+TEST(FilesOfShard, DealsTheFilesInTurn) {
+    const std::vector<std::string> ordered = listed({"/0.png", "/1.png", "/2.png", "/3.png", "/4.png"});
+    EXPECT_EQ(files_of_shard(ordered, {0, 2}), listed({"/0.png", "/2.png", "/4.png"}));
+    EXPECT_EQ(files_of_shard(ordered, {1, 2}), listed({"/1.png", "/3.png"}));
+    EXPECT_EQ(files_of_shard(ordered, {0, 1}), ordered);
+}
+
+}  // namespace
+}  // namespace vitrell::batch

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "engine/child_process.hpp"
 #include "engine/image_readers.hpp"
 #include "engine/program_search.hpp"
 #include "engine/temp_folder.hpp"
 #include "engine/transparent_processor.hpp"
 #include "engine/utf8_path.hpp"
+#include "platform/child_process.hpp"
 
 namespace vitrell {
 
@@ -49,7 +49,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // Standard error when it holds anything at all (even only blanks), else standard output.
-std::string failure_detail(const ChildOutcome& outcome) {
+std::string failure_detail(const platform::ChildOutcome& outcome) {
     const std::string& chosen = outcome.standard_error.empty() ? outcome.standard_output : outcome.standard_error;
     const std::string_view detail = trimmed(chosen);
     return std::string(detail.empty() ? UNKNOWN_ERROR : detail);
@@ -91,7 +91,7 @@ RgbaImage TransparentProcessor::_open_special_tiff_with_magick(const fs::path& s
     // An absolute source keeps ImageMagick from reading a "name:" prefix of a relative name as a coder.
     const std::vector<std::string> arguments = {path_to_utf8(fs::absolute(source)) + "[0]", "-auto-orient", "-strip",
                                                 "PNG32:" + path_to_utf8(output)};
-    const ChildOutcome outcome = run_child_process(*magick_path_, arguments, magick_time_limit_);
+    const platform::ChildOutcome outcome = platform::run_child_process(*magick_path_, arguments, magick_time_limit_);
     if (outcome.timed_out) {
         throw std::runtime_error(std::string(MAGICK_FAILED_PREFIX) + timeout_detail(magick_time_limit_));
     }

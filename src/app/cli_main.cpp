@@ -1,6 +1,8 @@
 // vitrell-cli: the window's batch run for scripts. Same gathering, checks, per-file loop and
 // texts as the window; the log goes to standard output, problems to standard error.
 
+#include "app/cli_main.hpp"
+
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -19,10 +21,6 @@
 #include "engine/process_options.hpp"
 #include "engine/transparent_processor.hpp"
 #include "engine/utf8_path.hpp"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -121,6 +119,10 @@ int run(const CliRequest& request) {
     return failed == 0 && !unusable_paths ? EXIT_ALL_DONE : EXIT_FAILED;
 }
 
+}  // namespace
+
+namespace vitrell::cli {
+
 int cli_main(std::span<const std::string> arguments) {
     const ParsedArguments parsed = parse_arguments(arguments);
     if (std::holds_alternative<HelpRequest>(parsed)) {
@@ -141,20 +143,4 @@ int cli_main(std::span<const std::string> arguments) {
     }
 }
 
-}  // namespace
-
-#ifdef _WIN32
-// Arguments arrive as UTF-16 and the console is switched to UTF-8, so paths and texts in any
-// script survive on their way in and out.
-int wmain(int argc, wchar_t** argv) {
-    SetConsoleOutputCP(CP_UTF8);
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(vitrell::path_to_utf8(argv[i]));
-    return cli_main(arguments);
-}
-#else
-int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return cli_main(arguments);
-}
-#endif
+}  // namespace vitrell::cli

@@ -1,6 +1,8 @@
 // vitrell-cli: the window's batch run for scripts. Same gathering, checks, per-file loop and
 // texts as the window; the log goes to standard output, problems to standard error.
 
+#include "app/cli_main.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -28,12 +30,6 @@
 #include "engine/processor.hpp"
 #include "engine/utf8_path.hpp"
 #include "text/white_space.hpp"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -90,9 +86,6 @@ void report_unusable_paths(std::span<const batch::UnusableInput> inputs) {
 std::optional<std::string> read_path_list(const std::string& name, std::string& failure) {
     std::ostringstream bytes;
     if (name == "-") {
-#ifdef _WIN32
-        _setmode(_fileno(stdin), _O_BINARY);  // line ends and a byte-order mark arrive as they are
-#endif
         bytes << std::cin.rdbuf();
         return bytes.str();
     }
@@ -202,6 +195,10 @@ int run(const CliRequest& request) {
     return failed == 0 && !unusable_paths ? EXIT_ALL_DONE : EXIT_FAILED;
 }
 
+}  // namespace
+
+namespace vitrell::cli {
+
 int cli_main(std::span<const std::string> arguments) {
     const ParsedArguments parsed = parse_arguments(arguments);
     if (std::holds_alternative<HelpRequest>(parsed)) {
@@ -222,20 +219,4 @@ int cli_main(std::span<const std::string> arguments) {
     }
 }
 
-}  // namespace
-
-#ifdef _WIN32
-// Arguments arrive as UTF-16 and the console is switched to UTF-8, so paths and texts in any
-// script survive on their way in and out.
-int wmain(int argc, wchar_t** argv) {
-    SetConsoleOutputCP(CP_UTF8);
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(vitrell::path_to_utf8(argv[i]));
-    return cli_main(arguments);
-}
-#else
-int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return cli_main(arguments);
-}
-#endif
+}  // namespace vitrell::cli

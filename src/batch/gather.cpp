@@ -1,7 +1,6 @@
 #include "batch/gather.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -9,15 +8,9 @@
 #include <utility>
 
 #include "engine/utf8_path.hpp"
+#include "platform/file_names.hpp"
+#include "platform/folder_listing.hpp"
 #include "text/ascii_case.hpp"
-
-#ifdef _WIN32
-#include <cwctype>
-#else
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
 
 namespace vitrell::batch {
 
@@ -25,39 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using NativeView = std::basic_string_view<fs::path::value_type>;
-
-#ifdef _WIN32
-constexpr NativeView SEPARATORS = L"\\/";
-#else
-constexpr NativeView SEPARATORS = "/";
-#endif
-
-std::string utf8_of(fs::path::string_type native) {
-#ifdef _WIN32
-    return path_to_utf8(fs::path(std::move(native)));
-#else
-    return native;
-#endif
-}
-
-// One path component as compared for order and identity: UTF-8 (whose byte order is code point
-// order), lower-cased on Windows where names differing only by case name the same file.
-std::string normalised_component(NativeView component) {
-#ifdef _WIN32
-    std::wstring wide(component);
-    for (wchar_t& c : wide) c = static_cast<wchar_t>(std::towlower(c));
-    return path_to_utf8(fs::path(wide));
-#else
-    return std::string(component);
-#endif
-}
+using platform::EntryKind;
+using platform::FolderEntry;
+using platform::NativeView;
 
 // Components joined by NUL, which no file name holds and which sorts below every other byte, so
 // comparing two keys as plain strings compares the paths component by component.
 void append_component_key(std::string& key, NativeView component) {
     key.push_back('\0');
-    key += normalised_component(component);
+    key += platform::comparison_key(component);
 }
 
 std::string lower_suffix_of_name(std::string_view name) {
@@ -67,7 +36,9 @@ std::string lower_suffix_of_name(std::string_view name) {
     return text::ascii_lower(name.substr(dot));
 }
 
-bool is_output_folder_name(const fs::path::string_type& name) { return utf8_of(name) == DEFAULT_OUTPUT_SUBDIR; }
+bool is_output_folder_name(const fs::path::string_type& name) {
+    return platform::utf8_from_native(name) == DEFAULT_OUTPUT_SUBDIR;
+}
 
 bool is_supported_name(std::string_view name) {
     const std::string suffix = lower_suffix_of_name(name);
@@ -81,92 +52,20 @@ std::optional<fs::path> resolved(const fs::path& path) {
     return result;
 }
 
-enum class EntryKind { folder, file, link, other };
-
-struct FolderEntry {
-    fs::path::string_type name;
-    EntryKind kind;
-#ifdef _WIN32
-    std::string order_key = normalised_component(name);
-    const std::string& order() const { return order_key; }
-#else
-    const std::string& order() const { return name; }  // names already compare in code point order
-#endif
-};
-
-FolderEntry folder_entry(NativeView name, EntryKind kind) { return {fs::path::string_type(name), kind}; }
-
-#ifdef _WIN32
-NativeView last_component(NativeView native) {
-    const size_t separator = native.find_last_of(SEPARATORS);
-    return separator == NativeView::npos ? native : native.substr(separator + 1);
-}
-
-std::vector<FolderEntry> read_folder(const fs::path::string_type& folder) {
-    std::vector<FolderEntry> entries;
-    std::error_code error;
-    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        const fs::directory_entry& entry = *it;
-        std::error_code kind_error;
-        const EntryKind kind = entry.is_symlink(kind_error)        ? EntryKind::link
-                               : entry.is_directory(kind_error)    ? EntryKind::folder
-                               : entry.is_regular_file(kind_error) ? EntryKind::file
-                                                                   : EntryKind::other;
-        entries.push_back(folder_entry(last_component(entry.path().native()), kind));
-    }
-    return entries;
-}
-#else
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
-EntryKind kind_of(DIR* dir, const dirent& entry) {
-    switch (entry.d_type) {
-        case DT_DIR: return EntryKind::folder;
-        case DT_REG: return EntryKind::file;
-        case DT_LNK: return EntryKind::link;
-        case DT_UNKNOWN: break;  // some file systems leave the type to a status call
-        default: return EntryKind::other;
-    }
-    struct stat status {};
-    if (fstatat(dirfd(dir), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::other;
-    if (S_ISDIR(status.st_mode)) return EntryKind::folder;
-    if (S_ISREG(status.st_mode)) return EntryKind::file;
-    if (S_ISLNK(status.st_mode)) return EntryKind::link;
-    return EntryKind::other;
-}
-
-// Straight from the directory stream: the entry type it reports spares a status call per entry
-// and no path object is built for entries that are passed over.
-std::vector<FolderEntry> read_folder(const fs::path::string_type& folder) {
-    std::vector<FolderEntry> entries;
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir) return entries;
-    while (const dirent* entry = readdir(dir.get())) {
-        const NativeView name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        entries.push_back(folder_entry(name, kind_of(dir.get(), *entry)));
-    }
-    return entries;
-}
-#endif
-
 // Names sorted within each folder and folders entered where their name falls give component order.
 std::vector<FolderEntry> sorted_entries(const fs::path::string_type& folder) {
-    std::vector<FolderEntry> entries = read_folder(folder);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.order() < b.order(); });
+    std::vector<FolderEntry> entries = platform::read_folder(folder);
+    platform::sort_by_name(entries);
     return entries;
 }
 
 fs::path::string_type joined(const fs::path::string_type& folder, const fs::path::string_type& name) {
-    const bool needs_separator = folder.empty() || SEPARATORS.find(folder.back()) == NativeView::npos;
+    const NativeView separators = platform::path_separators();
+    const bool needs_separator = folder.empty() || separators.find(folder.back()) == NativeView::npos;
     fs::path::string_type path;
     path.reserve(folder.size() + 1 + name.size());
     path += folder;
-    if (needs_separator) path.push_back(SEPARATORS.front());
+    if (needs_separator) path.push_back(separators.front());
     path += name;
     return path;
 }
@@ -190,12 +89,12 @@ public:
     // A walked entry that is no link: it can only repeat a file listed before the walk or a
     // link's target, all of which are indexed.
     void add_walked(fs::path::string_type resolved_path) {
-        std::string text = utf8_of(std::move(resolved_path));
+        std::string text = platform::utf8_from_native(std::move(resolved_path));
         if (!taken_.empty() && taken_.contains(path_identity_key(text))) return;
         files_.push_back(std::move(text));
     }
     void skip_output_folder(fs::path::string_type folder) {
-        std::string text = utf8_of(std::move(folder));
+        std::string text = platform::utf8_from_native(std::move(folder));
         if (skipped_keys_.insert(path_identity_key(text)).second) skipped_.push_back(std::move(text));
     }
     GatheredFiles take() { return {std::move(files_), std::move(skipped_), {}}; }
@@ -246,7 +145,7 @@ void gather_folder(const fs::path& folder, FileCollector& collector) {
             open.push_back({std::move(path), std::move(entries)});
             continue;
         }
-        if (entry.kind == EntryKind::other || !is_supported_name(utf8_of(entry.name))) continue;
+        if (entry.kind == EntryKind::other || !is_supported_name(platform::utf8_from_native(entry.name))) continue;
         fs::path::string_type path = joined(current.path, entry.name);
         if (entry.kind == EntryKind::file) {
             collector.add_walked(std::move(path));
@@ -275,11 +174,7 @@ bool path_component_less(const fs::path& a, const fs::path& b) {
 }
 
 std::string path_identity_key(const std::string& resolved_text) {
-#ifdef _WIN32
-    return normalised_component(path_from_utf8(resolved_text).make_preferred().native());
-#else
-    return resolved_text;
-#endif
+    return platform::comparison_key(path_from_utf8(resolved_text).make_preferred().native());
 }
 
 namespace {

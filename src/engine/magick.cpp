@@ -6,11 +6,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "engine/child_process.hpp"
 #include "engine/image_readers.hpp"
 #include "engine/program_search.hpp"
 #include "engine/temp_folder.hpp"
 #include "engine/utf8_path.hpp"
+#include "platform/child_process.hpp"
 #include "text/white_space.hpp"
 
 namespace vitrell {
@@ -42,7 +42,7 @@ std::vector<fs::path> candidate_bases(const ProgramFolders& folders) {
 }
 
 // Standard error when it holds anything at all (even only blanks), else standard output.
-std::string failure_detail(const ChildOutcome& outcome) {
+std::string failure_detail(const platform::ChildOutcome& outcome) {
     const std::string& chosen = outcome.standard_error.empty() ? outcome.standard_output : outcome.standard_error;
     const std::string_view detail = text::trim_ascii_white_space(chosen);
     return std::string(detail.empty() ? UNKNOWN_ERROR : detail);
@@ -85,7 +85,7 @@ RgbaImage convert_with_magick(const std::optional<fs::path>& magick_path, const 
     // An absolute source keeps ImageMagick from reading a "name:" prefix of a relative name as a coder.
     const std::vector<std::string> arguments = {path_to_utf8(fs::absolute(source)) + "[0]", "-auto-orient", "-strip",
                                                 "PNG32:" + path_to_utf8(output)};
-    const ChildOutcome outcome = run_child_process(*magick_path, arguments, time_limit);
+    const platform::ChildOutcome outcome = platform::run_child_process(*magick_path, arguments, time_limit);
     if (outcome.timed_out) {
         throw std::runtime_error(std::string(MAGICK_FAILED_PREFIX) + timeout_detail(time_limit));
     }

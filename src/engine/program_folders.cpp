@@ -2,9 +2,7 @@
 
 #include <system_error>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/executable_path.hpp"
 
 namespace vitrell {
 
@@ -16,20 +14,6 @@ fs::path resolved_or_self(const fs::path& path) {
     std::error_code error;
     fs::path resolved = fs::canonical(path, error);
     return error ? path : resolved;
-}
-
-fs::path executable_path() {
-#ifdef _WIN32
-    std::wstring buffer(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0 || length >= buffer.size()) return fs::path();
-    buffer.resize(length);
-    return fs::path(buffer);
-#else
-    std::error_code error;
-    fs::path path = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path() : path;
-#endif
 }
 
 #if defined(VITRELL_SOURCE_DIR) && defined(VITRELL_BINARY_DIR)
@@ -44,7 +28,7 @@ bool is_inside(const fs::path& path, const fs::path& folder) {
 ProgramFolders current_program_folders() {
     ProgramFolders folders;
     std::error_code error;
-    const fs::path executable = executable_path();
+    const fs::path executable = platform::executable_path();
     folders.executable_dir = resolved_or_self(executable.parent_path());
 #if defined(VITRELL_SOURCE_DIR) && defined(VITRELL_BINARY_DIR)
     // A program started from the build tree it was built in runs from its source tree.

@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/system_error.hpp"
+
 namespace vitrell {
 
-// The error the last failed system call left behind (errno, or GetLastError() on Windows).
-std::error_code last_system_error();
+// The error the last failed system call left behind, for system_failure.
+using platform::last_system_error;
 
 // "<path>: <the system's message>".
 std::runtime_error system_failure(const std::filesystem::path& subject, std::error_code error);

@@ -13,6 +13,7 @@
 #include "engine/atomic_file.hpp"
 #include "engine/program_folders.hpp"
 #include "engine/utf8_path.hpp"
+#include "platform/line_break.hpp"
 #include "text/whole_number.hpp"
 
 namespace vitrell {
@@ -75,16 +76,16 @@ std::string serialised(const AppConfig& config) {
     object["threshold"] = config.threshold;
     object["output_format"] = config.output_format;
     object["custom_color"] = config.custom_color;
-    std::string text = object.dump(2, ' ', false);
-#ifdef _WIN32
     // JSON strings carry their line breaks escaped, so every raw one here is structural.
-    std::string crlf;
-    for (const char c : text) {
-        if (c == '\n') crlf.push_back('\r');
-        crlf.push_back(c);
+    const std::string_view line_break = platform::text_file_line_break();
+    std::string text;
+    for (const char c : object.dump(2, ' ', false)) {
+        if (c == '\n') {
+            text += line_break;
+        } else {
+            text.push_back(c);
+        }
     }
-    text = std::move(crlf);
-#endif
     return text;
 }
 

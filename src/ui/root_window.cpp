@@ -25,19 +25,4 @@ RootWindow create_root() {
     return root;
 }
 
-void apply_platform_theme([[maybe_unused]] tcl::Interpreter& interp) {
-#ifdef _WIN32
-    try {
-        for (const tcl::TclObj& name : interp.call({"ttk::style", "theme", "names"}).elements()) {
-            if (name.text() == "vista") {
-                interp.call({"ttk::style", "theme", "use", "vista"});
-                return;
-            }
-        }
-    } catch (const tcl::TclError&) {
-        // The default theme stays.
-    }
-#endif
-}
-
 }  // namespace vitrell::ui

@@ -1,4 +1,4 @@
-#include "engine/child_process.hpp"
+#include "platform/child_process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using platform::ChildOutcome;
+using platform::run_child_process;
 
 ChildOutcome run_shell(const std::string& script, std::chrono::milliseconds limit = 30s) {
     return run_child_process("/bin/sh", {"-c", script}, limit);

@@ -5,7 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "engine/child_process.hpp"
+#include "platform/win32/command_line.hpp"
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -47,7 +47,7 @@ TestProcess::TestProcess(const fs::path& program, const std::vector<std::string>
     startup.hStdOutput = output;
     startup.hStdError = error;
     PROCESS_INFORMATION started{};
-    std::wstring line = windows_command_line(program, arguments);
+    std::wstring line = platform::windows_command_line(program, arguments);
     const BOOL ok = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                                    work_dir.c_str(), &startup, &started);
     const DWORD failure = GetLastError();

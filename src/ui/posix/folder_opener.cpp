@@ -1,11 +1,5 @@
 #include "ui/folder_opener.hpp"
 
-#ifdef _WIN32
-#include <windows.h>
-#include <shellapi.h>
-
-#include "engine/system_failure.hpp"
-#else
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,19 +9,8 @@
 #include <thread>
 
 extern char** environ;
-#endif
 
 namespace vitrell::ui {
-
-#ifdef _WIN32
-
-void open_in_file_manager(const std::filesystem::path& folder) {
-    const HINSTANCE result =
-        ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    if (reinterpret_cast<INT_PTR>(result) <= 32) throw system_failure(folder, last_system_error());
-}
-
-#else
 
 namespace {
 
@@ -58,7 +41,5 @@ void start_detached(const char* program, const std::string& argument) {
 void open_in_file_manager(const std::filesystem::path& folder) {
     start_detached(FILE_MANAGER_OPENER, folder.native());
 }
-
-#endif
 
 }  // namespace vitrell::ui

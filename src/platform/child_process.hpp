@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vitrell {
+namespace vitrell::platform {
 
 struct ChildOutcome {
     // The exit code; a child ended by a signal reports 128 plus the signal number.
@@ -25,10 +25,4 @@ struct ChildOutcome {
 ChildOutcome run_child_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                std::chrono::milliseconds time_limit);
 
-#ifdef _WIN32
-// The command line that hands `arguments` to a program whose C runtime splits it, each argument
-// arriving exactly as given.
-std::wstring windows_command_line(const std::filesystem::path& program, const std::vector<std::string>& arguments);
-#endif
-
-}  // namespace vitrell
+}  // namespace vitrell::platform

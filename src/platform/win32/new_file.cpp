@@ -1,0 +1,55 @@
+#include "platform/new_file.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/system_error.hpp"
+#include "platform/win32/unique_handle.hpp"
+
+namespace vitrell::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code write_all(HANDLE file, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_system_error();
+        bytes = bytes.subspan(written);
+    }
+    return {};
+}
+
+}  // namespace
+
+// Explorer shows dot files, so the file is hidden by its attribute until it is complete. The
+// attribute goes with the file when it is renamed, so the complete file loses it before closing.
+NewFileOutcome write_new_file(const fs::path& path, std::span<const uint8_t> bytes) {
+    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return {last_system_error(), false};
+    if (std::error_code error = write_all(file.get(), bytes)) return {error, true};
+    FILE_BASIC_INFO visible{};
+    visible.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!FlushFileBuffers(file.get()) ||
+        !SetFileInformationByHandle(file.get(), FileBasicInfo, &visible, sizeof visible)) {
+        return {last_system_error(), true};
+    }
+    return {{}, true};
+}
+
+bool is_name_taken(std::error_code error) {
+    return error.value() == ERROR_FILE_EXISTS || error.value() == ERROR_ALREADY_EXISTS;
+}
+
+std::error_code replace_by_rename(const fs::path& from, const fs::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return last_system_error();
+    }
+    return {};
+}
+
+}  // namespace vitrell::platform

@@ -10,8 +10,10 @@
 # Options: --runs N, --classes "photos clipart ..." (default: every class), --build-dir DIR.
 #
 # Runs of the three pipelines are interleaved; each figure is the median of the runs. Times are
-# wall-clock seconds per image; memory is the peak resident size of one process (/usr/bin/time);
-# bytes are the outputs' total. Ratios are ours divided by the baseline's.
+# wall-clock seconds per image; CPU is user plus system seconds per image, every thread of the
+# process counted; memory is the peak resident size of one process (/usr/bin/time); bytes are the
+# outputs' total. Ratios are ours divided by the baseline's. The photos are then run once more
+# with a competing CPU-bound process on the machine, so that the lead shows per core as well.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -30,12 +32,22 @@ while (($#)); do
   shift
 done
 
+# A CPU-bound process that competes with the pipelines for the cores while it runs.
+busy_pid=""
+busy_loop() { while :; do :; done; }
+stop_busy_loop() {
+  [[ -z $busy_pid ]] && return 0
+  kill "$busy_pid" 2>/dev/null || true
+  wait "$busy_pid" 2>/dev/null || true
+  busy_pid=""
+}
+
 convert_bin=/usr/bin/convert  # Debian's ImageMagick itself, not a wrapper earlier on PATH
 time_bin=/usr/bin/time
 
 if ((smoke)); then
   data=$(mktemp -d "${TMPDIR:-/tmp}/vitrell_bench.XXXXXX")
-  trap 'rm -rf "$data"' EXIT
+  trap 'stop_busy_loop; rm -rf "$data"' EXIT
   work=$data/work
 else
   "$root/scripts/install-deps.sh" --with-bench
@@ -43,7 +55,7 @@ else
   cmake --build "$build_dir" -j"$(nproc)" --target vitrell-cli vitrell-baseline-export vitrell-folder-timing >/dev/null
   data=$root/bench/data
   work=$(mktemp -d "${TMPDIR:-/tmp}/vitrell_bench_work.XXXXXX")
-  trap 'rm -rf "$work"' EXIT
+  trap 'stop_busy_loop; rm -rf "$work"' EXIT
 fi
 cli=$build_dir/src/vitrell-cli
 baseline=$build_dir/bench/vitrell-baseline-export
@@ -106,12 +118,12 @@ if [[ -z $classes ]]; then
 fi
 
 # ---- measuring -----------------------------------------------------------------------------
-# Appends "seconds max_rss_kib" of one command to the file named first.
+# Appends "seconds max_rss_kib cpu_seconds" of one command to the file named first.
 timed() {
   local record=$1; shift
-  "$time_bin" -f "%e %M" -o "$record.one" "$@" >/dev/null 2>"$record.err" || {
+  "$time_bin" -f "%e %M %U %S" -o "$record.one" "$@" >/dev/null 2>"$record.err" || {
     echo "failed: $* (see below)" >&2; cat "$record.err" >&2; exit 1; }
-  cat "$record.one" >>"$record"
+  awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$record.one" >>"$record"
 }
 
 # One ImageMagick process per file: flood fill from the four corners to transparent, fuzz 8 %
@@ -141,13 +153,13 @@ worst_bytes_ratio() {
   echo "$max"
 }
 
-results=$work/results
-mkdir -p "$results"
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)  cores: $(nproc)  runs: $runs"
-for class in $classes; do
+# Runs the three pipelines on one class RUNS times, interleaved, and appends its rows to a table.
+measure_class() {  # class table
+  local class=$1 table=$2 count pipeline run out t m c b
+  local files
   mapfile -t files < <(find "$data/set/$class" -maxdepth 1 -type f \( -name '*.png' -o -name '*.jpg' \) | sort)
   count=${#files[@]}
-  ((count)) || continue
+  ((count)) || return 0
   for pipeline in ours base magick; do : >"$results/$class.$pipeline"; done
   for ((run = 1; run <= runs; run++)); do
     for pipeline in ours base magick; do
@@ -158,39 +170,53 @@ for class in $classes; do
         base) timed "$out/.times" "$baseline" "$out" "$data/set/$class" ;;
         magick) run_magick "$out" "${files[@]}" ;;
       esac
-      awk -v n="$count" '{t+=$1; if ($2>m) m=$2} END {printf "%.6f %d\n", t/n, m}' "$out/.times" \
+      awk -v n="$count" '{t+=$1; c+=$3; if ($2>m) m=$2} END {printf "%.6f %d %.6f\n", t/n, m, c/n}' "$out/.times" \
         >>"$results/$class.$pipeline"
     done
   done
   for pipeline in ours base magick; do
     t=$(cut -d' ' -f1 "$results/$class.$pipeline" | median)
     m=$(cut -d' ' -f2 "$results/$class.$pipeline" | median)
+    c=$(cut -d' ' -f3 "$results/$class.$pipeline" | median)
     b=$(bytes_of "$work/out/$class/$pipeline")
-    echo "$class $pipeline $count $t $m $b" >>"$results/table"
+    echo "$class $pipeline $count $t $m $b $c" >>"$table"
   done
-  echo "$class worst $(worst_bytes_ratio "$work/out/$class/ours" "$work/out/$class/base")" >>"$results/table"
-done
+  echo "$class worst $(worst_bytes_ratio "$work/out/$class/ours" "$work/out/$class/base")" >>"$table"
+}
+
+# Prints a table of rows that measure_class wrote.
+print_table() {  # table
+  awk '
+    $2 == "worst" { worst[$1] = $3; next }
+    { key = $1; if (!(key in seen)) { order[++n] = key; seen[key] = 1 }
+      files[key] = $3; t[key, $2] = $4; m[key, $2] = $5; b[key, $2] = $6; c[key, $2] = $7 }
+    function ratio(a, b) { return b > 0 ? sprintf("%.3f", a / b) : "-" }
+    END {
+      printf "%-16s %5s | %9s %9s %9s | %7s %8s | %9s %9s %9s | %7s %8s | %7s %7s %8s | %11s %7s %8s %8s\n",
+        "class", "files", "s/img", "base1", "magick", "t/base1", "t/magick",
+        "cpu/img", "base1", "magick", "c/base1", "c/magick",
+        "MiB", "m/base1", "m/magick", "bytes", "b/base1", "b/magick", "worst/b1"
+      for (i = 1; i <= n; i++) {
+        k = order[i]
+        printf "%-16s %5d | %9.4f %9.4f %9.4f | %7s %8s | %9.4f %9.4f %9.4f | %7s %8s | %7.1f %7s %8s | %11d %7s %8s %8s\n",
+          k, files[k], t[k, "ours"], t[k, "base"], t[k, "magick"],
+          ratio(t[k, "ours"], t[k, "base"]), ratio(t[k, "ours"], t[k, "magick"]),
+          c[k, "ours"], c[k, "base"], c[k, "magick"],
+          ratio(c[k, "ours"], c[k, "base"]), ratio(c[k, "ours"], c[k, "magick"]),
+          m[k, "ours"] / 1024, ratio(m[k, "ours"], m[k, "base"]), ratio(m[k, "ours"], m[k, "magick"]),
+          b[k, "ours"], ratio(b[k, "ours"], b[k, "base"]), ratio(b[k, "ours"], b[k, "magick"]), worst[k]
+      }
+    }' "$1"
+}
+
+results=$work/results
+mkdir -p "$results"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)  cores: $(nproc)  runs: $runs"
+for class in $classes; do measure_class "$class" "$results/table"; done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # ---- the table -----------------------------------------------------------------------------
-awk '
-  $2 == "worst" { worst[$1] = $3; next }
-  { key = $1; if (!(key in seen)) { order[++n] = key; seen[key] = 1 }
-    files[key] = $3; t[key, $2] = $4; m[key, $2] = $5; b[key, $2] = $6 }
-  function ratio(a, b) { return b > 0 ? sprintf("%.3f", a / b) : "-" }
-  END {
-    printf "%-16s %5s | %9s %9s %9s | %7s %8s | %7s %7s %8s | %11s %7s %8s %8s\n",
-      "class", "files", "s/img", "base1", "magick", "t/base1", "t/magick",
-      "MiB", "m/base1", "m/magick", "bytes", "b/base1", "b/magick", "worst/b1"
-    for (i = 1; i <= n; i++) {
-      k = order[i]
-      printf "%-16s %5d | %9.4f %9.4f %9.4f | %7s %8s | %7.1f %7s %8s | %11d %7s %8s %8s\n",
-        k, files[k], t[k, "ours"], t[k, "base"], t[k, "magick"],
-        ratio(t[k, "ours"], t[k, "base"]), ratio(t[k, "ours"], t[k, "magick"]),
-        m[k, "ours"] / 1024, ratio(m[k, "ours"], m[k, "base"]), ratio(m[k, "ours"], m[k, "magick"]),
-        b[k, "ours"], ratio(b[k, "ours"], b[k, "base"]), ratio(b[k, "ours"], b[k, "magick"]), worst[k]
-    }
-  }' "$results/table"
+print_table "$results/table"
 
 # ---- one core against two --------------------------------------------------------------------
 scaling_class=$(for c in $classes; do [[ $c == photos ]] && echo "$c"; done)
@@ -208,6 +234,17 @@ if command -v taskset >/dev/null && (($(nproc) > 1)); then
   echo
   echo "one core against all ($scaling_class): $one s/img on one core, $two s/img on $(nproc); speed-up $(awk -v a="$one" -v b="$two" 'BEGIN {printf "%.2f", a / b}')"
 fi
+
+# ---- with a competing CPU-bound process ------------------------------------------------------
+# The busy loop takes one core for the whole run: our threads and the baselines' one thread share
+# the rest, so the figures show the lead per core rather than per machine.
+busy_loop &
+busy_pid=$!
+measure_class "$scaling_class" "$results/busy_table"
+stop_busy_loop
+echo
+echo "with a competing CPU-bound process ($scaling_class):"
+print_table "$results/busy_table"
 
 # ---- gathering a large folder tree ---------------------------------------------------------------
 tree_files=$((smoke ? 500 : 50000))

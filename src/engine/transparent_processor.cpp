@@ -78,7 +78,10 @@ std::optional<Rgb> removed_background(const LoadedImage& loaded, const ProcessOp
 }  // namespace
 
 ProcessedImage TransparentProcessor::apply_mode(const fs::path& source, const ProcessOptions& options) const {
-    LoadedImage loaded = open_image(source);
+    return apply_mode(open_image(source), options);
+}
+
+ProcessedImage TransparentProcessor::apply_mode(LoadedImage loaded, const ProcessOptions& options) const {
     const std::optional<Rgb> background = removed_background(loaded, options);
     if (!background) return {std::move(loaded.rgba), loaded.truncation, false};
     RgbaImage matted = _alpha_from_border_floodfill(std::move(loaded.rgba), options.threshold, *background);

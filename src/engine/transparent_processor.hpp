@@ -61,6 +61,8 @@ public:
 
     LoadedImage open_image(const std::filesystem::path& source) const;
     ProcessedImage apply_mode(const std::filesystem::path& source, const ProcessOptions& options) const;
+    // The same on an image opened already (a preview keeps its image between option changes).
+    ProcessedImage apply_mode(LoadedImage loaded, const ProcessOptions& options) const;
     void save_image(const RgbaImage& image, const std::filesystem::path& destination,
                     std::string_view output_format) const;
 

@@ -25,6 +25,7 @@ TransparentBatchApp::TransparentBatchApp(RootWindow& root, AppEnvironment enviro
     _create_variables();
     _track_valid_threshold();
     _build_ui();
+    _wire_preview();
     _fit_window_to_usable_area();
     _ensure_window_height_for_controls();
     _bind_root_dnd();

@@ -21,6 +21,7 @@
 #include "engine/transparent_processor.hpp"
 #include "settings/app_config.hpp"
 #include "settings/window_geometry.hpp"
+#include "ui/preview_launcher.hpp"
 #include "ui/root_window.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/timer.hpp"
@@ -140,6 +141,8 @@ private:
     void _build_options_area(const std::string& parent);
     void _build_run_area(const std::string& parent);
     void _build_log_area(const std::string& parent);
+    // The preview button and the list's double click (preview_wiring.cpp).
+    void _wire_preview();
     // A labelled panel in the outer frame's column 0.
     std::string _add_panel(const std::string& parent, std::string_view name, std::string_view title,
                            int row, std::string_view sticky, int pady_below);
@@ -213,6 +216,7 @@ private:
     std::string log_text_;
 
     tcl::Timer poll_timer_;
+    std::optional<PreviewLauncher> preview_;  // last: its window goes before what it links to
 };
 
 }  // namespace vitrell::ui

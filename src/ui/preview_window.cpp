@@ -124,12 +124,14 @@ void PreviewWindow::build() {
     const auto add_pane = [&](int column, std::string_view name, std::string_view title) {
         const std::string heading = child_path(panes, std::string(name) + "_title");
         interp_.call({"ttk::label", heading, "-text", title});
-        grid(interp_, heading, {0, column, 1, "w", {column == 0 ? 0 : 6, 0}, {0, 4}});
+        // The same padding on both sides keeps the two views the same size.
+        const Pad gap = column == 0 ? Pad(0, 3) : Pad(3, 0);
+        grid(interp_, heading, {0, column, 1, "w", gap, {0, 4}});
         const std::string canvas = child_path(panes, name);
         // A small requested size: the grid gives the views whatever room the window has.
         interp_.call({"canvas", canvas, "-width", 200, "-height", 150, "-highlightthickness", 0,
                       "-borderwidth", 0, "-background", "#6E6E6E"});
-        grid(interp_, canvas, {1, column, 1, "nsew", {column == 0 ? 0 : 6, 0}, 0});
+        grid(interp_, canvas, {1, column, 1, "nsew", gap, 0});
         interp_.call({"grid", "columnconfigure", panes, column, "-weight", 1, "-uniform", "views"});
         const Pane& pane = (column == 0 ? original_ : result_).emplace(interp_, canvas);
         interp_.call({canvas, "create", "image", 0, 0, "-anchor", "nw", "-image", pane.photo.name(), "-tags", "view"});

@@ -201,6 +201,7 @@ TEST_F(PreviewWindowTest, ALargePhotoShowsTheReducedResultFirstThenTheFullOne) {
     // A threshold change answers with the reduced result first as well.
     record_stages();
     app().threshold_var().set(40);
+    interp().update();  // the change is taken in once the loop is idle
     wait_for_stage(ui::PREVIEW_FULL_TEXT);
     EXPECT_EQ(stages_seen(), reduced_then_full);
 }

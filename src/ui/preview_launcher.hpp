@@ -21,8 +21,6 @@ public:
     // The first selected row, else the active one.
     void preview_selected();
     void preview_row(size_t row);
-    // The open preview, or null.
-    [[nodiscard]] PreviewWindow* window() { return window_ ? &*window_ : nullptr; }
 
 private:
     tcl::Interpreter& interp_;

@@ -236,6 +236,7 @@ void PreviewWindow::options_changed() {
 }
 
 void PreviewWindow::apply_options() {
+    if (!exists()) return;  // the root went, and the preview with it
     const std::string mode = links_.mode.get();
     const ProcessOptions options =
         batch::preview_options(mode, links_.threshold.get(), links_.colour.get(), renderer_.options());

@@ -59,7 +59,6 @@ public:
     void show_file(size_t index);
     // The previous (-1) or next (+1) listed file; nothing at either end.
     void step(int delta);
-    [[nodiscard]] size_t index() const { return index_; }
 
 private:
     struct Pane {

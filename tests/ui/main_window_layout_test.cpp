@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
     app().mode_var().set(MODE_REMOVE_COLOR);
     app()._refresh_custom_color_state();
     const std::vector<std::string> expected = {
-        ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, app().file_listbox(),
+        ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, PREVIEW_BUTTON, app().file_listbox(),
         ".main.output.dir", CHOOSE_OUTPUT_BUTTON, app().mode_cb(), app().format_cb(),
         ".main.options.threshold.value", app().color_entry(), ".main.options.color.pick",
         START_BUTTON, ".main.run.open_output",

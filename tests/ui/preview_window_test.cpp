@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* PREVIEW_BUTTON = ".main.import.preview";
-
 // A near-white background with a black band along the bottom, a teal block on the left edge and a
 // red disc in the middle: each mode removes something different.
 RgbaImage scene(uint32_t width, uint32_t height) {

@@ -22,6 +22,7 @@ inline constexpr const char* ADD_FILES_BUTTON = ".main.import.add_files";
 inline constexpr const char* ADD_FOLDER_BUTTON = ".main.import.add_folder";
 inline constexpr const char* REMOVE_BUTTON = ".main.import.remove_selected";
 inline constexpr const char* CLEAR_BUTTON = ".main.import.clear_files";
+inline constexpr const char* PREVIEW_BUTTON = ".main.import.preview";
 inline constexpr const char* CHOOSE_OUTPUT_BUTTON = ".main.output.choose";
 inline constexpr const char* START_BUTTON = ".main.run.start";
 inline constexpr const char* OPEN_OUTPUT_BUTTON = ".main.run.open_output";

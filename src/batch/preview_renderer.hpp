@@ -44,7 +44,8 @@ public:
     void open(const std::filesystem::path& source, const ProcessOptions& options);
     // The same file with other options; nothing happens when they make no difference.
     void set_options(const ProcessOptions& options);
-    // Runs what the background finished; true when the pictures or the stage changed.
+    // Runs what the background finished; true when it ran anything (work for an older request
+    // runs too, and changes nothing).
     bool collect();
     [[nodiscard]] bool busy() const { return worker_.busy(); }
 

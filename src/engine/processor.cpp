@@ -62,7 +62,10 @@ LoadedImage Processor::open_image(const fs::path& source) const {
 }
 
 ProcessedImage Processor::apply_mode(const fs::path& source, const ProcessOptions& options) const {
-    LoadedImage loaded = open_image(source);
+    return apply_mode(open_image(source), options);
+}
+
+ProcessedImage Processor::apply_mode(LoadedImage loaded, const ProcessOptions& options) const {
     const std::optional<Rgb> background = removed_background(loaded, options);
     if (!background) return {std::move(loaded.rgba), loaded.truncation, false};
     RgbaImage matted = alpha_from_border_flood_fill(std::move(loaded.rgba), options.tolerance, *background);

@@ -42,6 +42,8 @@ public:
     // A TIFF the decoder refuses goes through ImageMagick.
     [[nodiscard]] LoadedImage open_image(const std::filesystem::path& source) const;
     [[nodiscard]] ProcessedImage apply_mode(const std::filesystem::path& source, const ProcessOptions& options) const;
+    // The same on an image opened already (a preview keeps its image between option changes).
+    [[nodiscard]] ProcessedImage apply_mode(LoadedImage loaded, const ProcessOptions& options) const;
     // Creates the destination's folder when missing; the format alone decides the encoding.
     void save_image(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format) const;
 

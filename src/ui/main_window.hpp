@@ -17,6 +17,7 @@
 #include "ui/job_list_panel.hpp"
 #include "ui/log_panel.hpp"
 #include "ui/options_panel.hpp"
+#include "ui/preview_launcher.hpp"
 #include "ui/root_window.hpp"
 #include "ui/run_panel.hpp"
 #include "ui/window_settings.hpp"
@@ -67,6 +68,7 @@ private:
     OptionsPanel options_;
     RunPanel run_;
     DesktopIntegration desktop_;
+    PreviewLauncher preview_;  // last: its window goes before what it links to
 };
 
 }  // namespace vitrell::ui

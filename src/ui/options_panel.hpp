@@ -37,6 +37,11 @@ public:
     // whole number its field held (or the loaded one), the colour upper-cased.
     void store_into(AppConfig& config) const;
 
+    // The fields a live view of the result follows, and writes the threshold and colour back to.
+    [[nodiscard]] tcl::Variable& mode_variable() { return mode_var_; }
+    [[nodiscard]] tcl::Variable& threshold_variable() { return threshold_var_; }
+    [[nodiscard]] tcl::Variable& colour_variable() { return custom_color_var_; }
+
 private:
     void build(const std::string& panel);
     // One click opens the list; the wheel does not step through its values.

@@ -14,6 +14,7 @@
 #include "engine/options.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
+#include "ui/preview_window.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {
@@ -102,7 +103,9 @@ TEST_F(MainWindowTest, EachButtonDoesWhatItsTextSays) {
         std::string title_or_message;
         const char* log_line;  // the line it logs; nullptr: none
         size_t rows_left;
+        const char* window = nullptr;  // the window of its own it opens; nullptr: none
     } cases[] = {
+        {"预览", nullptr, "", nullptr, 1, ui::PREVIEW_WINDOW},
         {"添加文件", "tk_getOpenFile", "选择图片文件", nullptr, 1},
         {"添加文件夹", "tk_chooseDirectory", "选择图片文件夹", nullptr, 1},
         {"选择目录", "tk_chooseDirectory", "选择输出目录", nullptr, 1},
@@ -141,6 +144,9 @@ TEST_F(MainWindowTest, EachButtonDoesWhatItsTextSays) {
             EXPECT_EQ(lines.back(), c.log_line);
         }
         EXPECT_EQ(listed_rows().size(), c.rows_left);
+        if (c.window) {
+            EXPECT_EQ(interp().call({"winfo", "exists", c.window}).text(), "1");
+        }
     }
 }
 
@@ -209,7 +215,7 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
     interp().call({MODE_LIST, "set", batch::mode_label(Mode::remove_custom_color)});
     interp().call({"event", "generate", MODE_LIST, "<<ComboboxSelected>>"});
     const std::vector<std::string> expected = {
-        ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, FILE_LIST,
+        ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, PREVIEW_BUTTON, FILE_LIST,
         OUTPUT_FIELD, CHOOSE_OUTPUT_BUTTON, MODE_LIST, FORMAT_LIST,
         THRESHOLD_FIELD, COLOR_ENTRY, PICK_COLOR_BUTTON,
         START_BUTTON, OPEN_OUTPUT_BUTTON,

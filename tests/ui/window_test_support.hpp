@@ -26,6 +26,7 @@ inline constexpr const char* MAGICK_NOTE = ".main.import.magick_status";
 inline constexpr const char* FILE_LIST = ".main.files.list";
 inline constexpr const char* OUTPUT_PANEL = ".main.output";
 inline constexpr const char* OUTPUT_FIELD = ".main.output.dir";
+inline constexpr const char* PREVIEW_BUTTON = ".main.import.preview";
 inline constexpr const char* CHOOSE_OUTPUT_BUTTON = ".main.output.choose";
 inline constexpr const char* MODE_LIST = ".main.options.mode";
 inline constexpr const char* FORMAT_LIST = ".main.options.format";

@@ -1,0 +1,59 @@
+#include "batch/latest_job_worker.hpp"
+
+#include <utility>
+
+namespace vitrell::batch {
+
+LatestJobWorker::LatestJobWorker() : thread_([this](std::stop_token stop) { run(std::move(stop)); }) {}
+
+LatestJobWorker::~LatestJobWorker() {
+    cancel();
+    thread_.request_stop();
+}
+
+void LatestJobWorker::submit(Job job) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = std::move(job);
+        running_stop_.request_stop();
+    }
+    wake_.notify_one();
+}
+
+void LatestJobWorker::cancel() {
+    std::lock_guard lock(mutex_);
+    pending_.reset();
+    running_stop_.request_stop();
+}
+
+std::vector<LatestJobWorker::Completion> LatestJobWorker::take_completions() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(completions_, {});
+}
+
+bool LatestJobWorker::busy() const {
+    std::lock_guard lock(mutex_);
+    return pending_.has_value() || running_ || !completions_.empty();
+}
+
+void LatestJobWorker::run(std::stop_token thread_stop) {
+    while (true) {
+        Job job;
+        std::stop_token job_stop;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait(lock, thread_stop, [this] { return pending_.has_value(); })) return;
+            job = std::move(*pending_);
+            pending_.reset();
+            running_stop_ = std::stop_source();
+            job_stop = running_stop_.get_token();
+            running_ = true;
+        }
+        Completion completion = job(job_stop);
+        std::lock_guard lock(mutex_);
+        running_ = false;
+        if (completion && !job_stop.stop_requested()) completions_.push_back(std::move(completion));
+    }
+}
+
+}  // namespace vitrell::batch

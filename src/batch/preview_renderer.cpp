@@ -1,0 +1,152 @@
+#include "batch/preview_renderer.hpp"
+
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "batch/option_texts.hpp"
+#include "batch/run_options.hpp"
+#include "text/whole_number.hpp"
+#include "engine/alpha_coverage.hpp"
+#include "engine/downscale.hpp"
+
+namespace vitrell::batch {
+
+namespace fs = std::filesystem;
+
+struct PreviewRenderer::Source {
+    LoadedImage full;
+    std::optional<LoadedImage> reduced;  // absent when the full image is small enough
+};
+
+namespace {
+
+// What the user reads when a step fails, as a run's log line says it.
+std::string failure_text(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return "内存不足，无法处理该图片";
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "未知错误";
+    }
+}
+
+LoadedImage copy_of(const LoadedImage& image) { return {image.rgba.clone(), image.had_alpha, image.truncation}; }
+
+bool same_pixels_options(const ProcessOptions& a, const ProcessOptions& b) {
+    return a.mode == b.mode && a.tolerance == b.tolerance && a.custom_color == b.custom_color;
+}
+
+}  // namespace
+
+ProcessOptions preview_options(std::string_view mode, std::string_view threshold_text, std::string_view colour_text,
+                               const ProcessOptions& previous) {
+    ProcessOptions options = previous;
+    if (const std::optional<Mode> known = mode_from_label(mode)) options.mode = *known;
+    if (const std::optional<long long> threshold = text::read_whole_number(threshold_text)) {
+        options.tolerance = Tolerance::clamped(*threshold);
+    }
+    try {
+        options.custom_color = parse_hex_color(colour_text);
+    } catch (const std::runtime_error&) {
+        // A half-typed colour: the preview keeps the last one that could be read.
+    }
+    return options;
+}
+
+PreviewRenderer::PreviewRenderer(const Processor& processor, size_t quick_pixels)
+    : processor_(processor), quick_pixels_(quick_pixels) {}
+
+const RgbaImage* PreviewRenderer::original() const { return source_ ? &source_->full.rgba : nullptr; }
+
+ImageSize PreviewRenderer::full_size() const {
+    if (!source_) return {};
+    return {source_->full.rgba.width(), source_->full.rgba.height()};
+}
+
+void PreviewRenderer::open(const fs::path& source, const ProcessOptions& options) {
+    const unsigned long long generation = ++generation_;
+    options_ = options;
+    source_.reset();
+    result_.reset();
+    error_.clear();
+    stage_ = PreviewStage::Loading;
+    worker_.submit([this, source, generation, quick_pixels = quick_pixels_](std::stop_token) -> LatestJobWorker::Completion {
+        std::shared_ptr<Source> loaded;
+        std::exception_ptr failure;
+        try {
+            loaded = std::make_shared<Source>(Source{processor_.open_image(source), std::nullopt});
+            const RgbaImage& full = loaded->full.rgba;
+            const uint32_t factor = downscale_factor(full.width(), full.height(), quick_pixels);
+            if (factor > 1) loaded->reduced = LoadedImage{downscaled(full, factor), loaded->full.had_alpha, std::nullopt};
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return [this, generation, loaded = std::move(loaded), failure] {
+            if (generation != generation_) return;
+            if (failure) return fail(failure_text(failure));
+            source_ = loaded;
+            compute();
+        };
+    });
+}
+
+void PreviewRenderer::set_options(const ProcessOptions& options) {
+    const bool changed = !same_pixels_options(options, options_);
+    options_ = options;
+    if (changed && source_) compute();
+}
+
+void PreviewRenderer::fail(std::string message) {
+    stage_ = PreviewStage::Failed;
+    error_ = std::move(message);
+    result_.reset();
+    transparent_share_ = 0.0;
+}
+
+// The reduced result now, on this thread; the full one on the worker when the image is large.
+void PreviewRenderer::compute() {
+    const unsigned long long generation = ++generation_;
+    const LoadedImage& first = source_->reduced ? *source_->reduced : source_->full;
+    try {
+        result_ = processor_.apply_mode(copy_of(first), options_).rgba;
+    } catch (...) {
+        worker_.cancel();
+        return fail(failure_text(std::current_exception()));
+    }
+    transparent_share_ = vitrell::transparent_share(*result_);
+    stage_ = source_->reduced ? PreviewStage::Reduced : PreviewStage::Full;
+    if (!source_->reduced) return worker_.cancel();
+
+    worker_.submit([this, generation, source = source_, options = options_](std::stop_token stop)
+                       -> LatestJobWorker::Completion {
+        if (stop.stop_requested()) return {};
+        std::optional<RgbaImage> full;
+        std::exception_ptr failure;
+        try {
+            full = processor_.apply_mode(copy_of(source->full), options).rgba;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (stop.stop_requested()) return {};
+        const double share = full ? vitrell::transparent_share(*full) : 0.0;
+        return [this, generation, full = std::make_shared<std::optional<RgbaImage>>(std::move(full)), failure, share] {
+            if (generation != generation_) return;
+            if (failure) return fail(failure_text(failure));
+            result_ = std::move(**full);
+            transparent_share_ = share;
+            stage_ = PreviewStage::Full;
+        };
+    });
+}
+
+bool PreviewRenderer::collect() {
+    const std::vector<LatestJobWorker::Completion> completions = worker_.take_completions();
+    for (const LatestJobWorker::Completion& completion : completions) completion();
+    return !completions.empty();
+}
+
+}  // namespace vitrell::batch

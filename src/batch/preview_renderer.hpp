@@ -1,0 +1,81 @@
+#pragma once
+// The pictures of a live preview of one file: the original and the result of exactly the engine
+// steps a run takes with the current options. A large image answers an option change at once with
+// the result of a reduced copy, then the full-size result follows from a background thread; a newer
+// change cancels work that has not finished. Every call comes from the owner's thread (the window),
+// which calls collect() while busy() to take in what the background finished.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "batch/latest_job_worker.hpp"
+#include "engine/processor.hpp"
+#include "engine/view_render.hpp"
+
+namespace vitrell::batch {
+
+// Above this many pixels the first result comes from a reduced copy: a background removal on it
+// takes a few milliseconds, and it still has about as many pixels as a large screen shows.
+inline constexpr size_t QUICK_PREVIEW_PIXELS = 1'000'000;
+
+enum class PreviewStage {
+    Empty,    // no file opened
+    Loading,  // the file is being read
+    Reduced,  // the result shown comes from the reduced copy; the full-size one is on its way
+    Full,     // the result shown is the one a run writes
+    Failed,   // the file cannot be read or processed: error() says why
+};
+
+// The options the preview works with, read from the option fields as a run reads them; a field
+// that a run would refuse keeps its value from `previous`.
+[[nodiscard]] ProcessOptions preview_options(std::string_view mode, std::string_view threshold_text,
+                                             std::string_view colour_text, const ProcessOptions& previous);
+
+class PreviewRenderer {
+public:
+    explicit PreviewRenderer(const Processor& processor,
+                             size_t quick_pixels = QUICK_PREVIEW_PIXELS);
+
+    // Reads `source` in the background and shows it with `options`.
+    void open(const std::filesystem::path& source, const ProcessOptions& options);
+    // The same file with other options; nothing happens when they make no difference.
+    void set_options(const ProcessOptions& options);
+    // Runs what the background finished; true when it ran anything (work for an older request
+    // runs too, and changes nothing).
+    bool collect();
+    [[nodiscard]] bool busy() const { return worker_.busy(); }
+
+    [[nodiscard]] PreviewStage stage() const { return stage_; }
+    [[nodiscard]] const std::string& error() const { return error_; }
+    [[nodiscard]] const ProcessOptions& options() const { return options_; }
+    // The full-size original; null until it is read.
+    [[nodiscard]] const RgbaImage* original() const;
+    // The result of the stage (reduced or full size); null while there is none.
+    [[nodiscard]] const RgbaImage* result() const { return result_ ? &*result_ : nullptr; }
+    // The size both pictures are placed by (the original's).
+    [[nodiscard]] ImageSize full_size() const;
+    // The share of transparent pixels in the result shown.
+    [[nodiscard]] double transparent_share() const { return transparent_share_; }
+
+private:
+    struct Source;  // the image as read, and its reduced copy when it is large
+    void compute();
+    void fail(std::string message);
+
+    const Processor& processor_;
+    size_t quick_pixels_;
+    unsigned long long generation_ = 0;  // bumped by every request; older completions are dropped
+    ProcessOptions options_;
+    std::shared_ptr<const Source> source_;
+    PreviewStage stage_ = PreviewStage::Empty;
+    std::string error_;
+    std::optional<RgbaImage> result_;
+    double transparent_share_ = 0.0;
+    LatestJobWorker worker_;  // last: stopped before the state its completions refer to
+};
+
+}  // namespace vitrell::batch

@@ -1,0 +1,366 @@
+#include "ui/preview_window.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "batch/option_texts.hpp"
+#include "engine/options.hpp"
+#include "engine/utf8_path.hpp"
+#include "ui/tcl/tcl_error.hpp"
+#include "ui/tk_grid.hpp"
+
+namespace vitrell::ui {
+
+using batch::PreviewStage;
+
+namespace {
+
+constexpr std::chrono::milliseconds POLL_INTERVAL{15};
+constexpr double WHEEL_STEP = 1.25;  // zoom factor of one wheel notch
+constexpr double MAX_ZOOM = 32.0;
+constexpr double DRAG_START = 3.0;  // view pixels a press moves before it counts as a drag
+
+const RgbaImage NO_IMAGE;
+
+std::string percent_text(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", share * 100.0);
+    return text;
+}
+
+std::string hex_colour(Rgb colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.r, colour.g, colour.b);
+    return text;
+}
+
+// The screen's share the window takes at first, no larger than it needs.
+std::string first_geometry(tcl::Interpreter& interp) {
+    const long long screen_width = std::stoll(interp.call({"winfo", "screenwidth", "."}).text());
+    const long long screen_height = std::stoll(interp.call({"winfo", "screenheight", "."}).text());
+    const long long width = std::min(1400LL, screen_width * 9 / 10);
+    const long long height = std::min(900LL, screen_height * 8 / 10);
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(tcl::Interpreter& interp, PreviewLinks links, size_t index,
+                             std::function<void()> on_close)
+    : interp_(interp), links_(std::move(links)), on_close_(std::move(on_close)), renderer_(links_.processor) {
+    build();
+    const auto on_option = [this] { options_changed(); };
+    mode_trace_.emplace(interp_, links_.mode, on_option);
+    threshold_trace_.emplace(interp_, links_.threshold, on_option);
+    colour_trace_.emplace(interp_, links_.colour, on_option);
+    apply_options();
+    show_file(index);
+}
+
+PreviewWindow::~PreviewWindow() {
+    try {
+        if (exists()) interp_.call({"destroy", PREVIEW_WINDOW});
+    } catch (const tcl::TclError&) {
+        // The window went with the interpreter's root.
+    }
+}
+
+std::string PreviewWindow::command(std::string_view stem, tcl::CommandCallback callback) {
+    return commands_.emplace_back(interp_, stem, std::move(callback)).name();
+}
+
+bool PreviewWindow::exists() const {
+    return interp_.call({"winfo", "exists", PREVIEW_WINDOW}).text() == "1";
+}
+
+void PreviewWindow::build() {
+    const std::string top = PREVIEW_WINDOW;
+    interp_.call({"toplevel", top});
+    interp_.call({"wm", "title", top, "预览"});
+    interp_.call({"wm", "geometry", top, first_geometry(interp_)});
+    interp_.call({"wm", "minsize", top, 560, 360});
+    interp_.call({"wm", "protocol", top, "WM_DELETE_WINDOW", command("preview_close", [this](const auto&) {
+                      on_close_();
+                      return std::string();
+                  })});
+    set_column_weight(interp_, top, 0, 1);
+    set_row_weight(interp_, top, 1, 1);
+
+    file_var_.emplace(interp_, "preview_file", "");
+    stage_var_.emplace(interp_, "preview_stage", "");
+    share_var_.emplace(interp_, "preview_share", "");
+    hint_var_.emplace(interp_, "preview_hint", "");
+
+    const auto action = [this](std::function<void()> act) {
+        return [act = std::move(act)](const std::vector<std::string>&) {
+            act();
+            return std::string();
+        };
+    };
+
+    const std::string bar = child_path(top, "bar");
+    interp_.call({"ttk::frame", bar, "-padding", 6});
+    grid(interp_, bar, {0, 0, 1, "ew", 0, 0});
+    interp_.call({"ttk::button", PREVIEW_PREVIOUS_BUTTON, "-text", "上一张", "-command",
+                  command("preview_previous", action([this] { step(-1); }))});
+    pack_left(interp_, PREVIEW_PREVIOUS_BUTTON, {0, 6}, 0);
+    interp_.call({"ttk::button", PREVIEW_NEXT_BUTTON, "-text", "下一张", "-command",
+                  command("preview_next", action([this] { step(1); }))});
+    pack_left(interp_, PREVIEW_NEXT_BUTTON, {0, 12}, 0);
+    interp_.call({"ttk::label", PREVIEW_FILE_LABEL, "-textvariable", file_var_->name()});
+    pack_left(interp_, PREVIEW_FILE_LABEL, 0, 0);
+    interp_.call({"ttk::button", PREVIEW_ACTUAL_SIZE_BUTTON, "-text", "100%", "-command",
+                  command("preview_actual", action([this] { actual_size(); }))});
+    interp_.call({"pack", PREVIEW_ACTUAL_SIZE_BUTTON, "-side", "right"});
+    interp_.call({"ttk::button", PREVIEW_FIT_BUTTON, "-text", "适应窗口", "-command",
+                  command("preview_fit", action([this] { fit(); }))});
+    interp_.call({"pack", PREVIEW_FIT_BUTTON, "-side", "right", "-padx", tcl::TclObj::list({0, 6})});
+
+    const std::string panes = child_path(top, "panes");
+    interp_.call({"ttk::frame", panes, "-padding", tcl::TclObj::list({6, 0})});
+    grid(interp_, panes, {1, 0, 1, "nsew", 0, 0});
+    set_row_weight(interp_, panes, 1, 1);
+    const auto add_pane = [&](int column, std::string_view name, std::string_view title) {
+        const std::string heading = child_path(panes, std::string(name) + "_title");
+        interp_.call({"ttk::label", heading, "-text", title});
+        // The same padding on both sides keeps the two views the same size.
+        const Pad gap = column == 0 ? Pad(0, 3) : Pad(3, 0);
+        grid(interp_, heading, {0, column, 1, "w", gap, {0, 4}});
+        const std::string canvas = child_path(panes, name);
+        // A small requested size: the grid gives the views whatever room the window has.
+        interp_.call({"canvas", canvas, "-width", 200, "-height", 150, "-highlightthickness", 0,
+                      "-borderwidth", 0, "-background", "#6E6E6E"});
+        grid(interp_, canvas, {1, column, 1, "nsew", gap, 0});
+        interp_.call({"grid", "columnconfigure", panes, column, "-weight", 1, "-uniform", "views"});
+        const Pane& pane = (column == 0 ? original_ : result_).emplace(interp_, canvas);
+        interp_.call({canvas, "create", "image", 0, 0, "-anchor", "nw", "-image", pane.photo.name(), "-tags", "view"});
+    };
+    add_pane(0, "original", "原图");
+    add_pane(1, "result", "结果");
+    bind_view(original_->canvas, true);
+    bind_view(result_->canvas, false);
+
+    const std::string status = child_path(top, "status");
+    interp_.call({"ttk::frame", status, "-padding", 6});
+    grid(interp_, status, {2, 0, 1, "ew", 0, 0});
+    const std::string threshold_label = child_path(status, "threshold_label");
+    interp_.call({"ttk::label", threshold_label, "-text", "阈值"});
+    pack_left(interp_, threshold_label, {0, 6}, 0);
+    interp_.call({"ttk::scale", PREVIEW_THRESHOLD_SCALE, "-orient", "horizontal", "-from", 0, "-to", 255,
+                  "-length", 220, "-takefocus", 0, "-command",
+                  command("preview_slider", [this](const std::vector<std::string>& args) {
+                      if (!args.empty()) slider_moved(args.front());
+                      return std::string();
+                  })});
+    pack_left(interp_, PREVIEW_THRESHOLD_SCALE, 0, 0);
+    // Shows the main window's field itself, so both always read the same.
+    const std::string threshold_value = child_path(status, "threshold_value");
+    interp_.call({"ttk::label", threshold_value, "-textvariable", links_.threshold.name(), "-width", 5});
+    pack_left(interp_, threshold_value, {6, 18}, 0);
+    interp_.call({"ttk::label", PREVIEW_STAGE_LABEL, "-textvariable", stage_var_->name()});
+    pack_left(interp_, PREVIEW_STAGE_LABEL, {0, 18}, 0);
+    interp_.call({"ttk::label", PREVIEW_SHARE_LABEL, "-textvariable", share_var_->name()});
+    pack_left(interp_, PREVIEW_SHARE_LABEL, {0, 18}, 0);
+    const std::string hint = child_path(status, "hint");
+    interp_.call({"ttk::label", hint, "-textvariable", hint_var_->name()});
+    pack_left(interp_, hint, 0, 0);
+
+    interp_.call({"bind", top, "<Left>", command("preview_left", action([this] { step(-1); }))});
+    interp_.call({"bind", top, "<Right>", command("preview_right", action([this] { step(1); }))});
+    interp_.call({"focus", top});
+}
+
+void PreviewWindow::bind_view(const std::string& canvas, bool picks_colour) {
+    const auto at_point = [this](std::function<void(double, double)> act) {
+        return [act = std::move(act)](const std::vector<std::string>& args) {
+            if (args.size() >= 2) act(std::stod(args[0]), std::stod(args[1]));
+            return std::string();
+        };
+    };
+    const auto bind = [&](std::string_view event, const std::string& name, std::initializer_list<tcl::TclObj> words) {
+        std::vector<tcl::TclObj> script = {name};
+        script.insert(script.end(), words);
+        interp_.call({"bind", canvas, event, tcl::TclObj::list(script)});
+    };
+    bind("<Configure>", command("preview_resized", [this](const auto&) {
+             schedule_redraw();
+             return std::string();
+         }),
+         {});
+    bind("<ButtonPress-1>", command("preview_press", at_point([this](double x, double y) { press(x, y); })),
+         {"%x", "%y"});
+    bind("<B1-Motion>", command("preview_drag", at_point([this](double x, double y) { drag(x, y); })),
+         {"%x", "%y"});
+    if (picks_colour) {
+        bind("<ButtonRelease-1>",
+             command("preview_pick", at_point([this](double x, double y) { release_on_original(x, y); })),
+             {"%x", "%y"});
+    }
+    const std::string on_wheel = command("preview_wheel", [this](const std::vector<std::string>& args) {
+        if (args.size() >= 3) wheel(std::stod(args[0]), std::stod(args[1]), std::stoi(args[2]));
+        return std::string();
+    });
+    // %D is a multiple of 120 per notch on Windows and macOS; X11 reports notches as buttons 4 and 5.
+    interp_.call({"bind", canvas, "<MouseWheel>",
+                  "if {%D > 0} {" + on_wheel + " %x %y 1} elseif {%D < 0} {" + on_wheel + " %x %y -1}"});
+    if (interp_.call({"tk", "windowingsystem"}).text() == "x11") {
+        bind("<Button-4>", on_wheel, {"%x", "%y", 1});
+        bind("<Button-5>", on_wheel, {"%x", "%y", -1});
+    }
+}
+
+void PreviewWindow::show_file(size_t index) {
+    const std::vector<std::string> files = links_.files();
+    if (files.empty()) return;
+    index_ = std::min(index, files.size() - 1);
+    const std::filesystem::path source = path_from_utf8(files[index_]);
+    file_var_->set(std::to_string(index_ + 1) + " / " + std::to_string(files.size()) + "  " +
+                   path_to_utf8(source.filename()));
+    fitted_ = true;
+    renderer_.open(source, renderer_.options());
+    renderer_changed();
+}
+
+void PreviewWindow::step(int delta) {
+    const size_t count = links_.files().size();
+    if (count == 0) return;
+    if (delta < 0 && index_ == 0) return;
+    if (delta > 0 && index_ + 1 >= count) return;
+    show_file(delta < 0 ? index_ - 1 : index_ + 1);
+}
+
+// Every write of an option schedules one update: a slider drag writes many times per redraw.
+void PreviewWindow::options_changed() {
+    if (!pending_options_.pending()) pending_options_ = tcl::IdleCallback(interp_, [this] { apply_options(); });
+}
+
+void PreviewWindow::apply_options() {
+    if (!exists()) return;  // the root went, and the preview with it
+    const std::string mode = links_.mode.get();
+    const ProcessOptions options =
+        batch::preview_options(mode, links_.threshold.get(), links_.colour.get(), renderer_.options());
+    interp_.call({PREVIEW_THRESHOLD_SCALE, "configure", "-value", options.tolerance.level()});
+    const bool picks = mode == batch::mode_label(Mode::remove_custom_color);
+    hint_var_->set(picks ? "点击原图可取色" : "");
+    interp_.call({original_->canvas, "configure", "-cursor", picks ? "crosshair" : ""});
+    renderer_.set_options(options);
+    renderer_changed();
+}
+
+void PreviewWindow::slider_moved(std::string_view value) {
+    const long long threshold = std::llround(std::stod(std::string(value)));
+    if (threshold != renderer_.options().tolerance.level() || links_.threshold.get() != std::to_string(threshold)) {
+        links_.threshold.set(threshold);
+    }
+}
+
+void PreviewWindow::renderer_changed() {
+    switch (renderer_.stage()) {
+        case PreviewStage::Empty: stage_var_->set(""); break;
+        case PreviewStage::Loading: stage_var_->set(PREVIEW_LOADING_TEXT); break;
+        case PreviewStage::Reduced: stage_var_->set(PREVIEW_REDUCED_TEXT); break;
+        case PreviewStage::Full: stage_var_->set(PREVIEW_FULL_TEXT); break;
+        case PreviewStage::Failed: stage_var_->set(PREVIEW_FAILED_TEXT); break;
+    }
+    const bool has_result = renderer_.result() != nullptr;
+    share_var_->set(has_result ? "透明像素 " + percent_text(renderer_.transparent_share()) : "");
+    schedule_redraw();
+    arm_poll();
+}
+
+void PreviewWindow::arm_poll() {
+    if (!renderer_.busy() || poll_timer_.pending()) return;
+    poll_timer_ = tcl::Timer(interp_, POLL_INTERVAL, [this] {
+        if (renderer_.collect()) renderer_changed();
+        arm_poll();
+    });
+}
+
+void PreviewWindow::schedule_redraw() {
+    if (!pending_redraw_.pending()) pending_redraw_ = tcl::IdleCallback(interp_, [this] { redraw(); });
+}
+
+ImageSize PreviewWindow::view_size(const std::string& canvas) const {
+    const auto dimension = [&](const char* which) {
+        return static_cast<uint32_t>(std::max(1LL, std::stoll(interp_.call({"winfo", which, canvas}).text())));
+    };
+    return {dimension("width"), dimension("height")};
+}
+
+void PreviewWindow::redraw() {
+    if (!exists()) return;
+    if (fitted_) placement_ = fit_placement(renderer_.full_size(), view_size(original_->canvas));
+    draw(*original_, renderer_.original());
+    draw(*result_, renderer_.result());
+    std::string message;
+    if (renderer_.stage() == PreviewStage::Loading) message = PREVIEW_LOADING_TEXT;
+    if (renderer_.stage() == PreviewStage::Failed) message = std::string(PREVIEW_FAILED_TEXT) + "：" + renderer_.error();
+    show_message(original_->canvas, renderer_.original() ? "" : message);
+    show_message(result_->canvas, message);
+}
+
+void PreviewWindow::draw(Pane& pane, const RgbaImage* image) {
+    const ImageSize size = view_size(pane.canvas);
+    if (!pane.pixels || pane.pixels->width() != size.width || pane.pixels->height() != size.height) {
+        pane.pixels.emplace(size.width, size.height);
+    }
+    render_view(image ? *image : NO_IMAGE, renderer_.full_size(), placement_, *pane.pixels);
+    pane.photo.put_rgba(pane.pixels->data(), static_cast<int>(size.width), static_cast<int>(size.height));
+}
+
+void PreviewWindow::show_message(const std::string& canvas, std::string_view text) {
+    interp_.call({canvas, "delete", "message"});
+    if (text.empty()) return;
+    const ImageSize size = view_size(canvas);
+    interp_.call({canvas, "create", "text", size.width / 2, size.height / 2, "-text", text, "-fill", "white",
+                  "-width", std::max<uint32_t>(size.width, 40) - 24, "-justify", "center", "-tags", "message"});
+}
+
+void PreviewWindow::fit() {
+    fitted_ = true;
+    schedule_redraw();
+}
+
+void PreviewWindow::actual_size() {
+    const ImageSize view = view_size(original_->canvas);
+    placement_ = zoom_about(placement_, 1.0, view.width / 2.0, view.height / 2.0);
+    fitted_ = false;
+    schedule_redraw();
+}
+
+void PreviewWindow::wheel(double view_x, double view_y, int notches) {
+    const ImageSize full = renderer_.full_size();
+    if (full.width == 0) return;
+    const double smallest = fit_placement(full, view_size(original_->canvas)).zoom / 4.0;
+    const double zoom = std::clamp(placement_.zoom * std::pow(WHEEL_STEP, notches), std::min(smallest, 1.0), MAX_ZOOM);
+    placement_ = zoom_about(placement_, zoom, view_x, view_y);
+    fitted_ = false;
+    schedule_redraw();
+}
+
+void PreviewWindow::press(double view_x, double view_y) { drag_ = Drag{view_x, view_y, view_x, view_y, false}; }
+
+void PreviewWindow::drag(double view_x, double view_y) {
+    if (!drag_) return;
+    if (!drag_->moved && std::hypot(view_x - drag_->start_x, view_y - drag_->start_y) < DRAG_START) return;
+    drag_->moved = true;
+    placement_ = pan_by(placement_, view_x - drag_->last_x, view_y - drag_->last_y);
+    drag_->last_x = view_x;
+    drag_->last_y = view_y;
+    fitted_ = false;
+    schedule_redraw();
+}
+
+// A click without a drag on the original picks its colour in the specified-colour mode.
+void PreviewWindow::release_on_original(double view_x, double view_y) {
+    const bool clicked = drag_ && !drag_->moved;
+    drag_.reset();
+    const RgbaImage* original = renderer_.original();
+    if (!clicked || original == nullptr || links_.mode.get() != batch::mode_label(Mode::remove_custom_color)) return;
+    const std::optional<ImagePoint> point = image_point_at(placement_, renderer_.full_size(), view_x, view_y);
+    if (point) links_.colour.set(hex_colour(original->rgb_at(point->x, point->y)));
+}
+
+}  // namespace vitrell::ui

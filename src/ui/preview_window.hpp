@@ -1,0 +1,123 @@
+#pragma once
+// The preview of one listed file: the original and the result side by side on a checkerboard,
+// zoomed and panned together. The result follows the main window's mode, threshold and colour
+// (write traces on their variables) and is the one a run writes; a large image first shows the
+// result of a reduced copy. It reaches the main window only through PreviewLinks.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/preview_renderer.hpp"
+#include "engine/processor.hpp"
+#include "engine/view_render.hpp"
+#include "ui/tcl/command.hpp"
+#include "ui/tcl/photo_image.hpp"
+#include "ui/tcl/timer.hpp"
+#include "ui/tcl/variable.hpp"
+
+namespace vitrell::ui {
+
+// What the preview takes from the main window; all of it outlives the preview.
+struct PreviewLinks {
+    tcl::Variable& mode;
+    tcl::Variable& threshold;
+    tcl::Variable& colour;
+    std::function<std::vector<std::string>()> files;  // the job list as listed (UTF-8 paths)
+    const Processor& processor;
+};
+
+inline constexpr const char* PREVIEW_WINDOW = ".preview";
+inline constexpr const char* PREVIEW_PREVIOUS_BUTTON = ".preview.bar.previous";
+inline constexpr const char* PREVIEW_NEXT_BUTTON = ".preview.bar.next";
+inline constexpr const char* PREVIEW_FILE_LABEL = ".preview.bar.file";
+inline constexpr const char* PREVIEW_FIT_BUTTON = ".preview.bar.fit";
+inline constexpr const char* PREVIEW_ACTUAL_SIZE_BUTTON = ".preview.bar.actual";
+inline constexpr const char* PREVIEW_ORIGINAL_VIEW = ".preview.panes.original";
+inline constexpr const char* PREVIEW_RESULT_VIEW = ".preview.panes.result";
+inline constexpr const char* PREVIEW_THRESHOLD_SCALE = ".preview.status.threshold";
+inline constexpr const char* PREVIEW_STAGE_LABEL = ".preview.status.stage";
+inline constexpr const char* PREVIEW_SHARE_LABEL = ".preview.status.share";
+
+inline constexpr std::string_view PREVIEW_LOADING_TEXT = "读取中…";
+inline constexpr std::string_view PREVIEW_REDUCED_TEXT = "预览（缩小）";
+inline constexpr std::string_view PREVIEW_FULL_TEXT = "原尺寸";
+inline constexpr std::string_view PREVIEW_FAILED_TEXT = "无法预览";
+
+class PreviewWindow {
+public:
+    // Opens the window on row `index` of the job list; `on_close` runs when the user closes it.
+    PreviewWindow(tcl::Interpreter& interp, PreviewLinks links, size_t index, std::function<void()> on_close);
+    ~PreviewWindow();
+    PreviewWindow(const PreviewWindow&) = delete;
+    PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+    // Shows row `index` of the job list (the last row when it is past the end).
+    void show_file(size_t index);
+    // The previous (-1) or next (+1) listed file; nothing at either end.
+    void step(int delta);
+
+private:
+    struct Pane {
+        Pane(tcl::Interpreter& interp, std::string view) : canvas(std::move(view)), photo(interp, "preview_photo") {}
+        std::string canvas;
+        tcl::PhotoImage photo;
+        std::optional<RgbaImage> pixels;  // the view as drawn, kept for the next redraw of that size
+    };
+
+    void build();
+    std::string command(std::string_view stem, tcl::CommandCallback callback);
+    void bind_view(const std::string& canvas, bool picks_colour);
+    [[nodiscard]] bool exists() const;
+
+    void options_changed();
+    void apply_options();
+    void renderer_changed();
+    void arm_poll();
+    void schedule_redraw();
+    void redraw();
+    void draw(Pane& pane, const RgbaImage* image);
+    void show_message(const std::string& canvas, std::string_view text);
+    [[nodiscard]] ImageSize view_size(const std::string& canvas) const;
+
+    void fit();
+    void actual_size();
+    void wheel(double view_x, double view_y, int notches);
+    void press(double view_x, double view_y);
+    void drag(double view_x, double view_y);
+    void release_on_original(double view_x, double view_y);
+    void slider_moved(std::string_view value);
+
+    tcl::Interpreter& interp_;
+    PreviewLinks links_;
+    std::function<void()> on_close_;
+    batch::PreviewRenderer renderer_;
+    size_t index_ = 0;
+
+    ViewPlacement placement_;
+    bool fitted_ = true;  // the placement follows the view's size (fit), until the user zooms or pans
+    struct Drag {
+        double start_x, start_y, last_x, last_y;
+        bool moved;
+    };
+    std::optional<Drag> drag_;
+
+    std::vector<tcl::Command> commands_;
+    std::optional<tcl::Variable> file_var_;
+    std::optional<tcl::Variable> stage_var_;
+    std::optional<tcl::Variable> share_var_;
+    std::optional<tcl::Variable> hint_var_;
+    std::optional<Pane> original_;
+    std::optional<Pane> result_;
+    std::optional<tcl::WriteTrace> mode_trace_;
+    std::optional<tcl::WriteTrace> threshold_trace_;
+    std::optional<tcl::WriteTrace> colour_trace_;
+    tcl::IdleCallback pending_options_;
+    tcl::IdleCallback pending_redraw_;
+    tcl::Timer poll_timer_;
+};
+
+}  // namespace vitrell::ui

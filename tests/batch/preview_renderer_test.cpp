@@ -1,0 +1,200 @@
+// The preview's pictures: the full-size result is the file a run writes, a large image shows the
+// result of a reduced copy first, newer options win over older work, and unreadable files say why.
+
+#include "batch/preview_renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "batch/option_texts.hpp"
+#include "batch/run_batch.hpp"
+#include "engine/alpha_coverage.hpp"
+#include "engine/image_readers.hpp"
+#include "engine/utf8_path.hpp"
+#include "support/fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vitrell::batch {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Rgba8;
+using testing::set_pixel;
+
+// A near-white background with some noise, a black band along the bottom edge, a teal frame
+// touching the left edge and a red disc in the middle: every mode removes something else.
+RgbaImage scene(uint32_t width, uint32_t height) {
+    RgbaImage image(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto noise = static_cast<uint8_t>((x * 7 + y * 13) % 9);
+            Rgba8 colour{static_cast<uint8_t>(246 + noise), static_cast<uint8_t>(247 + noise % 5), 250, 255};
+            if (y >= height - height / 6) colour = {static_cast<uint8_t>(noise), 0, static_cast<uint8_t>(noise), 255};
+            if (x < width / 5 && y > height / 4 && y < height / 2) colour = {20, 160, 150, 255};
+            const long long dx = static_cast<long long>(x) - width / 2;
+            const long long dy = static_cast<long long>(y) - height / 2;
+            if (dx * dx + dy * dy < static_cast<long long>(height / 4) * (height / 4)) colour = {200, 30, 30, 255};
+            set_pixel(image, x, y, colour);
+        }
+    }
+    return image;
+}
+
+// Runs the collect loop until the background has nothing left; returns the stages seen after
+// each change, the first included.
+std::vector<PreviewStage> settle(PreviewRenderer& renderer) {
+    std::vector<PreviewStage> stages = {renderer.stage()};
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (renderer.busy() && std::chrono::steady_clock::now() < give_up) {
+        if (renderer.collect() && renderer.stage() != stages.back()) stages.push_back(renderer.stage());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(renderer.busy()) << "the background work did not end";
+    return stages;
+}
+
+void expect_same_pixels(const RgbaImage& actual, const RgbaImage& expected) {
+    ASSERT_EQ(actual.width(), expected.width());
+    ASSERT_EQ(actual.height(), expected.height());
+    const uint8_t* a = actual.data();
+    const uint8_t* b = expected.data();
+    for (size_t i = 0; i < actual.byte_size(); ++i) {
+        ASSERT_EQ(a[i], b[i]) << "pixel " << i / 4 << " channel " << i % 4;
+    }
+}
+
+struct ModeCase {
+    Mode mode;
+    uint8_t threshold;
+    Rgb colour;
+    bool transparent_source;  // the file carries real transparency of its own
+};
+
+class PreviewMatchesRun : public ::testing::TestWithParam<ModeCase> {};
+
+// Whatever the mode, the full-size result is the run's output file, pixel for pixel, also for an
+// image large enough to be shown reduced first.
+TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
+    const ModeCase& c = GetParam();
+    testing::TempDir dir;
+    RgbaImage image = scene(640, 400);
+    if (c.transparent_source) {
+        for (uint32_t x = 0; x < 640; ++x) set_pixel(image, x, 0, {1, 2, 3, 0});
+    }
+    testing::write_file(dir / "scene.png", testing::make_png(image));
+    const ProcessOptions options{.mode = c.mode, .tolerance = Tolerance(c.threshold), .custom_color = c.colour};
+
+    const Processor processor(std::nullopt);
+    const std::vector<std::string> files = testing::path_texts({dir / "scene.png"});
+    run_batch(processor, files, dir / "out", options, [](BatchRecord) {});
+    const DecodedImage written = read_image_file(dir / "out" / "scene.png");
+
+    for (const size_t quick_pixels : {size_t{10'000'000}, size_t{20'000}}) {
+        PreviewRenderer renderer(processor, quick_pixels);
+        renderer.open(dir / "scene.png", options);
+        settle(renderer);
+        ASSERT_EQ(renderer.stage(), PreviewStage::Full) << renderer.error();
+        expect_same_pixels(*renderer.result(), written.rgba);
+        EXPECT_DOUBLE_EQ(renderer.transparent_share(), transparent_share(written.rgba));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, PreviewMatchesRun,
+    ::testing::Values(ModeCase{Mode::automatic, 20, {}, false}, ModeCase{Mode::automatic, 20, {}, true},
+                      ModeCase{Mode::keep_alpha, 20, {}, true}, ModeCase{Mode::remove_white, 12, {}, false},
+                      ModeCase{Mode::remove_black, 30, {}, false},
+                      ModeCase{Mode::remove_custom_color, 25, {20, 160, 150}, false},
+                      ModeCase{Mode::remove_custom_color, 0, {250, 250, 250}, false}));
+
+TEST(PreviewRenderer, LargeImageShowsTheReducedResultFirstThenTheFullOne) {
+    testing::TempDir dir;
+    testing::write_file(dir / "large.png", testing::make_png(scene(900, 600)));
+    const Processor processor(std::nullopt);
+    PreviewRenderer renderer(processor, 60'000);
+    renderer.open(dir / "large.png", {.mode = Mode::remove_white});
+    EXPECT_EQ(settle(renderer),
+              (std::vector<PreviewStage>{PreviewStage::Loading, PreviewStage::Reduced, PreviewStage::Full}));
+
+    // An option change answers at once with the reduced result, then the full one follows.
+    renderer.set_options({.mode = Mode::remove_black});
+    EXPECT_EQ(renderer.stage(), PreviewStage::Reduced);
+    ASSERT_NE(renderer.result(), nullptr);
+    EXPECT_LE(renderer.result()->pixel_count(), 60'000u);
+    EXPECT_GT(renderer.transparent_share(), 0.1);  // the black band
+    EXPECT_EQ(settle(renderer), (std::vector<PreviewStage>{PreviewStage::Reduced, PreviewStage::Full}));
+    EXPECT_EQ(renderer.result()->width(), 900u);
+}
+
+TEST(PreviewRenderer, NewerOptionsWinOverUnfinishedWork) {
+    testing::TempDir dir;
+    testing::write_file(dir / "large.png", testing::make_png(scene(900, 600)));
+    const Processor processor(std::nullopt);
+    PreviewRenderer renderer(processor, 60'000);
+    renderer.open(dir / "large.png", {.mode = Mode::remove_white});
+    settle(renderer);
+    for (long long threshold = 0; threshold <= 40; threshold += 10) {
+        renderer.set_options({.mode = Mode::remove_white, .tolerance = Tolerance::clamped(threshold)});
+    }
+    settle(renderer);
+    const RgbaImage expected =
+        processor.apply_mode(dir / "large.png", {.mode = Mode::remove_white, .tolerance = Tolerance(40)}).rgba;
+    expect_same_pixels(*renderer.result(), expected);
+    EXPECT_EQ(renderer.options().tolerance.level(), 40);
+}
+
+TEST(PreviewRenderer, OptionsThatChangeNoPixelComputeNothing) {
+    testing::TempDir dir;
+    testing::write_file(dir / "small.png", testing::make_png(scene(60, 40)));
+    const Processor processor(std::nullopt);
+    PreviewRenderer renderer(processor);
+    renderer.open(dir / "small.png", {});
+    settle(renderer);
+    const RgbaImage* before = renderer.result();
+    ProcessOptions tiff;
+    tiff.output_format = OutputFormat::tiff;
+    renderer.set_options(tiff);
+    EXPECT_EQ(renderer.result(), before);
+    EXPECT_FALSE(renderer.busy());
+}
+
+TEST(PreviewRenderer, UnreadableFilesReportWhy) {
+    testing::TempDir dir;
+    testing::write_file(dir / "broken.png", "\x89PNG\r\n\x1a\nnot really");
+    const Processor processor(std::nullopt);
+    PreviewRenderer renderer(processor);
+    for (const fs::path& source : {dir / "broken.png", dir / "missing.png"}) {
+        renderer.open(source, {});
+        settle(renderer);
+        EXPECT_EQ(renderer.stage(), PreviewStage::Failed) << path_to_utf8(source);
+        EXPECT_FALSE(renderer.error().empty());
+        EXPECT_EQ(renderer.original(), nullptr);
+        EXPECT_EQ(renderer.result(), nullptr);
+    }
+    // A readable file afterwards shows again.
+    testing::write_file(dir / "fine.png", testing::make_png(scene(30, 20)));
+    renderer.open(dir / "fine.png", {});
+    settle(renderer);
+    EXPECT_EQ(renderer.stage(), PreviewStage::Full);
+    EXPECT_TRUE(renderer.error().empty());
+}
+
+TEST(PreviewOptions, ReadsTheFieldsAsARunDoesAndKeepsWhatARunWouldRefuse) {
+    const ProcessOptions previous{.mode = Mode::automatic, .tolerance = Tolerance(20), .custom_color = {1, 2, 3}};
+    const ProcessOptions read = preview_options(mode_label(Mode::remove_custom_color), " 12.9 ", "##a0B1c2", previous);
+    EXPECT_EQ(read.mode, Mode::remove_custom_color);
+    EXPECT_EQ(read.tolerance.level(), 12);
+    EXPECT_EQ(read.custom_color, (Rgb{0xA0, 0xB1, 0xC2}));
+    const std::string_view automatic = mode_label(Mode::automatic);
+    EXPECT_EQ(preview_options(automatic, "999", "", previous).tolerance.level(), 255);
+    const ProcessOptions kept = preview_options("旧模式", "", "#12", previous);
+    EXPECT_EQ(kept.mode, Mode::automatic) << "a label that names no mode keeps the last mode";
+    EXPECT_EQ(kept.tolerance.level(), 20);
+    EXPECT_EQ(kept.custom_color, (Rgb{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace vitrell::batch

@@ -1,0 +1,335 @@
+// The preview window on a real Tk: opened from the job list, it shows the run's own result,
+// follows the option fields and writes its slider and picked colours back into them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <tk.h>
+
+#include "engine/image_readers.hpp"
+#include "batch/option_texts.hpp"
+#include "engine/options.hpp"
+#include "engine/utf8_path.hpp"
+#include "engine/view_render.hpp"
+#include "support/fixtures.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/preview_launcher.hpp"
+#include "window_test_support.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A near-white background with a black band along the bottom, a teal block on the left edge and a
+// red disc in the middle: each mode removes something different.
+RgbaImage scene(uint32_t width, uint32_t height) {
+    RgbaImage image = solid_rgba(width, height, {250, 250, 250, 255});
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if (y >= height - height / 6) set_pixel(image, x, y, {0, 0, static_cast<uint8_t>(x % 3), 255});
+            if (x < width / 5 && y > height / 4 && y < height / 2) set_pixel(image, x, y, {20, 160, 150, 255});
+            const long long dx = static_cast<long long>(x) - width / 2;
+            const long long dy = static_cast<long long>(y) - height / 2;
+            if (dx * dx + dy * dy < static_cast<long long>(height / 4) * (height / 4)) {
+                set_pixel(image, x, y, {200, 30, 30, 255});
+            }
+        }
+    }
+    return image;
+}
+
+class PreviewWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        open_window();
+    }
+
+    fs::path write_image(const std::string& name, const RgbaImage& image) {
+        write_file(temp / name, make_png(image));
+        return fs::canonical(temp / name);
+    }
+    void add(const std::vector<fs::path>& files) {
+        answer_open_files(files);
+        press(ADD_FILES_BUTTON);
+    }
+    void open_preview_on_row(int row) {
+        interp().call({FILE_LIST, "selection", "clear", 0, "end"});
+        interp().call({FILE_LIST, "selection", "set", row});
+        press(PREVIEW_BUTTON);
+        interp().update();
+    }
+    std::string text_of(const char* label) {
+        return interp().call({"set", interp().call({label, "cget", "-textvariable"})}).text();
+    }
+    std::string stage() { return text_of(ui::PREVIEW_STAGE_LABEL); }
+    void wait_for_stage(std::string_view wanted) {
+        ASSERT_TRUE(pump_until([&] { return stage() == wanted; })) << "stage stayed " << stage();
+        interp().update();  // the redraw waits for an idle moment
+    }
+    // Every text the stage label shows from now on, in order.
+    void record_stages() {
+        interp().call({"set", "::test::stages", ""});
+        interp().call({"trace", "add", "variable", interp().call({ui::PREVIEW_STAGE_LABEL, "cget", "-textvariable"}),
+                       "write", "apply {{name1 name2 op} {lappend ::test::stages [set $name1]}}"});
+    }
+    // Repeated writes of the same text count once.
+    std::vector<std::string> stages_seen() {
+        std::vector<std::string> seen;
+        for (const tcl::TclObj& text : interp().call({"set", "::test::stages"}).elements()) {
+            if (seen.empty() || seen.back() != text.text()) seen.push_back(text.text());
+        }
+        return seen;
+    }
+    ImageSize view_size(const char* canvas) {
+        return {static_cast<uint32_t>(std::stoul(interp().call({"winfo", "width", canvas}).text())),
+                static_cast<uint32_t>(std::stoul(interp().call({"winfo", "height", canvas}).text()))};
+    }
+    // The pixels the view's photo image holds now.
+    RgbaImage shown_pixels(const char* canvas) {
+        const std::string photo = interp().call({canvas, "itemcget", "view", "-image"}).text();
+        Tk_PhotoHandle handle = Tk_FindPhoto(interp().raw(), photo.c_str());
+        EXPECT_NE(handle, nullptr);
+        Tk_PhotoImageBlock block;
+        Tk_PhotoGetImage(handle, &block);
+        RgbaImage pixels(static_cast<uint32_t>(block.width), static_cast<uint32_t>(block.height));
+        for (uint32_t y = 0; y < pixels.height(); ++y) {
+            for (uint32_t x = 0; x < pixels.width(); ++x) {
+                const unsigned char* p = block.pixelPtr + y * static_cast<uint32_t>(block.pitch) + x * static_cast<uint32_t>(block.pixelSize);
+                set_pixel(pixels, x, y, {p[block.offset[0]], p[block.offset[1]], p[block.offset[2]], p[block.offset[3]]});
+            }
+        }
+        return pixels;
+    }
+    // What the result view must show for `expected` when the image is fitted into it.
+    RgbaImage fitted_view_of(const RgbaImage& expected) {
+        const ImageSize view = view_size(ui::PREVIEW_RESULT_VIEW);
+        const ImageSize full{expected.width(), expected.height()};
+        RgbaImage drawn(view.width, view.height);
+        render_view(expected, full, fit_placement(full, view_size(ui::PREVIEW_ORIGINAL_VIEW)), drawn);
+        return drawn;
+    }
+    void click(const char* canvas, double x, double y) {
+        const std::string at_x = std::to_string(std::lround(x));
+        const std::string at_y = std::to_string(std::lround(y));
+        interp().call({"event", "generate", canvas, "<ButtonPress-1>", "-x", at_x, "-y", at_y});
+        interp().call({"event", "generate", canvas, "<ButtonRelease-1>", "-x", at_x, "-y", at_y});
+        interp().update();
+    }
+
+    TempDir temp;
+};
+
+bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
+    return a.width() == b.width() && a.height() == b.height() &&
+           std::equal(a.data(), a.data() + a.byte_size(), b.data());
+}
+
+TEST_F(PreviewWindowTest, ButtonSitsBesideTheListButtonsAndOpensTheSelectedRow) {
+    const std::string info = interp().call({"grid", "info", PREVIEW_BUTTON}).text();
+    EXPECT_NE(info.find("-column 4"), std::string::npos) << info;
+    EXPECT_EQ(interp().call({PREVIEW_BUTTON, "cget", "-text"}).text(), "预览");
+
+    press(PREVIEW_BUTTON);  // nothing listed: nothing to show
+    EXPECT_EQ(interp().call({"winfo", "exists", ui::PREVIEW_WINDOW}).text(), "0");
+
+    add({write_image("a.png", scene(40, 30)), write_image("b.png", scene(40, 30))});
+    open_preview_on_row(1);
+    EXPECT_EQ(text_of(ui::PREVIEW_FILE_LABEL), "2 / 2  b.png");
+    EXPECT_EQ(interp().call({"winfo", "viewable", ui::PREVIEW_WINDOW}).text(), "1");
+}
+
+TEST_F(PreviewWindowTest, DoubleClickOnARowOpensIt) {
+    add({write_image("a.png", scene(40, 30)), write_image("b.png", scene(40, 30))});
+    const std::string list = FILE_LIST;
+    const std::vector<tcl::TclObj> box = interp().call({list, "bbox", 1}).elements();
+    const std::string y = std::to_string(std::stoi(box[1].text()) + 2);
+    for (int press_count = 0; press_count < 2; ++press_count) {
+        interp().call({"event", "generate", list, "<ButtonPress-1>", "-x", 10, "-y", y});
+        interp().call({"event", "generate", list, "<ButtonRelease-1>", "-x", 10, "-y", y});
+    }
+    interp().update();
+    ASSERT_EQ(interp().call({"winfo", "exists", ui::PREVIEW_WINDOW}).text(), "1");
+    EXPECT_EQ(text_of(ui::PREVIEW_FILE_LABEL), "2 / 2  b.png");
+}
+
+// For every mode the result view shows the file the run writes, drawn as the view draws images;
+// switching the mode in the main window redraws it.
+TEST_F(PreviewWindowTest, ResultIsTheRunsOutputInEveryMode) {
+    const fs::path source = write_image("scene.png", scene(120, 90));
+    add({source});
+    set_shown(OUTPUT_FIELD, path_to_utf8(temp / "out"));
+    set_shown(COLOR_ENTRY, "#14A096");
+    set_shown(THRESHOLD_FIELD, "25");
+    open_preview_on_row(0);
+    for (const std::string_view mode : batch::mode_labels()) {
+        SCOPED_TRACE(std::string(mode));
+        set_shown(MODE_LIST, mode);
+        press(START_BUTTON);
+        wait_for_run_end();
+        wait_for_stage(ui::PREVIEW_FULL_TEXT);
+        const DecodedImage written = read_image_file(temp / "out" / "scene.png");
+        EXPECT_TRUE(same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), fitted_view_of(written.rgba)));
+        fs::remove(temp / "out" / "scene.png");
+    }
+}
+
+TEST_F(PreviewWindowTest, ALargePhotoShowsTheReducedResultFirstThenTheFullOne) {
+    // 24 megapixels; flat areas keep the file quick to write and read.
+    RgbaImage photo = solid_rgba(6000, 4000, {255, 255, 255, 255});
+    for (uint32_t y = 1000; y < 3000; ++y) {
+        for (uint32_t x = 1500; x < 4500; ++x) set_pixel(photo, x, y, {30, 60, 90, 255});
+    }
+    add({write_image("photo.png", photo)});
+    const std::vector<std::string> reduced_then_full = {std::string(ui::PREVIEW_REDUCED_TEXT),
+                                                        std::string(ui::PREVIEW_FULL_TEXT)};
+    // Pressing the button opens the window at once; the file is read in the background.
+    interp().call({FILE_LIST, "selection", "set", 0});
+    press(PREVIEW_BUTTON);
+    EXPECT_EQ(stage(), ui::PREVIEW_LOADING_TEXT);
+    record_stages();
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    EXPECT_EQ(stages_seen(), reduced_then_full);
+    EXPECT_EQ(text_of(ui::PREVIEW_SHARE_LABEL), "透明像素 75.0%");
+
+    // A threshold change answers with the reduced result first as well.
+    record_stages();
+    set_shown(THRESHOLD_FIELD, "40");
+    interp().update();  // the change is taken in once the loop is idle
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    EXPECT_EQ(stages_seen(), reduced_then_full);
+}
+
+TEST_F(PreviewWindowTest, ThresholdChangesRedrawAndTheSliderWritesBack) {
+    // A grey ramp from white: a higher threshold removes more of it.
+    RgbaImage ramp(100, 20);
+    for (uint32_t y = 0; y < 20; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            const auto level = static_cast<uint8_t>(255 - x);
+            set_pixel(ramp, x, y, {level, level, level, 255});
+        }
+    }
+    add({write_image("ramp.png", ramp)});
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_white));
+    set_shown(THRESHOLD_FIELD, "10");
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    const std::string share_before = text_of(ui::PREVIEW_SHARE_LABEL);
+    const RgbaImage before = shown_pixels(ui::PREVIEW_RESULT_VIEW);
+
+    set_shown(THRESHOLD_FIELD, "50");
+    interp().update();
+    EXPECT_NE(text_of(ui::PREVIEW_SHARE_LABEL), share_before);
+    EXPECT_FALSE(same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), before));
+    EXPECT_EQ(std::lround(std::stod(interp().call({ui::PREVIEW_THRESHOLD_SCALE, "get"}).text())), 50);
+
+    interp().call({ui::PREVIEW_THRESHOLD_SCALE, "set", 73.6});
+    interp().update();
+    EXPECT_EQ(shown(THRESHOLD_FIELD), "74");
+    EXPECT_EQ(text_of(ui::PREVIEW_SHARE_LABEL), "透明像素 75.0%");  // x 0..74 of 100 columns
+}
+
+TEST_F(PreviewWindowTest, ArrowKeysAndButtonsStepThroughTheList) {
+    add({write_image("a.png", scene(40, 30)), write_image("b.png", scene(40, 30)),
+         write_image("c.png", scene(40, 30))});
+    open_preview_on_row(0);
+    const auto key = [&](const char* keysym) {
+        interp().call({"focus", "-force", ui::PREVIEW_WINDOW});
+        interp().call({"event", "generate", ui::PREVIEW_WINDOW, std::string("<Key-") + keysym + ">"});
+        interp().update();
+        return text_of(ui::PREVIEW_FILE_LABEL);
+    };
+    EXPECT_EQ(key("Left"), "1 / 3  a.png");  // nothing before the first
+    EXPECT_EQ(key("Right"), "2 / 3  b.png");
+    EXPECT_EQ(key("Right"), "3 / 3  c.png");
+    EXPECT_EQ(key("Right"), "3 / 3  c.png");
+    press(ui::PREVIEW_PREVIOUS_BUTTON);
+    EXPECT_EQ(text_of(ui::PREVIEW_FILE_LABEL), "2 / 3  b.png");
+    press(ui::PREVIEW_NEXT_BUTTON);
+    EXPECT_EQ(text_of(ui::PREVIEW_FILE_LABEL), "3 / 3  c.png");
+    EXPECT_EQ(key("Left"), "2 / 3  b.png");
+}
+
+TEST_F(PreviewWindowTest, ClickOnTheOriginalPicksItsColourInTheSpecifiedColourMode) {
+    RgbaImage halves = solid_rgba(40, 30, {0x12, 0x34, 0x56, 255});
+    for (uint32_t y = 0; y < 30; ++y) {
+        for (uint32_t x = 20; x < 40; ++x) set_pixel(halves, x, y, {200, 100, 0, 255});
+    }
+    add({write_image("halves.png", halves)});
+    set_shown(COLOR_ENTRY, "#FFFFFF");
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    const ViewPlacement placement =
+        fit_placement({40, 30}, view_size(ui::PREVIEW_ORIGINAL_VIEW));
+    const double x = (5.5 - placement.left) * placement.zoom;
+    const double y = (15.5 - placement.top) * placement.zoom;
+
+    click(ui::PREVIEW_ORIGINAL_VIEW, x, y);  // another mode: the colour stays
+    EXPECT_EQ(shown(COLOR_ENTRY), "#FFFFFF");
+
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_custom_color));
+    interp().update();
+    click(ui::PREVIEW_RESULT_VIEW, x, y);  // the result does not pick
+    EXPECT_EQ(shown(COLOR_ENTRY), "#FFFFFF");
+    click(ui::PREVIEW_ORIGINAL_VIEW, x, y);
+    EXPECT_EQ(shown(COLOR_ENTRY), "#123456");
+    EXPECT_EQ(text_of(ui::PREVIEW_SHARE_LABEL), "透明像素 50.0%");
+    click(ui::PREVIEW_ORIGINAL_VIEW, x + 20 * placement.zoom, y);
+    EXPECT_EQ(shown(COLOR_ENTRY), "#C86400");
+}
+
+TEST_F(PreviewWindowTest, WheelAndDragMoveBothViewsAndFitBringsTheWholeImageBack) {
+    add({write_image("scene.png", scene(120, 90))});
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    const RgbaImage fitted = shown_pixels(ui::PREVIEW_ORIGINAL_VIEW);
+    interp().call({"event", "generate", ui::PREVIEW_ORIGINAL_VIEW, "<Button-4>", "-x", 30, "-y", 30});
+    interp().update();
+    const RgbaImage zoomed = shown_pixels(ui::PREVIEW_ORIGINAL_VIEW);
+    EXPECT_FALSE(same_pixels(zoomed, fitted));
+    interp().call({"event", "generate", ui::PREVIEW_RESULT_VIEW, "<ButtonPress-1>", "-x", 50, "-y", 50});
+    interp().call({"event", "generate", ui::PREVIEW_RESULT_VIEW, "<B1-Motion>", "-x", 90, "-y", 70});
+    interp().call({"event", "generate", ui::PREVIEW_RESULT_VIEW, "<ButtonRelease-1>", "-x", 90, "-y", 70});
+    interp().update();
+    EXPECT_FALSE(same_pixels(shown_pixels(ui::PREVIEW_ORIGINAL_VIEW), zoomed));
+    press(ui::PREVIEW_FIT_BUTTON);
+    interp().update();
+    EXPECT_TRUE(same_pixels(shown_pixels(ui::PREVIEW_ORIGINAL_VIEW), fitted));
+}
+
+TEST_F(PreviewWindowTest, AFileThatCannotBeReadShowsWhyInTheView) {
+    write_file(temp / "broken.png", "\x89PNG\r\n\x1a\n broken");
+    add({fs::canonical(temp / "broken.png"), write_image("fine.png", scene(40, 30))});
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FAILED_TEXT);
+    for (const char* view : {ui::PREVIEW_ORIGINAL_VIEW, ui::PREVIEW_RESULT_VIEW}) {
+        const std::string item = interp().call({view, "find", "withtag", "message"}).text();
+        ASSERT_FALSE(item.empty()) << view;
+        const std::string text = interp().call({view, "itemcget", item, "-text"}).text();
+        EXPECT_EQ(text.rfind("无法预览：", 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string("无法预览：").size());
+    }
+    EXPECT_EQ(text_of(ui::PREVIEW_SHARE_LABEL), "");
+    press(ui::PREVIEW_NEXT_BUTTON);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    EXPECT_EQ(interp().call({ui::PREVIEW_RESULT_VIEW, "find", "withtag", "message"}).text(), "");
+}
+
+TEST_F(PreviewWindowTest, ClosingAndReopening) {
+    add({write_image("a.png", scene(40, 30))});
+    open_preview_on_row(0);
+    interp().eval_script(std::string("eval [wm protocol ") + ui::PREVIEW_WINDOW + " WM_DELETE_WINDOW]");
+    interp().update();
+    EXPECT_EQ(interp().call({"winfo", "exists", ui::PREVIEW_WINDOW}).text(), "0");
+    open_preview_on_row(0);
+    EXPECT_EQ(interp().call({"winfo", "exists", ui::PREVIEW_WINDOW}).text(), "1");
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+}
+
+}  // namespace
+}  // namespace vitrell::testing

@@ -139,10 +139,14 @@ private:
     z_stream stream_{};
 };
 
+// zlib's bound for a whole stream at these settings, worked out in size_t: deflateBound takes its
+// length in 32 bits on Windows, where a large image's rows exceed that.
+[[nodiscard]] size_t deflate_bound(size_t n) { return n + (n >> 12) + (n >> 14) + (n >> 25) + 13; }
+
 StreamPieces zlib_stream(const ByteBuffer& filtered) {
     Deflater deflater;
     z_stream& z = deflater.get();
-    const ByteBuffer room(deflateBound(&z, filtered.size));
+    const ByteBuffer room(deflate_bound(filtered.size));
     // Fed in slices, as zlib counts input and output room in 32 bits.
     constexpr size_t SLICE = size_t{1} << 30;
     const uint8_t* in = filtered.data();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,7 +38,7 @@ protected:
         answer_open_files(files);
         press(ADD_FILES_BUTTON);
     }
-    long count_lines(const std::string& line) {
+    std::ptrdiff_t count_lines(const std::string& line) {
         const std::vector<std::string> lines = log_lines();
         return std::count(lines.begin(), lines.end(), line);
     }

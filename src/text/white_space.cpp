@@ -10,6 +10,10 @@ std::string_view trim_white_space(std::string_view text) {
         if (first.length == 0 || !is_white_space(first.value)) break;
         text.remove_prefix(first.length);
     }
+    return trim_trailing_white_space(text);
+}
+
+std::string_view trim_trailing_white_space(std::string_view text) {
     while (!text.empty()) {
         const CodePoint last = decode_last_utf8(text);
         if (last.length == 0 || !is_white_space(last.value)) break;

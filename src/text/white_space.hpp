@@ -19,6 +19,9 @@ namespace vitrell::text {
 // well-formed UTF-8 stops the trimming and is kept as it is.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 
+// `text` without the white space at its end, the same way.
+[[nodiscard]] std::string_view trim_trailing_white_space(std::string_view text);
+
 // `text` without the ASCII blanks (space, \t \n \v \f \r) around it.
 [[nodiscard]] std::string_view trim_ascii_white_space(std::string_view text);
 

@@ -40,18 +40,13 @@ std::vector<std::string> parse_drop_paths(std::string_view data) {
 std::optional<std::string> undo_bytewise_decoding(std::string_view path_text) {
     std::string bytes;
     bool has_high_byte = false;
-    for (size_t i = 0; i < path_text.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(path_text[i]);
-        if (lead < 0x80) {
-            bytes.push_back(static_cast<char>(lead));
-            continue;
-        }
-        // Only U+0080..U+00FF qualify: a two-byte sequence led by C2 or C3.
-        if ((lead != 0xC2 && lead != 0xC3) || i + 1 == path_text.size()) return std::nullopt;
-        const auto trail = static_cast<unsigned char>(path_text[++i]);
-        if ((trail & 0xC0) != 0x80) return std::nullopt;
-        bytes.push_back(static_cast<char>(((lead & 0x1F) << 6) | (trail & 0x3F)));
-        has_high_byte = true;
+    for (size_t at = 0; at < path_text.size();) {
+        const text::CodePoint c = text::decode_utf8_at(path_text, at);
+        // Only U+0000..U+00FF can each stand for one byte.
+        if (c.length == 0 || c.value > 0xFF) return std::nullopt;
+        bytes.push_back(static_cast<char>(c.value));
+        has_high_byte = has_high_byte || c.value >= 0x80;
+        at += c.length;
     }
     if (!has_high_byte || text::valid_utf8(bytes) != bytes) return std::nullopt;
     return bytes;

@@ -1,6 +1,6 @@
 #include "ui/log_panel.hpp"
 
-#include "ui/log_text.hpp"
+#include "text/white_space.hpp"
 #include "ui/tk_grid.hpp"
 
 namespace vitrell::ui {
@@ -28,7 +28,7 @@ LogPanel::LogPanel(tcl::Interpreter& interp, const std::string& panel)
 }
 
 void LogPanel::log(std::string_view message) {
-    std::string line(strip_trailing_whitespace(message));
+    std::string line(text::trim_trailing_white_space(message));
     line += '\n';
     interp_.call({text_, "configure", "-state", "normal"});
     interp_.call({text_, "insert", "end", line});

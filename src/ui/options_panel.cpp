@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/option_texts.hpp"
+#include "text/ascii_case.hpp"
 #include "text/white_space.hpp"
 #include "text/whole_number.hpp"
 #include "ui/dialogs.hpp"
@@ -18,14 +19,6 @@ namespace {
 
 constexpr const char* WHITE = "#FFFFFF";
 constexpr std::string_view PICK_COLOR_TITLE = "选择要去掉的底色";
-
-// Colour texts are hexadecimal, so ASCII letters are all that needs upper-casing.
-[[nodiscard]] std::string ascii_upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 [[nodiscard]] tcl::TclObj text_list(std::span<const std::string_view> items) {
     std::vector<tcl::TclObj> elements(items.begin(), items.end());
@@ -192,7 +185,7 @@ void OptionsPanel::pick_colour() {
     } catch (const tcl::TclError&) {
         return;  // the dialog cannot start from the entry's text
     }
-    if (chosen) custom_color_var_.set(ascii_upper(*chosen));
+    if (chosen) custom_color_var_.set(text::ascii_upper(*chosen));
 }
 
 OptionTexts OptionsPanel::texts() const {
@@ -203,7 +196,7 @@ void OptionsPanel::store_into(AppConfig& config) const {
     config.mode = mode_var_.get();
     config.threshold = text::read_whole_number(threshold_var_.get()).value_or(last_whole_threshold_);
     config.output_format = output_format_var_.get();
-    config.custom_color = ascii_upper(custom_color_var_.get());
+    config.custom_color = text::ascii_upper(custom_color_var_.get());
 }
 
 }  // namespace vitrell::ui

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace vitrell::text {
 namespace {
 
@@ -10,6 +13,26 @@ TEST(TrimWhiteSpace, RemovesAsciiAndUnicodeBlanksAroundOnly) {
     EXPECT_EQ(trim_white_space("\u3000\u2003"), "");
     EXPECT_EQ(trim_white_space("输出"), "输出");
     EXPECT_EQ(trim_white_space("a\xe3\x80"), "a\xe3\x80");  // a cut-off sequence is kept as it is
+}
+
+TEST(TrimTrailingWhiteSpace, DropsEveryKindOfTrailingSpaceOnly) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"abc", "abc"},
+        {"abc \t\r\n\v\f", "abc"},
+        {"  leading", "  leading"},
+        {"inner\nbreak\n\n", "inner\nbreak"},
+        {"全角空格\u3000\u00a0\u2003", "全角空格"},
+        {"猫 ", "猫"},
+        {" \n\t", ""},
+        {"", ""},
+        {"trailing stray byte\xe3", "trailing stray byte\xe3"},  // not white space, kept
+        {"\u3000 lead kept", "\u3000 lead kept"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trim_trailing_white_space(c.text), c.expected) << c.text;
 }
 
 TEST(TrimAsciiWhiteSpace, RemovesOnlyAsciiBlanksAround) {

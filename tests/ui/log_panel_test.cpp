@@ -9,31 +9,10 @@
 
 #include "support/tk_test_support.hpp"
 #include "ui/log_panel.hpp"
-#include "ui/log_text.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {
 namespace {
-
-TEST(StripTrailingWhitespace, DropsEveryKindOfTrailingSpaceOnly) {
-    struct Case {
-        std::string text;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {"abc", "abc"},
-        {"abc \t\r\n\v\f", "abc"},
-        {"  leading", "  leading"},
-        {"inner\nbreak\n\n", "inner\nbreak"},
-        {"全角空格\u3000\u00a0\u2003", "全角空格"},
-        {"猫 ", "猫"},
-        {" \n\t", ""},
-        {"", ""},
-        {"trailing stray byte\xe3", "trailing stray byte\xe3"},  // not white space, kept
-        {"\u3000 lead kept", "\u3000 lead kept"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ui::strip_trailing_whitespace(c.text), c.expected) << c.text;
-}
 
 // A Tk with an empty frame for the panel.
 std::unique_ptr<tcl::Interpreter> with_log_frame(std::unique_ptr<tcl::Interpreter> interp) {

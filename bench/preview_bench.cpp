@@ -79,8 +79,10 @@ ProcessOptions options_with(uint8_t threshold) {
     return {.mode = Mode::automatic, .tolerance = Tolerance(threshold)};
 }
 
-// From the change to both views drawn with the first result shown (reduced above the budget).
-void BM_PreviewFirstView(benchmark::State& state) {
+// From a threshold change to both views drawn: with the first result shown (reduced above the
+// budget) when the second argument is 0, with the full-size result when it is 1.
+void BM_PreviewRedraw(benchmark::State& state) {
+    const bool full_size = state.range(1) == 1;
     const Processor processor(std::nullopt);
     batch::PreviewRenderer renderer(processor);
     renderer.open(photo_file(static_cast<int>(state.range(0))), options_with(20));
@@ -90,29 +92,19 @@ void BM_PreviewFirstView(benchmark::State& state) {
     uint8_t threshold = 20;
     for (auto _ : state) {
         renderer.set_options(options_with(threshold = static_cast<uint8_t>(threshold == 20 ? 21 : 20)));
+        if (full_size) settle(renderer);
         draw_both(renderer, original_view, result_view);
-        state.PauseTiming();
-        settle(renderer);  // each change starts from a quiet background
-        state.ResumeTiming();
+        if (!full_size) {
+            state.PauseTiming();
+            settle(renderer);  // each change starts from a quiet background
+            state.ResumeTiming();
+        }
     }
 }
-BENCHMARK(BM_PreviewFirstView)->Arg(1)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// From the change to both views drawn with the full-size result.
-void BM_PreviewFullRefine(benchmark::State& state) {
-    const Processor processor(std::nullopt);
-    batch::PreviewRenderer renderer(processor);
-    renderer.open(photo_file(static_cast<int>(state.range(0))), options_with(20));
-    settle(renderer);
-    RgbaImage original_view(VIEW.width, VIEW.height);
-    RgbaImage result_view(VIEW.width, VIEW.height);
-    uint8_t threshold = 20;
-    for (auto _ : state) {
-        renderer.set_options(options_with(threshold = static_cast<uint8_t>(threshold == 20 ? 21 : 20)));
-        settle(renderer);
-        draw_both(renderer, original_view, result_view);
-    }
-}
-BENCHMARK(BM_PreviewFullRefine)->Arg(1)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PreviewRedraw)
+    ->ArgNames({"megapixels", "full_size"})
+    ->ArgsProduct({{1, 12, 24}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -67,7 +67,10 @@ TEST(InterruptedWrite, AKillDuringTheWriteKeepsTheEarlierOutputWhole) {
         testing::TestProcess cli(testing::vitrell_cli_program(),
                                  {"--mode", "keep", "--format", format, "--output", path_to_utf8(out),
                                   path_to_utf8(dir / "big.bmp")},
-                                 dir.path(), dir / "stdout", dir / "stderr");
+                                 // Streams of its own: under Wine a killed program's handles may outlive
+                                 // its end for a moment, and the next start must not meet them.
+                                 dir.path(), dir / (std::string(format) + ".stdout"),
+                                 dir / (std::string(format) + ".stderr"));
         const bool writing = wait_for_entry(out, [&](const std::string& name) { return is_hidden_temporary(name, final_name); }, 120);
         const bool killed_while_running = cli.running();
         cli.kill();

@@ -288,7 +288,12 @@ TEST_F(PreviewWindowTest, WheelAndDragMoveBothViewsAndFitBringsTheWholeImageBack
     open_preview_on_row(0);
     wait_for_stage(ui::PREVIEW_FULL_TEXT);
     const RgbaImage fitted = shown_pixels(ui::PREVIEW_ORIGINAL_VIEW);
-    interp().call({"event", "generate", ui::PREVIEW_ORIGINAL_VIEW, "<Button-4>", "-x", 30, "-y", 30});
+    // One notch of the wheel, as the windowing system delivers it.
+    if (interp().call({"tk", "windowingsystem"}).text() == "x11") {
+        interp().call({"event", "generate", ui::PREVIEW_ORIGINAL_VIEW, "<Button-4>", "-x", 30, "-y", 30});
+    } else {
+        interp().call({"event", "generate", ui::PREVIEW_ORIGINAL_VIEW, "<MouseWheel>", "-delta", 120, "-x", 30, "-y", 30});
+    }
     interp().update();
     const RgbaImage zoomed = shown_pixels(ui::PREVIEW_ORIGINAL_VIEW);
     EXPECT_FALSE(same_pixels(zoomed, fitted));

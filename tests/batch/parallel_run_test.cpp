@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,39 @@ TEST_F(ParallelRun, NamesFilesThatWantOneNameInListOrder) {
     EXPECT_EQ(reported.lines, expected);
     EXPECT_LT(engine.index_of("processed b/x.png"), engine.index_of("processed a/x.png"));
     EXPECT_LT(engine.index_of("saved a/x.png as x.png"), engine.index_of("saved b/x.png as x (2).png"));
+}
+
+// A stop while two files are in flight lets both finish and report, starts no further file, and
+// the tally counts the two against the whole list.
+TEST_F(ParallelRun, AStopLetsTheFilesInFlightFinishAndStartsNoOther) {
+    SharedSteps engine(dir.path());
+    engine.waits_for["a.png"] = "processed b.png";
+    std::vector<std::string> files;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) {
+        // Two such files fit the budget together, three do not: at most two are ever in flight.
+        write_image_header(dir / name, 2600, 2600);
+        files.push_back(path_to_utf8((dir / name).make_preferred()));
+    }
+    std::stop_source stop;
+    BatchSteps steps = engine.steps();
+    steps.process = [&, process = steps.process](const fs::path& source, const ProcessOptions& options) {
+        ProcessedImage processed = process(source, options);
+        if (source.filename() == "b.png") stop.request_stop();
+        return processed;
+    };
+
+    Reported reported;
+    run_batch(steps, files, dir / "out", {}, [&](BatchRecord record) {
+        if (auto* log = std::get_if<LogRecord>(&record)) reported.lines.push_back(log->text);
+        if (auto* done = std::get_if<DoneRecord>(&record)) reported.done = *done;
+    }, stop.get_token());
+
+    EXPECT_EQ(reported.lines, (std::vector<std::string>{"[1/5] 完成：a.png -> a.png", "[2/5] 完成：b.png -> b.png"}));
+    EXPECT_EQ(reported.done.ok, 2);
+    EXPECT_EQ(reported.done.failed, 0);
+    EXPECT_EQ(reported.done.total, 5);
+    EXPECT_EQ(engine.index_of("processed c.png"), engine.events().size()) << "no file starts after the stop";
+    EXPECT_EQ(engine.most_at_once(), 2u);
 }
 
 // Small files share the budget; two files that would overrun it never run together, and a file

@@ -1,6 +1,7 @@
 #include "ui/run_panel.hpp"
 
 #include <filesystem>
+#include <string>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -49,10 +50,29 @@ RunPanel::RunPanel(tcl::Interpreter& interp, const std::string& panel, batch::Ba
     interp_.call({"ttk::progressbar", progress, "-variable", progress_var_.name(), "-maximum", 100});
     grid(interp_, progress, {0, 1, 1, "ew", 8, 8});
 
-    const std::string start_button = child_path(panel, "start");
-    interp_.call({"ttk::button", start_button, "-text", "开始处理", "-command",
+    start_button_ = child_path(panel, "start");
+    interp_.call({"ttk::button", start_button_, "-text", "开始处理", "-command",
                   commands_.add("start_processing", [this] { start(); })});
-    grid(interp_, start_button, {0, 2, 1, "", 8, 8});
+    grid(interp_, start_button_, {0, 2, 1, "", 8, 8});
+
+    stop_button_ = child_path(panel, "stop");
+    interp_.call({"ttk::button", stop_button_, "-text", "停止", "-state", "disabled", "-command",
+                  commands_.add("stop_processing", [this] { stop(); })});
+    grid(interp_, stop_button_, {0, 3, 1, "", {0, 8}, 8});
+}
+
+void RunPanel::show_running(bool running) {
+    interp_.call({start_button_, "configure", "-state", running ? "disabled" : "normal"});
+    interp_.call({stop_button_, "configure", "-state", running ? "normal" : "disabled"});
+}
+
+void RunPanel::stop() {
+    if (!controller_.running() || stop_pressed_) return;
+    stop_pressed_ = true;
+    controller_.request_stop();
+    interp_.call({stop_button_, "configure", "-state", "disabled"});
+    status_var_.set("正在停止...");
+    log_.log("已请求停止：当前文件处理完后停止。");
 }
 
 // While a run is going the button does nothing at all: no box, no log line.
@@ -85,7 +105,9 @@ void RunPanel::start() {
     status_var_.set("处理中...");
     progress_var_.set(0.0);
     log_.log("开始处理。");
+    stop_pressed_ = false;
     controller_.start(jobs_.files(), out_dir, std::get<ProcessOptions>(std::move(checked)));
+    show_running(true);
 }
 
 void RunPanel::show(const batch::BatchRecord& record) {
@@ -93,8 +115,16 @@ void RunPanel::show(const batch::BatchRecord& record) {
                    [this](const batch::LogRecord& line) { log_.log(line.text); },
                    [this](const batch::ProgressRecord& progress) { progress_var_.set(progress.percent); },
                    [this](const batch::DoneRecord& done) {
-                       progress_var_.set(100.0);
+                       show_running(false);
+                       const int handled = done.ok + done.failed;
+                       const bool stopped = stop_pressed_ && handled < done.total;
+                       // A stopped run's bar keeps showing the share of files handled.
+                       if (!stopped) progress_var_.set(100.0);
                        status_var_.set(batch::done_status_text(done));
+                       if (stopped) {
+                           log_.log("已停止：处理了 " + std::to_string(handled) + " 个，其余 " +
+                                    std::to_string(done.total - handled) + " 个未开始。");
+                       }
                        log_.log(batch::done_summary_line(done));
                        log_.log(batch::done_followup_line(done));
                    },

@@ -1,5 +1,5 @@
 #pragma once
-// The run panel: the status line, the progress bar and the start button. Starting checks the
+// The run panel: the status line, the progress bar, and the start and stop buttons. Starting checks the
 // job list and the options, makes the output folder and hands the run to the controller; what the
 // worker reports is shown here and in the log.
 
@@ -31,7 +31,11 @@ public:
 
 private:
     void start();
+    // The stop button: the file in progress finishes, no further file starts.
+    void stop();
     void show(const batch::BatchRecord& record);
+    // Start looks disabled and stop enabled exactly while a run is going.
+    void show_running(bool running);
 
     tcl::Interpreter& interp_;
     const JobListPanel& jobs_;
@@ -39,6 +43,9 @@ private:
     LogPanel& log_;
     tcl::Variable status_var_;
     tcl::Variable progress_var_;
+    std::string start_button_;
+    std::string stop_button_;
+    bool stop_pressed_ = false;  // during the current run
     tcl::CommandSet commands_;
     // Last: its worker is joined before the rest of the panel goes.
     RunController controller_;

@@ -105,6 +105,7 @@ TEST_F(MainWindowTest, EachButtonDoesWhatItsTextSays) {
         size_t rows_left;
         const char* window = nullptr;  // the window of its own it opens; nullptr: none
     } cases[] = {
+        {"停止", nullptr, "", nullptr, 1},  // no run is going: it is disabled and does nothing
         {"预览", nullptr, "", nullptr, 1, ui::PREVIEW_WINDOW},
         {"添加文件", "tk_getOpenFile", "选择图片文件", nullptr, 1},
         {"添加文件夹", "tk_chooseDirectory", "选择图片文件夹", nullptr, 1},

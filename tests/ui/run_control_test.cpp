@@ -346,6 +346,42 @@ TEST_F(RunControlTest, ChangesDuringARunDoNotReachIt) {
     EXPECT_FALSE(fs::exists(temp.path() / "elsewhere"));
 }
 
+// The stop button in the middle of a 20-file run: the file in progress finishes, no other starts,
+// the log says how many were handled, and the tally stays true. Start looks disabled and stop
+// enabled only while the run goes.
+TEST_F(RunControlTest, StopInTheMiddleOfARunFinishesTheCurrentFileOnly) {
+    const auto record = std::make_shared<RecordingSteps>(/*hold_first=*/true);
+    reopen_recording(record);
+    std::vector<fs::path> files;
+    for (int i = 1; i <= 20; ++i) files.push_back(make_file("f" + std::to_string(i) + ".png"));
+    add(files);
+    const fs::path out = temp.path() / "out";
+    set_shown(OUTPUT_FIELD, path_to_utf8(out));
+    const auto state = [&](const char* button) { return interp().call({button, "cget", "-state"}).text(); };
+    EXPECT_EQ(state(STOP_BUTTON), "disabled");
+    EXPECT_EQ(state(START_BUTTON), "normal");
+
+    press(START_BUTTON);
+    ASSERT_TRUE(record->wait_for_first_file());
+    EXPECT_EQ(state(START_BUTTON), "disabled");
+    EXPECT_EQ(state(STOP_BUTTON), "normal");
+    press(STOP_BUTTON);
+    EXPECT_EQ(state(STOP_BUTTON), "disabled");
+    EXPECT_EQ(shown(STATUS_LINE), "正在停止...");
+    record->release();
+    wait_for_run_end();
+
+    ASSERT_EQ(record->processed().size(), 1u);
+    EXPECT_EQ(run_lines(), (std::vector<std::string>{"开始处理。", "已请求停止：当前文件处理完后停止。",
+                                                     "[1/20] 完成：f1.png -> f1.png",
+                                                     "已停止：处理了 1 个，其余 19 个未开始。",
+                                                     "处理结束：共 20 个，成功 1 个，失败 0 个。",
+                                                     "输出目录：" + path_to_utf8(fs::path(out).make_preferred())}));
+    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 1，失败 0");
+    EXPECT_EQ(state(START_BUTTON), "normal");
+    EXPECT_EQ(state(STOP_BUTTON), "disabled");
+}
+
 // Closing the window during a run stores the settings and closes at once; the run stops after the
 // file it is on, and the window's end waits for that file instead of leaving the worker behind.
 TEST_F(RunControlTest, ClosingDuringARunStopsItAfterTheCurrentFile) {

@@ -198,7 +198,7 @@ std::vector<std::string> WindowTest::listed_rows() {
 
 // The status line says "处理中..." from the start of a run until its done record was handled.
 void WindowTest::wait_for_run_end() {
-    ASSERT_TRUE(pump_until([this] { return shown(STATUS_LINE) != "处理中..."; })) << "run did not end";
+    ASSERT_TRUE(pump_until([this] { return shown(STATUS_LINE).starts_with("完成："); })) << "run did not end";
 }
 
 void WindowTest::settle() {

@@ -37,6 +37,7 @@ inline constexpr const char* PICK_COLOR_BUTTON = ".main.options.color.pick";
 inline constexpr const char* STATUS_LINE = ".main.run.status";
 inline constexpr const char* PROGRESS_BAR = ".main.run.progress";
 inline constexpr const char* START_BUTTON = ".main.run.start";
+inline constexpr const char* STOP_BUTTON = ".main.run.stop";
 inline constexpr const char* OPEN_OUTPUT_BUTTON = ".main.run.open_output";
 inline constexpr const char* LOG_TEXT = ".main.log.text";
 

@@ -1,5 +1,6 @@
 #include "batch/output_names.hpp"
 
+#include <string_view>
 #include <system_error>
 
 #include "batch/gather.hpp"
@@ -51,6 +52,18 @@ fs::path RunOutputNames::free_path_for(const fs::path& source, OutputFormat form
         fs::path candidate = out_dir_ / name;
         if (!taken_.contains(key_of(candidate))) return candidate;
     }
+}
+
+std::string output_name_family(const fs::path& source) {
+    std::string stem = path_to_utf8(source.stem());
+    for (;;) {
+        const size_t open = stem.rfind(" (");
+        if (open == std::string::npos || stem.size() < open + 4 || stem.back() != ')') break;
+        const std::string_view digits = std::string_view(stem).substr(open + 2, stem.size() - open - 3);
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos) break;
+        stem.erase(open);
+    }
+    return path_identity_key(stem);
 }
 
 void RunOutputNames::mark_written(const fs::path& output) { taken_.insert(key_of(output)); }

@@ -38,6 +38,10 @@ private:
     std::unordered_set<std::string> taken_;  // identity keys of resolved paths
 };
 
+// What two sources share when their outputs can meet one name: every name free_path_for offers a
+// source is its stem, plain or followed by " (n)", so it is the stem with those numbers taken off.
+[[nodiscard]] std::string output_name_family(const std::filesystem::path& source);
+
 // The output of each of `sources`, in their order, when every one of them is written: names that
 // depend on the list alone, whatever befalls any file. Throws like output_path_for.
 [[nodiscard]] std::vector<std::filesystem::path> names_when_all_written(std::span<const std::string> sources,

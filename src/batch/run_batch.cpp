@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "batch/gather.hpp"
 #include "batch/in_flight_budget.hpp"
 #include "batch/output_names.hpp"
 #include "batch/result_notes.hpp"
@@ -43,20 +42,6 @@ public:
     virtual void written(const fs::path& output) = 0;
 };
 
-// A file's output can only meet another's name when their stems agree once trailing numbers
-// " (n)" are taken off: every name RunOutputNames offers a source is its stem, plain or numbered.
-std::string name_family(const fs::path& source) {
-    std::string stem = path_to_utf8(source.stem());
-    for (;;) {
-        const size_t open = stem.rfind(" (");
-        if (open == std::string::npos || stem.size() < open + 4 || stem.back() != ')') break;
-        const std::string_view digits = std::string_view(stem).substr(open + 2, stem.size() - open - 3);
-        if (digits.find_first_not_of("0123456789") != std::string_view::npos) break;
-        stem.erase(open);
-    }
-    return path_identity_key(stem);
-}
-
 // Names decided in list order among the run's sources and the outputs written so far, so that a
 // failed file leaves its name to the next. Only files of one name family depend on each other.
 class NamesAsWritten final : public OutputNaming {
@@ -65,7 +50,7 @@ public:
         std::unordered_map<std::string, size_t> last_of_family;
         named_after_.reserve(files.size());
         for (size_t position = 0; position < files.size(); ++position) {
-            const auto [it, first] = last_of_family.try_emplace(name_family(path_from_utf8(files[position])), position);
+            const auto [it, first] = last_of_family.try_emplace(output_name_family(path_from_utf8(files[position])), position);
             named_after_.push_back(first ? std::nullopt : std::optional<size_t>(std::exchange(it->second, position)));
         }
     }

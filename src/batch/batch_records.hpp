@@ -13,6 +13,15 @@ enum class LogKind { done, note, failed };
 struct LogRecord {
     std::string text;
     LogKind kind = LogKind::done;
+    std::string source;   // the file the line is about, as listed (UTF-8)
+    std::string written;  // the output a done line tells of (UTF-8, system's own form); empty otherwise
+};
+
+// The run now waits for this file: the next lines are about it.
+struct CurrentFileRecord {
+    int index = 0;  // 1-based, in list order
+    int total = 0;
+    std::string name;  // the file's name, without its folder (UTF-8)
 };
 
 struct ProgressRecord {
@@ -26,7 +35,7 @@ struct DoneRecord {
     std::string out_dir;  // UTF-8, system's own form
 };
 
-using BatchRecord = std::variant<LogRecord, ProgressRecord, DoneRecord>;
+using BatchRecord = std::variant<CurrentFileRecord, LogRecord, ProgressRecord, DoneRecord>;
 
 // The status line and the two closing log lines for a finished run.
 [[nodiscard]] std::string done_status_text(const DoneRecord& done);

@@ -148,6 +148,7 @@ private:
         changed_.wait(lock, [this] { return no_more_starts() || in_flight_.fits(bytes_of(next_)); });
         if (no_more_starts()) return std::nullopt;
         in_flight_.add(bytes_of(next_));
+        changed_.notify_all();
         return next_++;
     }
 
@@ -192,12 +193,17 @@ private:
         }
     }
 
-    // The file's outcome once it has one; nothing for a file that a stop kept from starting.
-    std::optional<FileOutcome> wait_for_outcome(size_t position) {
+    // Whether the file has started or will; false for one that a stop kept from starting.
+    bool wait_for_start(size_t position) {
         std::unique_lock lock(mutex_);
-        const auto never_starts = [&] { return position >= next_ && no_more_starts(); };
-        changed_.wait(lock, [&] { return slots_[position].finished || never_starts(); });
-        if (!slots_[position].finished) return std::nullopt;
+        changed_.wait(lock, [&] { return position < next_ || no_more_starts(); });
+        return position < next_;
+    }
+
+    // The outcome of a file that has started, once it has one.
+    FileOutcome wait_for_outcome(size_t position) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return slots_[position].finished; });
         return std::move(slots_[position].outcome);
     }
 
@@ -206,22 +212,23 @@ private:
         DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
         for (int index = 1; index <= total; ++index) {
             const size_t position = static_cast<size_t>(index - 1);
-            const std::optional<FileOutcome> waited = wait_for_outcome(position);
-            if (!waited) break;  // stopped: the files from here on never started
-            const FileOutcome& outcome = *waited;
+            const std::string& source = files_[position];
+            const std::string source_name = path_to_utf8(path_from_utf8(source).filename());
+            if (!wait_for_start(position)) break;  // stopped: the files from here on never start
+            put(CurrentFileRecord{index, total, source_name});
+            const FileOutcome outcome = wait_for_outcome(position);
             std::string prefix = "[";
             prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
-            const std::string source_name = path_to_utf8(path_from_utf8(files_[position]).filename());
             if (outcome.written) {
                 ++done.ok;
                 put(LogRecord{prefix + "完成：" + source_name + " -> " + path_to_utf8(outcome.written->filename()),
-                              LogKind::done});
+                              LogKind::done, source, path_to_utf8(*outcome.written)});
                 if (!outcome.notes.empty()) {
-                    put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note});
+                    put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source, {}});
                 }
             } else {
                 ++done.failed;
-                put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure, LogKind::failed});
+                put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure, LogKind::failed, source, {}});
             }
             put(ProgressRecord{static_cast<double>(index) / total * 100.0});
         }

@@ -25,7 +25,8 @@ struct BatchSteps {
 };
 
 // Processes `files` (UTF-8 path texts) and reports them strictly in order. For each file puts one
-// LogRecord (two when the result deserves a second look, see result_notes) then one ProgressRecord;
+// CurrentFileRecord when the report comes to it, one LogRecord (two when the result deserves a
+// second look, see result_notes) once its outcome is known, then one ProgressRecord;
 // after the last, one DoneRecord. A failing file is reported and the run goes on;
 // no failure of a file escapes (`put` itself must not throw; it is called on the caller's thread).
 // No output replaces another output of the run or one of its sources (RunOutputNames), and each

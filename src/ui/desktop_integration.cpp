@@ -9,7 +9,7 @@
 #include "engine/utf8_path.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/drop_paths.hpp"
-#include "ui/folder_opener.hpp"
+#include "ui/desktop_open.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tk_grid.hpp"
 
@@ -86,7 +86,7 @@ void DesktopIntegration::open_output_folder() {
     try {
         const std::filesystem::path folder = path_from_utf8(folder_text);
         create_output_folder(folder);
-        open_in_file_manager(folder);
+        open_with_desktop(folder);
     } catch (const std::exception& error) {
         show_error(interp_, "打开输出目录失败：" + std::string(error.what()));
     }

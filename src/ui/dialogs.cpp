@@ -62,4 +62,10 @@ void show_error(tcl::Interpreter& interp, std::string_view message) {
     show_message(interp, "error", message);
 }
 
+bool ask_yes_no(tcl::Interpreter& interp, std::string_view message) {
+    return interp.call({"tk_messageBox", "-icon", "question", "-title", APP_TITLE, "-message", message,
+                        "-type", "yesno", "-default", "no"})
+               .text() == "yes";
+}
+
 }  // namespace vitrell::ui

@@ -34,4 +34,8 @@ void show_warning(tcl::Interpreter& interp, std::string_view message);
 void show_info(tcl::Interpreter& interp, std::string_view message);
 void show_error(tcl::Interpreter& interp, std::string_view message);
 
+// A question with the program's title and the buttons yes and no, no being the default: whether
+// the user said yes.
+[[nodiscard]] bool ask_yes_no(tcl::Interpreter& interp, std::string_view message);
+
 }  // namespace vitrell::ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "batch/job_list.hpp"
@@ -164,6 +165,24 @@ void JobListPanel::show_files() {
     insert.reserve(insert.size() + files_.size());
     for (const std::string& file : files_) insert.emplace_back(file);
     interp_.call(insert);
+    show_failure_marks(/*unmark_others=*/false);  // the rows were just inserted, unmarked
+}
+
+// Rows are marked in place, so the selection and the scrolled-to place stay.
+void JobListPanel::mark_failed(std::vector<std::string> failed) {
+    const bool had_marks = !failed_.empty();
+    failed_ = {std::make_move_iterator(failed.begin()), std::make_move_iterator(failed.end())};
+    show_failure_marks(had_marks);
+}
+
+void JobListPanel::show_failure_marks(bool unmark_others) {
+    if (failed_.empty() && !unmark_others) return;
+    for (size_t row = 0; row < files_.size(); ++row) {
+        const bool failed = failed_.contains(files_[row]);
+        if (!failed && !unmark_others) continue;
+        interp_.call({list_, "itemconfigure", row, "-foreground", failed ? "#c62828" : "",
+                      "-background", failed ? "#fde7e7" : ""});
+    }
 }
 
 void JobListPanel::follow_files() {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "ui/log_panel.hpp"
@@ -46,6 +47,10 @@ public:
     // On a screen too small for the usual ten lines, asks for this many.
     void ask_for_lines(int lines);
 
+    // Marks the rows of `failed` (files as listed) as failed, in place of earlier marks, for as
+    // long as they stay listed; an empty list takes every mark away.
+    void mark_failed(std::vector<std::string> failed);
+
 private:
     void build_import(const std::string& panel, std::string_view import_note);
     void build_list(const std::string& panel);
@@ -59,12 +64,15 @@ private:
     void merge(std::span<const std::string> paths, bool replace);
     void fix_output_folder(const std::string& folder, std::string_view log_prefix);
     void show_files();
+    // Marks the rows of failed files; `unmark_others` takes away the marks of the rest.
+    void show_failure_marks(bool unmark_others);
     // The derived folder of the current list, unless the user fixed the folder.
     void follow_files();
 
     tcl::Interpreter& interp_;
     LogPanel& log_;
     std::vector<std::string> files_;
+    std::unordered_set<std::string> failed_;
     bool output_fixed_ = false;
     tcl::Variable output_var_;
     std::string list_;

@@ -75,7 +75,7 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
         jobs_.ask_for_lines(SMALL_SCREEN_LIST_LINES);
         log_.ask_for_lines(SMALL_SCREEN_LOG_LINES);
     });
-    settings_.handle_close([this] { run_.request_stop(); },
+    settings_.handle_close([this] { return run_.may_close(); },
                            [this](AppConfig& config) { options_.store_into(config); });
 }
 

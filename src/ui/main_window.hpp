@@ -50,8 +50,9 @@ struct PanelPaths {
 
 class MainWindow {
 public:
-    // Builds the window in `root`. Closing it stores the settings and destroys the root; a run
-    // still going is asked to stop, and this object's end waits for the file it is on.
+    // Builds the window in `root`. Closing it stores the settings and destroys the root; while a
+    // run is going the user is asked first, a yes asks the run to stop, and this object's end
+    // waits for the file it is on.
     explicit MainWindow(RootWindow& root, AppEnvironment environment = {});
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

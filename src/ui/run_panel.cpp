@@ -31,7 +31,7 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 }  // namespace
 
 RunPanel::RunPanel(tcl::Interpreter& interp, const std::string& panel, batch::BatchSteps steps,
-                   const JobListPanel& jobs, const OptionsPanel& options, LogPanel& log)
+                   JobListPanel& jobs, const OptionsPanel& options, LogPanel& log)
     : interp_(interp),
       jobs_(jobs),
       options_(options),
@@ -106,16 +106,48 @@ void RunPanel::start() {
     progress_var_.set(0.0);
     log_.log("开始处理。");
     stop_pressed_ = false;
+    time_left_.emplace(batch::TimeLeftEstimate::Clock::now());
+    failed_files_.clear();
+    jobs_.mark_failed({});
     controller_.start(jobs_.files(), out_dir, std::get<ProcessOptions>(std::move(checked)));
     show_running(true);
 }
 
+void RunPanel::show_line(const batch::LogRecord& line) {
+    switch (line.kind) {
+        case batch::LogKind::done: log_.log(line.text, LineLook::plain, path_from_utf8(line.written)); return;
+        case batch::LogKind::note: log_.log(line.text, LineLook::note); return;
+        case batch::LogKind::failed:
+            log_.log(line.text, LineLook::failed);
+            failed_files_.push_back(line.source);
+            return;
+    }
+}
+
+bool RunPanel::may_close() {
+    if (!controller_.running()) return true;
+    if (!ask_yes_no(interp_, "正在处理图片。要停止处理并退出吗？\n当前文件处理完后停止，已完成的输出会保留。")) {
+        return false;
+    }
+    controller_.request_stop();
+    return true;
+}
+
 void RunPanel::show(const batch::BatchRecord& record) {
     std::visit(Overloaded{
-                   [this](const batch::LogRecord& line) { log_.log(line.text); },
-                   [this](const batch::ProgressRecord& progress) { progress_var_.set(progress.percent); },
+                   [this](const batch::CurrentFileRecord& current) {
+                       if (stop_pressed_) return;  // the status line says the run is stopping
+                       status_var_.set(batch::running_status_text(current, time_left_->left(current.total)));
+                   },
+                   [this](const batch::LogRecord& line) { show_line(line); },
+                   [this](const batch::ProgressRecord& progress) {
+                       time_left_->file_finished(batch::TimeLeftEstimate::Clock::now());
+                       progress_var_.set(progress.percent);
+                   },
                    [this](const batch::DoneRecord& done) {
                        show_running(false);
+                       jobs_.mark_failed(std::move(failed_files_));
+                       failed_files_.clear();
                        const int handled = done.ok + done.failed;
                        const bool stopped = stop_pressed_ && handled < done.total;
                        // A stopped run's bar keeps showing the share of files handled.

@@ -1,12 +1,15 @@
 #pragma once
 // The run panel: the status line, the progress bar, and the start and stop buttons. Starting checks the
 // job list and the options, makes the output folder and hands the run to the controller; what the
-// worker reports is shown here and in the log.
+// worker reports is shown here, in the log, and as marks on the list's failed files.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/batch_records.hpp"
 #include "batch/run_batch.hpp"
+#include "batch/run_status.hpp"
 #include "ui/job_list_panel.hpp"
 #include "ui/log_panel.hpp"
 #include "ui/options_panel.hpp"
@@ -22,30 +25,35 @@ public:
     // Fills `panel`. A run takes its files and output folder from `jobs` and its options from
     // `options`, and does `steps` for each file.
     RunPanel(tcl::Interpreter& interp, const std::string& panel, batch::BatchSteps steps,
-             const JobListPanel& jobs, const OptionsPanel& options, LogPanel& log);
+             JobListPanel& jobs, const OptionsPanel& options, LogPanel& log);
     RunPanel(const RunPanel&) = delete;
     RunPanel& operator=(const RunPanel&) = delete;
 
-    // Asks a going run to stop after its current file.
-    void request_stop() { controller_.request_stop(); }
+    // Whether the window may close now: when a run is going, the user is asked, and a yes asks
+    // the run to stop after its current file.
+    [[nodiscard]] bool may_close();
 
 private:
     void start();
     // The stop button: the file in progress finishes, no further file starts.
     void stop();
     void show(const batch::BatchRecord& record);
+    void show_line(const batch::LogRecord& line);
     // Start looks disabled and stop enabled exactly while a run is going.
     void show_running(bool running);
 
     tcl::Interpreter& interp_;
-    const JobListPanel& jobs_;
+    JobListPanel& jobs_;
     const OptionsPanel& options_;
     LogPanel& log_;
     tcl::Variable status_var_;
     tcl::Variable progress_var_;
     std::string start_button_;
     std::string stop_button_;
-    bool stop_pressed_ = false;  // during the current run
+    // Of the current run, or the last one.
+    bool stop_pressed_ = false;
+    std::optional<batch::TimeLeftEstimate> time_left_;
+    std::vector<std::string> failed_files_;
     tcl::CommandSet commands_;
     // Last: its worker is joined before the rest of the panel goes.
     RunController controller_;

@@ -93,16 +93,16 @@ void WindowSettings::grow_for_controls() {
     interp_.call({"wm", "geometry", root_, geometry});
 }
 
-void WindowSettings::handle_close(std::function<void()> before_close,
+void WindowSettings::handle_close(std::function<bool()> may_close,
                                   std::function<void(AppConfig&)> store_options) {
-    before_close_ = std::move(before_close);
+    may_close_ = std::move(may_close);
     store_options_ = std::move(store_options);
     interp_.call({"wm", "protocol", root_, "WM_DELETE_WINDOW", commands_.add("on_close", [this] { close(); })});
 }
 
 void WindowSettings::close() {
+    if (!may_close_()) return;
     try {
-        before_close_();
         config_.window_geometry = interp_.call({"wm", "geometry", root_}).text();
         store_options_(config_);
         config_.save_to(settings_path_());

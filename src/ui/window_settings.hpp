@@ -32,9 +32,10 @@ public:
     // the screen has room.
     void fit_to_screen(const std::function<void()>& ask_for_fewer_lines);
 
-    // Closing the window: `before_close` runs, then the geometry and what `store_options` writes
-    // are saved, and the window is destroyed. Nothing keeps it open; what cannot be stored is lost.
-    void handle_close(std::function<void()> before_close, std::function<void(AppConfig&)> store_options);
+    // Closing the window: unless `may_close` says no, the geometry and what `store_options` writes
+    // are saved and the window is destroyed. Past that answer nothing keeps it open; what cannot be
+    // stored is lost.
+    void handle_close(std::function<bool()> may_close, std::function<void(AppConfig&)> store_options);
 
 private:
     void apply_saved_geometry();
@@ -48,7 +49,7 @@ private:
     std::function<std::filesystem::path()> settings_path_;
     std::optional<WindowSize> usable_area_;
     AppConfig config_;
-    std::function<void()> before_close_;
+    std::function<bool()> may_close_;
     std::function<void(AppConfig&)> store_options_;
     tcl::CommandSet commands_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include "batch/in_flight_budget.hpp"
 #include "batch/run_batch.hpp"
+#include "collected_records.hpp"
 #include "engine/parallel_tasks.hpp"
 #include "engine/utf8_path.hpp"
 #include "support/fixtures.hpp"
@@ -132,28 +134,11 @@ private:
     bool company_seen_ = false;
 };
 
-struct Reported {
-    std::vector<std::string> lines;
-    std::vector<char> kinds;  // 'l', 'p', 'd' in arrival order
-    std::vector<double> progress;
-    DoneRecord done;
-};
-
-Reported run(const BatchSteps& steps, const std::vector<std::string>& files, const fs::path& out_dir) {
-    Reported reported;
-    run_batch(steps, files, out_dir, {}, [&](BatchRecord record) {
-        if (auto* log = std::get_if<LogRecord>(&record)) {
-            reported.lines.push_back(log->text);
-            reported.kinds.push_back('l');
-        } else if (auto* progress = std::get_if<ProgressRecord>(&record)) {
-            reported.progress.push_back(progress->percent);
-            reported.kinds.push_back('p');
-        } else {
-            reported.done = std::get<DoneRecord>(record);
-            reported.kinds.push_back('d');
-        }
-    });
-    return reported;
+CollectedRecords run(const BatchSteps& steps, const std::vector<std::string>& files, const fs::path& out_dir,
+                     std::stop_token stop = {}) {
+    CollectedRecords collected;
+    run_batch(steps, files, out_dir, {}, std::ref(collected), std::move(stop));
+    return collected;
 }
 
 class ParallelRun : public ::testing::Test {
@@ -183,15 +168,15 @@ TEST_F(ParallelRun, ReportsInListOrderWhenLaterFilesFinishFirst) {
     engine.fails_with["d/z.png"] = "坏";
     const std::vector<std::string> files = small_files({"a/x.png", "b/y.png", "c/x.png", "d/z.png", "e/x.png", "f/w.png"});
 
-    const Reported reported = run(engine.steps(), files, dir / "out");
+    const CollectedRecords reported = run(engine.steps(), files, dir / "out");
     EXPECT_EQ(reported.lines, (std::vector<std::string>{"[1/6] 失败：x.png | 慢且坏", "[2/6] 完成：y.png -> y.png",
                                                         "[3/6] 完成：x.png -> x.png", "[4/6] 失败：z.png | 坏",
                                                         "[5/6] 完成：x.png -> x (2).png", "[6/6] 完成：w.png -> w.png"}));
-    EXPECT_EQ(reported.kinds, (std::vector<char>{'l', 'p', 'l', 'p', 'l', 'p', 'l', 'p', 'l', 'p', 'l', 'p', 'd'}));
+    EXPECT_EQ(reported.kinds, "clpclpclpclpclpclpd");
     EXPECT_TRUE(std::is_sorted(reported.progress.begin(), reported.progress.end()));
     EXPECT_EQ(reported.progress.back(), 100.0);
-    EXPECT_EQ(reported.done.ok, 4);
-    EXPECT_EQ(reported.done.failed, 2);
+    EXPECT_EQ(reported.done.at(0).ok, 4);
+    EXPECT_EQ(reported.done.at(0).failed, 2);
     EXPECT_LT(engine.index_of("saved b/y.png as y.png"), engine.index_of("processed a/x.png"))
         << "a later file finished first";
     EXPECT_GE(engine.most_at_once(), 2u);
@@ -203,7 +188,7 @@ TEST_F(ParallelRun, NamesFilesThatWantOneNameInListOrder) {
     engine.waits_for["a/x.png"] = "processed b/x.png";
     const std::vector<std::string> files = small_files({"a/x.png", "b/x.png", "c/x (2).png", "d/X.png"});
 
-    const Reported reported = run(engine.steps(), files, dir / "out");
+    const CollectedRecords reported = run(engine.steps(), files, dir / "out");
     std::vector<std::string> expected = {"[1/4] 完成：x.png -> x.png", "[2/4] 完成：x.png -> x (2).png",
                                          "[3/4] 完成：x (2).png -> x (2) (2).png"};
 #ifdef _WIN32
@@ -235,16 +220,13 @@ TEST_F(ParallelRun, AStopLetsTheFilesInFlightFinishAndStartsNoOther) {
         return processed;
     };
 
-    Reported reported;
-    run_batch(steps, files, dir / "out", {}, [&](BatchRecord record) {
-        if (auto* log = std::get_if<LogRecord>(&record)) reported.lines.push_back(log->text);
-        if (auto* done = std::get_if<DoneRecord>(&record)) reported.done = *done;
-    }, stop.get_token());
+    const CollectedRecords reported = run(steps, files, dir / "out", stop.get_token());
 
     EXPECT_EQ(reported.lines, (std::vector<std::string>{"[1/5] 完成：a.png -> a.png", "[2/5] 完成：b.png -> b.png"}));
-    EXPECT_EQ(reported.done.ok, 2);
-    EXPECT_EQ(reported.done.failed, 0);
-    EXPECT_EQ(reported.done.total, 5);
+    EXPECT_EQ(reported.done.at(0).ok, 2);
+    EXPECT_EQ(reported.done.at(0).failed, 0);
+    EXPECT_EQ(reported.done.at(0).total, 5);
+    EXPECT_EQ(reported.kinds, "clpclpd") << "the files that never started are not named current";
     EXPECT_EQ(engine.index_of("processed c.png"), engine.events().size()) << "no file starts after the stop";
     EXPECT_EQ(engine.most_at_once(), 2u);
 }
@@ -274,7 +256,7 @@ TEST_F(ParallelRun, KeepsTheFilesInFlightWithinTheMemoryBudget) {
     static_assert(uint64_t{5000} * 5000 * 4 > IN_FLIGHT_RGBA_BUDGET, "one huge file overruns it alone");
     engine.alone = {"huge.png", "unknown.png"};
 
-    const Reported reported = run(engine.steps(), files, dir / "out");
+    const CollectedRecords reported = run(engine.steps(), files, dir / "out");
     ASSERT_EQ(reported.lines.size(), files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(reported.lines[i], "[" + std::to_string(i + 1) + "/12] 完成：" + listed[i].name + " -> " + listed[i].name);

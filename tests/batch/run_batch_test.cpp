@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <map>
 #include <new>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "collected_records.hpp"
 #include "engine/image_readers.hpp"
 #include "engine/utf8_path.hpp"
 #include "support/file_contents.hpp"
@@ -54,35 +56,17 @@ struct FakeEngine {
     }
 };
 
-struct Collected {
-    std::vector<std::string> lines;
-    std::vector<double> progress;
-    std::vector<DoneRecord> done;
-    std::vector<char> kinds;  // 'l', 'p', 'd' in arrival order
-};
-
-Collected run(const BatchSteps& steps, const std::vector<std::string>& files, const fs::path& out_dir,
-              const ProcessOptions& options = {}, std::stop_token stop = {}) {
-    Collected collected;
-    run_batch(steps, files, out_dir, options, [&](BatchRecord record) {
-        if (auto* log = std::get_if<LogRecord>(&record)) {
-            collected.lines.push_back(log->text);
-            collected.kinds.push_back('l');
-        } else if (auto* progress = std::get_if<ProgressRecord>(&record)) {
-            collected.progress.push_back(progress->percent);
-            collected.kinds.push_back('p');
-        } else {
-            collected.done.push_back(std::get<DoneRecord>(record));
-            collected.kinds.push_back('d');
-        }
-    }, std::move(stop));
+CollectedRecords run(const BatchSteps& steps, const std::vector<std::string>& files, const fs::path& out_dir,
+                     const ProcessOptions& options = {}, std::stop_token stop = {}) {
+    CollectedRecords collected;
+    run_batch(steps, files, out_dir, options, std::ref(collected), std::move(stop));
     return collected;
 }
 
 TEST(RunBatch, ReportsEachFileThenProgressAndGoesOnAfterAFailure) {
     FakeEngine engine;
     engine.fail_processing["b.jpg"] = [] { throw std::runtime_error("图片已损坏"); };
-    const Collected result =
+    const CollectedRecords result =
         run(engine.steps(), {"/in/a.png", "/in/b.jpg", "/in/c.tif"}, path_from_utf8("/out/透明输出"));
 
     EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/3] 完成：a.png -> a.png",
@@ -92,7 +76,8 @@ TEST(RunBatch, ReportsEachFileThenProgressAndGoesOnAfterAFailure) {
     EXPECT_NEAR(result.progress[0], 33.333, 0.01);
     EXPECT_NEAR(result.progress[1], 66.667, 0.01);
     EXPECT_DOUBLE_EQ(result.progress[2], 100.0);
-    EXPECT_EQ(result.kinds, (std::vector<char>{'l', 'p', 'l', 'p', 'l', 'p', 'd'}));
+    EXPECT_EQ(result.kinds, "clpclpclpd");
+    EXPECT_EQ(result.current, (std::vector<std::string>{"1/3 a.png", "2/3 b.jpg", "3/3 c.tif"}));
     ASSERT_EQ(result.done.size(), 1u);
     EXPECT_EQ(result.done[0].ok, 2);
     EXPECT_EQ(result.done[0].failed, 1);
@@ -100,6 +85,14 @@ TEST(RunBatch, ReportsEachFileThenProgressAndGoesOnAfterAFailure) {
     EXPECT_EQ(result.done[0].out_dir, testing::system_spelling("/out/透明输出"));
     EXPECT_EQ(engine.saved, (std::vector<fs::path>{path_from_utf8("/out/透明输出/a.png").make_preferred(),
                                                    path_from_utf8("/out/透明输出/c.png").make_preferred()}));
+    // Each line names its source as listed, and a done line the output it wrote.
+    ASSERT_EQ(result.log.size(), 3u);
+    EXPECT_EQ(result.log[0].source, "/in/a.png");
+    EXPECT_EQ(result.log[0].written, path_to_utf8(engine.saved[0]));
+    EXPECT_EQ(result.log[1].source, "/in/b.jpg");
+    EXPECT_EQ(result.log[1].kind, LogKind::failed);
+    EXPECT_EQ(result.log[1].written, "");
+    EXPECT_EQ(result.log[2].written, path_to_utf8(engine.saved[1]));
 }
 
 TEST(RunBatch, CatchesAFailureAtEveryStepWithItsOwnReason) {
@@ -107,7 +100,7 @@ TEST(RunBatch, CatchesAFailureAtEveryStepWithItsOwnReason) {
     engine.fail_processing["big.png"] = [] { throw std::bad_alloc(); };
     engine.fail_processing["odd.png"] = [] { throw 42; };
     engine.fail_saving["full.png"] = [] { throw std::runtime_error("No space left on device"); };
-    const Collected result = run(engine.steps(), {"/in/big.png", "/in/odd.png", "/in/full.png"}, "/out");
+    const CollectedRecords result = run(engine.steps(), {"/in/big.png", "/in/odd.png", "/in/full.png"}, "/out");
 
     EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/3] 失败：big.png | 内存不足，无法处理该图片",
                                                       "[2/3] 失败：odd.png | 未知错误",
@@ -120,7 +113,7 @@ TEST(RunBatch, TheFormatGivesTheExtensionAndReachesTheSave) {
     FakeEngine engine;
     ProcessOptions options;
     options.output_format = OutputFormat::tiff;
-    const Collected result = run(engine.steps(), {"/in/a.png", "/in/b.tif"}, "/out", options);
+    const CollectedRecords result = run(engine.steps(), {"/in/a.png", "/in/b.tif"}, "/out", options);
 
     EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/2] 完成：a.png -> a.tif",
                                                       "[2/2] 完成：b.tif -> b.tif"}));
@@ -130,7 +123,7 @@ TEST(RunBatch, TheFormatGivesTheExtensionAndReachesTheSave) {
 
 TEST(RunBatch, SourcesWithTheSameStemGetNumberedNamesThatTheLogShows) {
     FakeEngine engine;
-    const Collected result =
+    const CollectedRecords result =
         run(engine.steps(), {"/shop/A100/1.jpg", "/shop/A200/1.jpg", "/shop/A300/1.jpg"}, "/out");
 
     EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/3] 完成：1.jpg -> 1.png",
@@ -146,7 +139,7 @@ TEST(RunBatch, ANameWhoseWriteFailedIsStillFree) {
     engine.fail_saving["a.png"] = [&disk_full] {
         if (std::exchange(disk_full, false)) throw std::runtime_error("No space left on device");
     };
-    const Collected result = run(engine.steps(), {"/in/a.png", "/in/sub/a.jpg"}, "/out");
+    const CollectedRecords result = run(engine.steps(), {"/in/a.png", "/in/sub/a.jpg"}, "/out");
 
     EXPECT_EQ(result.lines, (std::vector<std::string>{"[1/2] 失败：a.png | No space left on device",
                                                       "[2/2] 完成：a.jpg -> a.png"}));
@@ -186,12 +179,12 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
         SCOPED_TRACE(c.label);
         FakeEngine engine;
         engine.results["b.png"] = c.result;
-        const Collected result = run(engine.steps(), {"/in/a.png", "/in/b.png"}, "/out");
+        const CollectedRecords result = run(engine.steps(), {"/in/a.png", "/in/b.png"}, "/out");
         std::vector<std::string> expected = {"[1/2] 完成：a.png -> a.png", "[2/2] 完成：b.png -> b.png"};
-        std::vector<char> kinds = {'l', 'p', 'l', 'p', 'd'};
+        std::string kinds = "clpclpd";
         if (!c.note.empty()) {
             expected.push_back("[2/2] 注意：" + c.note);
-            kinds.insert(kinds.begin() + 3, 'l');
+            kinds = "clpcllpd";
         }
         EXPECT_EQ(result.lines, expected);
         EXPECT_EQ(result.kinds, kinds);
@@ -205,7 +198,7 @@ TEST(RunBatch, AFailedFileGetsNoNote) {
         return ProcessedImage{testing::solid_rgba(1, 1, {0, 0, 0, 0}), Truncation{1, false}, true};
     };
     engine.fail_saving["a.png"] = [] { throw std::runtime_error("No space left on device"); };
-    const Collected result = run(engine.steps(), {"/in/a.png"}, "/out");
+    const CollectedRecords result = run(engine.steps(), {"/in/a.png"}, "/out");
     EXPECT_EQ(result.lines, std::vector<std::string>{"[1/1] 失败：a.png | No space left on device"});
 }
 
@@ -215,11 +208,11 @@ TEST(RunBatch, AStopIsHonouredBetweenFiles) {
     const struct {
         int stop_during;  // the file (from 1) whose processing asks for the stop; 0: before the run
         std::vector<std::string> lines;
-        std::vector<char> kinds;
+        std::string kinds;
     } cases[] = {
-        {0, {}, {'d'}},
-        {1, {"[1/3] 完成：a.png -> a.png"}, {'l', 'p', 'd'}},
-        {2, {"[1/3] 完成：a.png -> a.png", "[2/3] 完成：b.png -> b.png"}, {'l', 'p', 'l', 'p', 'd'}},
+        {0, {}, "d"},
+        {1, {"[1/3] 完成：a.png -> a.png"}, "clpd"},
+        {2, {"[1/3] 完成：a.png -> a.png", "[2/3] 完成：b.png -> b.png"}, "clpclpd"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stop_during);
@@ -231,7 +224,7 @@ TEST(RunBatch, AStopIsHonouredBetweenFiles) {
                                    return ProcessedImage{testing::solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
                                },
                                [](const RgbaImage&, const fs::path&, OutputFormat) {}};
-        const Collected result =
+        const CollectedRecords result =
             run(steps, {"/in/a.png", "/in/b.png", "/in/c.png"}, "/out", ProcessOptions{}, stop.get_token());
         EXPECT_EQ(processed, c.stop_during);
         EXPECT_EQ(result.lines, c.lines);
@@ -245,8 +238,8 @@ TEST(RunBatch, AStopIsHonouredBetweenFiles) {
 
 TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {
     FakeEngine engine;
-    const Collected result = run(engine.steps(), {}, "/out");
-    EXPECT_EQ(result.kinds, (std::vector<char>{'d'}));
+    const CollectedRecords result = run(engine.steps(), {}, "/out");
+    EXPECT_EQ(result.kinds, "d");
     EXPECT_EQ(result.done.at(0).total, 0);
 }
 

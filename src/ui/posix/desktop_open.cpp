@@ -1,4 +1,4 @@
-#include "ui/folder_opener.hpp"
+#include "ui/desktop_open.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,9 +15,9 @@ namespace vitrell::ui {
 namespace {
 
 #ifdef __APPLE__
-constexpr const char* FILE_MANAGER_OPENER = "open";
+constexpr const char* DESKTOP_OPENER = "open";
 #else
-constexpr const char* FILE_MANAGER_OPENER = "xdg-open";
+constexpr const char* DESKTOP_OPENER = "xdg-open";
 #endif
 
 // Starts `program` (looked up on PATH) with one argument and leaves it running. A detached
@@ -38,8 +38,8 @@ void start_detached(const char* program, const std::string& argument) {
 
 }  // namespace
 
-void open_in_file_manager(const std::filesystem::path& folder) {
-    start_detached(FILE_MANAGER_OPENER, folder.native());
+void open_with_desktop(const std::filesystem::path& target) {
+    start_detached(DESKTOP_OPENER, target.native());
 }
 
 }  // namespace vitrell::ui

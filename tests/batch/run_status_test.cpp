@@ -1,0 +1,47 @@
+#include "batch/run_status.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace vitrell::batch {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = TimeLeftEstimate::Clock;
+
+TEST(TimeLeft, GuessesFromThePaceOnceTwoFilesAreDone) {
+    const Clock::time_point start{};
+    TimeLeftEstimate estimate(start);
+    EXPECT_EQ(estimate.left(10), std::nullopt) << "no file done";
+    estimate.file_finished(start + 3s);
+    EXPECT_EQ(estimate.left(10), std::nullopt) << "one file done, which also paid for warming up";
+    estimate.file_finished(start + 4s);
+    EXPECT_EQ(estimate.left(10), 16s) << "2 s a file, 8 files left";
+    estimate.file_finished(start + 4500ms);
+    EXPECT_EQ(estimate.left(10), 11s) << "1.5 s a file, 7 left: 10.5 s, rounded up";
+    estimate.file_finished(start + 5s);
+    EXPECT_EQ(estimate.left(4), std::nullopt) << "every file done";
+}
+
+TEST(TimeLeft, TextSaysSecondsMinutesOrHours) {
+    const struct {
+        std::chrono::seconds left;
+        const char* text;
+    } cases[] = {
+        {0s, "约 1 秒"},      {8s, "约 8 秒"},          {59s, "约 59 秒"},
+        {60s, "约 1 分 00 秒"}, {125s, "约 2 分 05 秒"},  {3599s, "约 59 分 59 秒"},
+        {3600s, "约 1 小时 00 分"}, {4830s, "约 1 小时 20 分"}, {90000s, "约 25 小时 00 分"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(time_left_text(c.left), c.text) << c.left.count();
+}
+
+TEST(RunStatus, NamesTheFileAndAddsTheGuessWhenThereIsOne) {
+    const CurrentFileRecord current{3, 20, "照片 01.jpg"};
+    EXPECT_EQ(running_status_text(current, std::nullopt), "处理中 3/20：照片 01.jpg");
+    EXPECT_EQ(running_status_text(current, 125s), "处理中 3/20：照片 01.jpg，剩余约 2 分 05 秒");
+}
+
+}  // namespace
+}  // namespace vitrell::batch

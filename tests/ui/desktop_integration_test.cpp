@@ -1,8 +1,9 @@
 // Drops onto the file list and the output panel, the window without tkdnd, and opening the output
-// folder with the desktop's opener (a test script on PATH stands in for it).
+// folder or a written file with the desktop's opener (a test script on PATH stands in for it).
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/utf8_path.hpp"
+#include "support/fixtures.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
@@ -146,7 +148,7 @@ TEST_F(DesktopTest, RefusedRegistrationIsIgnoredAndLeavesTheTargetUnbound) {
     EXPECT_EQ(interp().call({"bind", OUTPUT_PANEL, "<<Drop>>"}).text(), "");
 }
 
-class OpenOutputTest : public DesktopTest {
+class DesktopOpenerTest : public DesktopTest {
 protected:
     void SetUp() override {
         DesktopTest::SetUp();
@@ -178,10 +180,41 @@ protected:
         EXPECT_EQ(boxes[0].option("-message"), message);
     }
 
+    // The first argument the recording opener was given, once it ran.
+    std::optional<std::string> opened() {
+        if (!pump_until([&] { return fs::exists(record); })) return std::nullopt;
+        std::ifstream in(record);
+        std::string pid, count, argument;
+        std::getline(in, pid);
+        std::getline(in, count);
+        std::getline(in, argument);
+        return argument;
+    }
+    // Double-clicks the log's line `number` (from 1) as a user does.
+    void double_click_log_line(size_t number) {
+        const std::string index = std::to_string(number) + ".0";
+        interp().call({LOG_TEXT, "see", index});
+        const std::vector<tcl::TclObj> box = interp().call({LOG_TEXT, "dlineinfo", index}).elements();
+        ASSERT_EQ(box.size(), 5u) << "line " << number << " is not shown";
+        const int x = std::stoi(box[0].text()) + 4;
+        const int y = std::stoi(box[1].text()) + std::stoi(box[3].text()) / 2;
+        // The pointer comes to the line first: the text tells which line is under it from that.
+        // Each double-click comes seconds after the last, so that Tk never takes it for a triple one.
+        event_time_ += 10'000;
+        interp().call({"event", "generate", LOG_TEXT, "<Motion>", "-x", x, "-y", y, "-time", event_time_});
+        for (int press_count = 0; press_count < 2; ++press_count) {
+            for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"}) {
+                interp().call({"event", "generate", LOG_TEXT, event, "-x", x, "-y", y, "-time", ++event_time_});
+            }
+        }
+        interp().update();
+    }
+    long long event_time_ = 1'000'000;
+
     fs::path record = temp.path() / "opened";
 };
 
-TEST_F(OpenOutputTest, EmptyOrBlankFieldShowsTheInfoBoxOnly) {
+TEST_F(DesktopOpenerTest, EmptyOrBlankFieldShowsTheInfoBoxOnly) {
     ScopedEnvironmentVariable no_opener("PATH", text(temp.path() / "bin"));
     for (const char* field : {"", "  \t "}) {
         interp().call({"set", "::test::calls", ""});
@@ -191,7 +224,7 @@ TEST_F(OpenOutputTest, EmptyOrBlankFieldShowsTheInfoBoxOnly) {
     }
 }
 
-TEST_F(OpenOutputTest, NewFolderIsCreatedAndHandedToTheOpenerAsOneArgument) {
+TEST_F(DesktopOpenerTest, NewFolderIsCreatedAndHandedToTheOpenerAsOneArgument) {
     install_recording_opener();
     ScopedEnvironmentVariable opener_only("PATH", text(temp.path() / "bin"));
     const fs::path folder = temp.path() / path_from_utf8("输出 $HOME `id` 'x'/新 文件夹 $(id)");
@@ -212,7 +245,39 @@ TEST_F(OpenOutputTest, NewFolderIsCreatedAndHandedToTheOpenerAsOneArgument) {
     EXPECT_TRUE(pump_until([&] { return !fs::exists("/proc/" + pid); })) << "opener " << pid << " not reaped";
 }
 
-TEST_F(OpenOutputTest, OpenerThatCannotStartShowsTheErrorBox) {
+// A double-click on the log line of a written file hands that file to the desktop; other lines open
+// nothing, and a file gone since the run gets an error box instead.
+TEST_F(DesktopOpenerTest, DoubleClickOnTheLogLineOfAWrittenFileOpensIt) {
+    install_recording_opener();
+    ScopedEnvironmentVariable opener_only("PATH", text(temp.path() / "bin"));
+    const fs::path source = temp.path() / path_from_utf8("源 $(id)/标志.png");
+    write_file(source, make_png(solid_rgba(4, 4, {10, 20, 30, 255})));
+    answer_open_files({source});
+    press(ADD_FILES_BUTTON);
+    const fs::path out = temp.path() / "out";
+    set_shown(OUTPUT_FIELD, text(out));
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    const std::vector<std::string> lines = log_lines();
+    const auto done_line = std::find(lines.begin(), lines.end(), "[1/1] 完成：标志.png -> 标志.png");
+    ASSERT_NE(done_line, lines.end());
+    double_click_log_line(1);  // the ready line
+    double_click_log_line(static_cast<size_t>(done_line - lines.begin()) + 2);  // the summary line
+    interp().call({"after", 300, "set ::waited 1"});
+    interp().call({"vwait", "::waited"});
+    EXPECT_FALSE(fs::exists(record)) << "a line without a file opened something";
+
+    double_click_log_line(static_cast<size_t>(done_line - lines.begin()) + 1);
+    EXPECT_EQ(opened(), text(out / path_from_utf8("标志.png")));
+    EXPECT_TRUE(message_boxes().empty());
+
+    fs::remove(out / path_from_utf8("标志.png"));
+    double_click_log_line(static_cast<size_t>(done_line - lines.begin()) + 1);
+    expect_one_box("error", "打开文件失败：文件已不存在：" + text(out / path_from_utf8("标志.png")));
+}
+
+TEST_F(DesktopOpenerTest, OpenerThatCannotStartShowsTheErrorBox) {
     const struct {
         bool present_but_not_executable;
         int error;
@@ -230,7 +295,7 @@ TEST_F(OpenOutputTest, OpenerThatCannotStartShowsTheErrorBox) {
     }
 }
 
-TEST_F(OpenOutputTest, FolderThatCannotBeCreatedShowsTheErrorBox) {
+TEST_F(DesktopOpenerTest, FolderThatCannotBeCreatedShowsTheErrorBox) {
     const fs::path blocker = make_file("blocker");
     set_shown(OUTPUT_FIELD, text(blocker / "sub"));
     press(OPEN_OUTPUT_BUTTON);

@@ -382,9 +382,10 @@ TEST_F(RunControlTest, StopInTheMiddleOfARunFinishesTheCurrentFileOnly) {
     EXPECT_EQ(state(STOP_BUTTON), "disabled");
 }
 
-// Closing the window during a run stores the settings and closes at once; the run stops after the
-// file it is on, and the window's end waits for that file instead of leaving the worker behind.
-TEST_F(RunControlTest, ClosingDuringARunStopsItAfterTheCurrentFile) {
+// Closing the window during a run asks first. A yes stores the settings and closes at once; the run
+// stops after the file it is on, and the window's end waits for that file instead of leaving the
+// worker behind.
+TEST_F(RunControlTest, ClosingDuringARunAndSayingYesStopsItAfterTheCurrentFile) {
     const auto record = std::make_shared<RecordingSteps>(/*hold_first=*/true);
     reopen_recording(record);
     add({make_file("a.png"), make_file("b.png"), make_file("c.png")});
@@ -392,8 +393,17 @@ TEST_F(RunControlTest, ClosingDuringARunStopsItAfterTheCurrentFile) {
     press(START_BUTTON);
     ASSERT_TRUE(record->wait_for_first_file());
 
+    answer_question(true);
     request_close();
     EXPECT_TRUE(window_destroyed());
+    const std::vector<DialogCall> calls = dialog_calls();
+    ASSERT_EQ(calls.size(), 2u);  // the file dialog, then the question
+    EXPECT_EQ(calls[1].command, "tk_messageBox");
+    EXPECT_EQ(calls[1].option("-type"), "yesno");
+    EXPECT_EQ(calls[1].option("-icon"), "question");
+    EXPECT_EQ(calls[1].option("-default"), "no");
+    EXPECT_EQ(calls[1].option("-title"), std::string(APP_TITLE));
+    EXPECT_EQ(calls[1].option("-message"), "正在处理图片。要停止处理并退出吗？\n当前文件处理完后停止，已完成的输出会保留。");
     AppConfig stored;
     stored.load_from(settings_file());
     EXPECT_EQ(stored.output_format, "TIFF");
@@ -403,6 +413,105 @@ TEST_F(RunControlTest, ClosingDuringARunStopsItAfterTheCurrentFile) {
     const std::vector<ProcessedFile> processed = record->processed();
     ASSERT_EQ(processed.size(), 1u);
     EXPECT_EQ(fs::path(path_from_utf8(processed[0].source)).filename(), "a.png");
+}
+
+// A no keeps everything as it was: the window, the run, and the settings file untouched until the
+// window really closes. Closing without a run asks nothing.
+TEST_F(RunControlTest, ClosingDuringARunAndSayingNoKeepsTheRunAndTheWindow) {
+    const auto record = std::make_shared<RecordingSteps>(/*hold_first=*/true);
+    reopen_recording(record);
+    add({make_file("a.png"), make_file("b.png"), make_file("c.png")});
+    press(START_BUTTON);
+    ASSERT_TRUE(record->wait_for_first_file());
+
+    answer_question(false);
+    request_close();
+    EXPECT_FALSE(window_destroyed());
+    EXPECT_FALSE(fs::exists(settings_file()));
+    EXPECT_EQ(interp().call({STOP_BUTTON, "cget", "-state"}).text(), "normal");
+
+    record->release();
+    wait_for_run_end();
+    EXPECT_EQ(record->processed().size(), 3u);
+    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 3，失败 0");
+
+    interp().call({"set", "::test::calls", ""});
+    request_close();
+    EXPECT_TRUE(window_destroyed());
+    EXPECT_TRUE(dialog_calls().empty());
+    EXPECT_TRUE(fs::exists(settings_file()));
+}
+
+// During a run the status line names the file the run is on among all of them, and once two files
+// are done it adds a guess of the time left.
+TEST_F(RunControlTest, StatusLineNamesEachFileAndLaterTheTimeLeft) {
+    const auto record = std::make_shared<RecordingSteps>(/*hold_first=*/true);
+    reopen_recording(record);
+    add({make_file("一.png"), make_file("b.png"), make_file("c.png"), make_file("d.png")});
+    const std::string status_variable = option_of(STATUS_LINE, "-textvariable");
+    interp().call({"set", "::status_seen", ""});
+    interp().call({"trace", "add", "variable", status_variable, "write",
+                   "apply {{name1 name2 op} {lappend ::status_seen [set $name1]}}"});
+
+    press(START_BUTTON);
+    ASSERT_TRUE(record->wait_for_first_file());
+    ASSERT_TRUE(pump_until([&] { return shown(STATUS_LINE) != "处理中..."; }));
+    EXPECT_EQ(shown(STATUS_LINE), "处理中 1/4：一.png");
+    record->release();
+    wait_for_run_end();
+
+    std::vector<std::string> seen;
+    for (const tcl::TclObj& status : interp().call({"set", "::status_seen"}).elements()) seen.push_back(status.text());
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0], "处理中...");
+    EXPECT_EQ(seen[1], "处理中 1/4：一.png");
+    EXPECT_EQ(seen[2], "处理中 2/4：b.png");
+    // How long the recorded steps take depends on the machine: the guess is some seconds.
+    const auto guesses_seconds = [](const std::string& status, const std::string& start) {
+        return status.starts_with(start) && status.ends_with(" 秒") &&
+               status.find_first_not_of("0123456789", start.size()) == status.size() - std::string(" 秒").size();
+    };
+    EXPECT_TRUE(guesses_seconds(seen[3], "处理中 3/4：c.png，剩余约 ")) << seen[3];
+    EXPECT_TRUE(guesses_seconds(seen[4], "处理中 4/4：d.png，剩余约 ")) << seen[4];
+    EXPECT_EQ(seen[5], "完成：成功 4，失败 0");
+}
+
+// After a run the rows whose file failed stand out, also when the list changes around them, until
+// the next run starts; the log shows failed lines in their own colour.
+TEST_F(RunControlTest, FailedFilesAreMarkedInTheListUntilTheNextRun) {
+    const std::string png = framed_png();
+    const fs::path good = make_file("good.png", png);
+    const fs::path bad = make_file("bad.png", "not an image");
+    const fs::path other = make_file("other.png", png);
+    add({good, bad, other});
+    const auto foreground = [&](int row) { return interp().call({FILE_LIST, "itemcget", row, "-foreground"}).text(); };
+
+    press(START_BUTTON);
+    wait_for_run_end();
+    EXPECT_EQ(foreground(0), "");
+    EXPECT_NE(foreground(1), "");
+    EXPECT_EQ(foreground(2), "");
+    const std::vector<std::string> lines = log_lines();
+    const auto failed_line = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("[2/3] 失败：bad.png");
+    });
+    ASSERT_NE(failed_line, lines.end());
+    const std::string line_start = std::to_string(failed_line - lines.begin() + 1) + ".0";
+    const std::string tags = interp().call({LOG_TEXT, "tag", "names", line_start}).text();
+    EXPECT_NE(tags.find("failed"), std::string::npos) << tags;
+    EXPECT_NE(interp().call({LOG_TEXT, "tag", "cget", "failed", "-foreground"}).text(), "");
+
+    interp().call({FILE_LIST, "selection", "set", 0});
+    press(REMOVE_BUTTON);
+    ASSERT_EQ(listed_rows().size(), 2u);
+    EXPECT_NE(foreground(0), "") << "the failed file's mark moved with its row";
+    EXPECT_EQ(foreground(1), "");
+
+    write_file(bad, png);  // mended
+    press(START_BUTTON);
+    EXPECT_EQ(foreground(0), "") << "a new run starts without marks";
+    wait_for_run_end();
+    EXPECT_EQ(foreground(0), "");
 }
 
 }  // namespace

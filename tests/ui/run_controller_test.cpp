@@ -18,12 +18,14 @@ namespace {
 
 class RunControllerTest : public ::testing::Test {
 protected:
-    // A controller whose records are collected as "log <text>", "progress <percent>" and
-    // "done <ok>/<failed>/<total>".
+    // A controller whose records are collected as "current <index>/<total>", "log <text>",
+    // "progress <percent>" and "done <ok>/<failed>/<total>".
     std::unique_ptr<ui::RunController> controller_with(const std::shared_ptr<RecordingSteps>& record) {
         return std::make_unique<ui::RunController>(*interp, steps_of(record), [this](const batch::BatchRecord& r) {
             EXPECT_EQ(std::this_thread::get_id(), interpreter_thread) << "handed on outside the window's thread";
-            if (const auto* log = std::get_if<batch::LogRecord>(&r)) {
+            if (const auto* current = std::get_if<batch::CurrentFileRecord>(&r)) {
+                seen.push_back("current " + std::to_string(current->index) + "/" + std::to_string(current->total));
+            } else if (const auto* log = std::get_if<batch::LogRecord>(&r)) {
                 seen.push_back("log " + log->text);
             } else if (const auto* progress = std::get_if<batch::ProgressRecord>(&r)) {
                 seen.push_back("progress " + std::to_string(static_cast<int>(progress->percent)));
@@ -49,9 +51,10 @@ TEST_F(RunControllerTest, HandsOnEveryRecordInOrderAndIsIdleAfterTheDoneRecord) 
     EXPECT_TRUE(controller->running());
     controller->start({"/in/other.png"}, "/elsewhere", ProcessOptions{});  // ignored while running
     ASSERT_TRUE(pump_until([&] { return !controller->running(); }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"log [1/3] 完成：a.png -> a.png", "progress 33",
-                                              "log [2/3] 完成：b.png -> b.png", "progress 66",
-                                              "log [3/3] 完成：c.png -> c.png", "progress 100", "done 3/0/3"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"current 1/3", "log [1/3] 完成：a.png -> a.png", "progress 33",
+                                              "current 2/3", "log [2/3] 完成：b.png -> b.png", "progress 66",
+                                              "current 3/3", "log [3/3] 完成：c.png -> c.png", "progress 100",
+                                              "done 3/0/3"}));
     EXPECT_EQ(record->processed().size(), 3u);
 
     // Idle again: a second run starts.
@@ -68,7 +71,8 @@ TEST_F(RunControllerTest, AStopEndsTheRunAfterTheFileItIsOn) {
     controller->request_stop();
     record->release();
     ASSERT_TRUE(pump_until([&] { return !controller->running(); }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"log [1/3] 完成：a.png -> a.png", "progress 33", "done 1/0/3"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"current 1/3", "log [1/3] 完成：a.png -> a.png", "progress 33", "done 1/0/3"}));
     EXPECT_EQ(record->processed().size(), 1u);
 
     // The stop belonged to that run only.

@@ -38,8 +38,10 @@ proc tk_chooseColor {args} {
     if {[dict exists $args -initialcolor]} { winfo rgb . [dict get $args -initialcolor] }
     return [::test::next_answer]
 }
+# A question (yes or no) takes the next answer; any other box is acknowledged.
 proc tk_messageBox {args} {
     lappend ::test::calls [list tk_messageBox {*}$args]
+    if {[dict exists $args -type] && [dict get $args -type] eq "yesno"} { return [::test::next_answer] }
     return ok
 }
 )tcl";
@@ -152,6 +154,8 @@ void WindowTest::answer_open_files(const std::vector<std::filesystem::path>& fil
 void WindowTest::answer_directory(const std::string& folder) {
     interp().call({"lappend", "::test::answers", folder});
 }
+
+void WindowTest::answer_question(bool yes) { interp().call({"lappend", "::test::answers", yes ? "yes" : "no"}); }
 
 void WindowTest::press(const char* button) { interp().call({button, "invoke"}); }
 

@@ -89,6 +89,8 @@ protected:
     // chosen paths, which are answered as one Tcl list.
     void answer_open_files(const std::vector<std::filesystem::path>& files);
     void answer_directory(const std::string& folder);
+    // The next answer to a yes/no message box.
+    void answer_question(bool yes);
 
     void press(const char* button);
     std::vector<DialogCall> dialog_calls();

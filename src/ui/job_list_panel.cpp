@@ -177,12 +177,12 @@ void JobListPanel::merge(std::span<const std::string> paths, bool replace) {
 }
 
 void JobListPanel::show_files() {
+    show_count();
     interp_.call({list_, "delete", 0, "end"});
     std::vector<tcl::TclObj> insert = {list_, "insert", "end"};
     insert.reserve(insert.size() + files_.size());
     for (const std::string& file : files_) insert.emplace_back(file);
     interp_.call(insert);
-    show_count();
 }
 
 void JobListPanel::show_count() {

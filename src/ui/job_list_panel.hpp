@@ -69,9 +69,9 @@ private:
     void merge(std::span<const std::string> paths, bool replace);
     void fix_output_folder(const std::string& folder, std::string_view log_prefix);
     void show_files();
-    void show_count();
     // The derived folder of the current list, unless the user fixed the folder.
     void follow_files();
+    void show_count();
 
     tcl::Interpreter& interp_;
     LogPanel& log_;

@@ -14,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DeleteKeyTest : public ListedFilesTest {
+class DeleteKeyTest : public ListedFilesKeyboardTest {
 protected:
     void SetUp() override {
-        ListedFilesTest::SetUp();
+        ListedFilesKeyboardTest::SetUp();
         open_window();
         for (const char* name : {"0.png", "1.png", "2.png", "3.png", "4.png"}) files.push_back(make_file(name));
         // The window has the keyboard, as when the user works in it.

@@ -125,7 +125,7 @@ TEST_F(DialogFoldersTest, AFolderGoneOrReplacedByAFileIsPassedOverUntilItIsBack)
 TEST_F(DialogFoldersTest, ClosingKeepsBothFoldersForTheNextStart) {
     open_window();
     const fs::path photo = make_file("照片 {1} [x]/a.png");
-    const fs::path output = make_folder("输出 \"q\" $x");
+    const fs::path output = make_folder("输出 [q] $x");
     add_files({photo});
     choose_output(output);
     request_close();

@@ -14,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileCountTest : public ListedFilesTest {
+class FileCountTest : public ListedFilesKeyboardTest {
 protected:
     void SetUp() override {
-        ListedFilesTest::SetUp();
+        ListedFilesKeyboardTest::SetUp();
         open_window();
     }
     std::string count() { return option_of(FILE_COUNT, "-text"); }

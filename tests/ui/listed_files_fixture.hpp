@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/utf8_path.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
+#include "virtual_screen.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {
@@ -45,6 +47,18 @@ protected:
     }
 
     TempDir temp;
+};
+
+// For tests that press keys. Every client of an X server shares one keyboard focus: on a screen of
+// their own, the windows of tests running beside them cannot take it.
+class ListedFilesKeyboardTest : public ListedFilesTest {
+protected:
+    void SetUp() override {
+#ifndef _WIN32
+        const ScopedEnvironmentVariable display("DISPLAY", VirtualScreen::of_size(1920, 1080).display());
+#endif
+        ListedFilesTest::SetUp();
+    }
 };
 
 }  // namespace vitrell::testing

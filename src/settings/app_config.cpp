@@ -76,6 +76,8 @@ std::string serialised(const AppConfig& config) {
     object["threshold"] = config.threshold;
     object["output_format"] = config.output_format;
     object["custom_color"] = config.custom_color;
+    if (!config.last_input_dir.empty()) object["last_input_dir"] = config.last_input_dir;
+    if (!config.last_output_dir.empty()) object["last_output_dir"] = config.last_output_dir;
     // JSON strings carry their line breaks escaped, so every raw one here is structural.
     const std::string_view line_break = platform::text_file_line_break();
     std::string text;
@@ -111,6 +113,8 @@ void AppConfig::load_from(const fs::path& file) {
         }
         take_text(object, "output_format", output_format);
         take_text(object, "custom_color", custom_color);
+        take_text(object, "last_input_dir", last_input_dir);
+        take_text(object, "last_output_dir", last_output_dir);
     } catch (...) {
         // The first failure ends loading; what was taken before it stays.
     }

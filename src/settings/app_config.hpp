@@ -22,6 +22,10 @@ struct AppConfig {
     long long threshold = DEFAULT_TOLERANCE.level();
     std::string output_format{batch::output_format_name(DEFAULT_OUTPUT_FORMAT)};
     std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
+    // The folders the input and output dialogs last picked from; empty: none yet. Written only
+    // when set, so a file of a program that never used the dialogs keeps its five keys.
+    std::string last_input_dir;
+    std::string last_output_dir;
 
     // The settings file in the program's resource folder.
     [[nodiscard]] static std::filesystem::path config_path();

@@ -1,5 +1,9 @@
 #include "ui/dialogs.hpp"
 
+#include <filesystem>
+#include <system_error>
+
+#include "engine/utf8_path.hpp"
 #include "ui/app_title.hpp"
 
 namespace vitrell::ui {
@@ -21,19 +25,33 @@ void show_message(tcl::Interpreter& interp, std::string_view icon, std::string_v
                  "-type", "ok"});
 }
 
+// A folder removed or replaced since it was remembered is passed over: Tk would refuse it or
+// start somewhere unrelated.
+void start_in(std::vector<tcl::TclObj>& words, std::string_view folder) {
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(path_from_utf8(folder), error)) return;
+    words.emplace_back("-initialdir");
+    words.emplace_back(folder);
+}
+
 }  // namespace
 
 std::vector<std::string> ask_open_files(tcl::Interpreter& interp, std::string_view title,
-                                        const std::vector<FileFilter>& filters) {
-    const tcl::TclObj chosen = interp.call(
-        {"tk_getOpenFile", "-title", title, "-multiple", 1, "-filetypes", filetypes_value(filters)});
+                                        const std::vector<FileFilter>& filters, std::string_view start_folder) {
+    std::vector<tcl::TclObj> words = {"tk_getOpenFile", "-title", title, "-multiple", 1, "-filetypes",
+                                      filetypes_value(filters)};
+    start_in(words, start_folder);
+    const tcl::TclObj chosen = interp.call(words);
     std::vector<std::string> paths;
     for (const tcl::TclObj& path : chosen.elements()) paths.push_back(path.text());
     return paths;
 }
 
-std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_view title) {
-    std::string chosen = interp.call({"tk_chooseDirectory", "-title", title}).text();
+std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_view title,
+                                         std::string_view start_folder) {
+    std::vector<tcl::TclObj> words = {"tk_chooseDirectory", "-title", title};
+    start_in(words, start_folder);
+    std::string chosen = interp.call(words).text();
     if (chosen.empty()) return std::nullopt;
     return chosen;
 }

@@ -16,12 +16,16 @@ struct FileFilter {
     std::vector<std::string_view> patterns;
 };
 
+// The file and folder dialogs start in `start_folder` (UTF-8) while it names a folder, and where
+// Tk starts them otherwise (also when it is empty).
+
 // The files the user picked (several allowed); empty when the dialog was cancelled.
 [[nodiscard]] std::vector<std::string> ask_open_files(tcl::Interpreter& interp, std::string_view title,
-                                        const std::vector<FileFilter>& filters);
+                                        const std::vector<FileFilter>& filters, std::string_view start_folder);
 
 // The folder the user picked; nothing when the dialog was cancelled.
-[[nodiscard]] std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_view title);
+[[nodiscard]] std::optional<std::string> ask_directory(tcl::Interpreter& interp, std::string_view title,
+                                                       std::string_view start_folder);
 
 // The colour picked in Tk's colour dialog over `parent` as "#rrggbb"; nothing when the user
 // cancelled. Without `initial` the dialog starts from its own default. Throws TclError when the

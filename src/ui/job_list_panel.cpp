@@ -4,16 +4,20 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "batch/job_list.hpp"
+#include "engine/utf8_path.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/tk_grid.hpp"
 
 namespace vitrell::ui {
 
 JobListPanel::JobListPanel(tcl::Interpreter& interp, const JobListPanels& panels, LogPanel& log,
-                           std::string_view import_note)
-    : interp_(interp), log_(log), output_var_(interp, "output_dir_var", ""), commands_(interp) {
+                           std::string_view import_note, DialogFolders dialog_folders)
+    : interp_(interp), log_(log), output_var_(interp, "output_dir_var", ""),
+      dialog_folders_(std::move(dialog_folders)), commands_(interp) {
     build_import(panels.import, import_note);
     build_list(panels.files);
     build_output(panels.output);
@@ -65,6 +69,16 @@ void JobListPanel::build_list(const std::string& panel) {
     interp_.call({"ttk::label", hint, "-text",
                   "可拖入图片文件或整个文件夹；支持 PNG / JPG / TIFF / WEBP / BMP"});
     grid(interp_, hint, {1, 0, 2, "w", 8, {0, 8}});
+
+    // The count shares the hint's row, at its right end, so nothing else moves.
+    count_ = child_path(panel, "count");
+    interp_.call({"ttk::label", count_});
+    grid(interp_, count_, {1, 0, 2, "e", 8, {0, 8}});
+    show_count();
+
+    // The Delete key does what "移除选中" does.
+    interp_.call({"bind", list_, "<Key-Delete>",
+                  "+" + commands_.add("remove_selected_key", [this] { remove_selected(); })});
 }
 
 void JobListPanel::build_output(const std::string& panel) {
@@ -99,14 +113,17 @@ void JobListPanel::add_files() {
     const std::vector<std::string> chosen = ask_open_files(
         interp_, "选择图片文件",
         {{"图片文件", {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.webp", "*.tif", "*.tiff"}},
-         {"全部文件", {"*.*"}}});
+         {"全部文件", {"*.*"}}},
+        dialog_folders_.input);
     if (chosen.empty()) return;
+    dialog_folders_.input = path_to_utf8(path_from_utf8(chosen.front()).parent_path());
     merge(chosen, false);
 }
 
 void JobListPanel::add_folder() {
-    const std::optional<std::string> folder = ask_directory(interp_, "选择图片文件夹");
+    const std::optional<std::string> folder = ask_directory(interp_, "选择图片文件夹", dialog_folders_.input);
     if (!folder) return;
+    dialog_folders_.input = *folder;
     merge(std::span<const std::string>(&*folder, 1), false);
 }
 
@@ -133,8 +150,9 @@ void JobListPanel::clear() {
 }
 
 void JobListPanel::choose_output_folder() {
-    const std::optional<std::string> folder = ask_directory(interp_, "选择输出目录");
+    const std::optional<std::string> folder = ask_directory(interp_, "选择输出目录", dialog_folders_.output);
     if (!folder) return;
+    dialog_folders_.output = *folder;
     fix_output_folder(*folder, "输出目录已手动设置为：");
 }
 
@@ -160,6 +178,7 @@ void JobListPanel::merge(std::span<const std::string> paths, bool replace) {
 }
 
 void JobListPanel::show_files() {
+    show_count();
     interp_.call({list_, "delete", 0, "end"});
     std::vector<tcl::TclObj> insert = {list_, "insert", "end"};
     insert.reserve(insert.size() + files_.size());
@@ -183,6 +202,10 @@ void JobListPanel::show_failure_marks(bool unmark_others) {
         interp_.call({list_, "itemconfigure", row, "-foreground", failed ? "#c62828" : "",
                       "-background", failed ? "#fde7e7" : ""});
     }
+}
+
+void JobListPanel::show_count() {
+    interp_.call({count_, "configure", "-text", "共 " + std::to_string(files_.size()) + " 个文件"});
 }
 
 void JobListPanel::follow_files() {

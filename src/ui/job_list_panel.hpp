@@ -23,11 +23,19 @@ struct JobListPanels {
     std::string output;  // the output-folder field and its button
 };
 
+// The folders the file and folder dialogs last picked from (UTF-8; empty: none yet). "添加文件" and
+// "添加文件夹" share the input folder; "选择目录" keeps its own.
+struct DialogFolders {
+    std::string input;
+    std::string output;
+};
+
 class JobListPanel {
 public:
-    // `import_note`: the text shown at the right end of the import buttons.
+    // `import_note`: the text shown at the right end of the import buttons. `dialog_folders`: where
+    // the dialogs start until the user picks from them.
     JobListPanel(tcl::Interpreter& interp, const JobListPanels& panels, LogPanel& log,
-                 std::string_view import_note);
+                 std::string_view import_note, DialogFolders dialog_folders);
     JobListPanel(const JobListPanel&) = delete;
     JobListPanel& operator=(const JobListPanel&) = delete;
 
@@ -43,6 +51,8 @@ public:
     [[nodiscard]] std::string output_folder() const { return output_var_.get(); }
     [[nodiscard]] const std::string& list_widget() const { return list_; }
     [[nodiscard]] const std::string& output_panel() const { return output_panel_; }
+    // Where the dialogs start next, to be kept for the next start of the program.
+    [[nodiscard]] const DialogFolders& dialog_folders() const { return dialog_folders_; }
 
     // On a screen too small for the usual ten lines, asks for this many.
     void ask_for_lines(int lines);
@@ -68,6 +78,7 @@ private:
     void show_failure_marks(bool unmark_others);
     // The derived folder of the current list, unless the user fixed the folder.
     void follow_files();
+    void show_count();
 
     tcl::Interpreter& interp_;
     LogPanel& log_;
@@ -76,7 +87,9 @@ private:
     bool output_fixed_ = false;
     tcl::Variable output_var_;
     std::string list_;
+    std::string count_;
     std::string output_panel_;
+    DialogFolders dialog_folders_;
     tcl::CommandSet commands_;
 };
 

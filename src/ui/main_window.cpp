@@ -55,7 +55,8 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
       panels_(lay_out_panels(*root.interp, root.path)),
       log_(*root.interp, panels_.log),
       jobs_(*root.interp, {panels_.import, panels_.files, panels_.output}, log_,
-            processor_->magick_path() ? MAGICK_FOUND_TEXT : MAGICK_MISSING_TEXT),
+            processor_->magick_path() ? MAGICK_FOUND_TEXT : MAGICK_MISSING_TEXT,
+            {settings_.loaded().last_input_dir, settings_.loaded().last_output_dir}),
       options_(*root.interp, panels_.options, root.path, settings_.loaded()),
       run_(*root.interp, panels_.run,
            environment.run_steps ? std::move(*environment.run_steps) : batch::engine_steps(*processor_), jobs_,
@@ -76,7 +77,11 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
         log_.ask_for_lines(SMALL_SCREEN_LOG_LINES);
     });
     settings_.handle_close([this] { return run_.may_close(); },
-                           [this](AppConfig& config) { options_.store_into(config); });
+                           [this](AppConfig& config) {
+                               options_.store_into(config);
+                               config.last_input_dir = jobs_.dialog_folders().input;
+                               config.last_output_dir = jobs_.dialog_folders().output;
+                           });
 }
 
 }  // namespace vitrell::ui

@@ -176,6 +176,85 @@ TEST(AppConfigSave, KeepsTheOldFileWhenTheFolderIsNotWritable) {
     EXPECT_EQ(testing::read_file_bytes(file), "{\"mode\": \"去白底\"}");
 }
 
+// The folders the dialogs last picked from: texts taken as they stand; any other type counts as
+// absent, with every other key still taken. Like every key after the threshold, they are not
+// taken when the threshold ends loading.
+TEST(AppConfigDialogFolders, LoadsTextsAndPassesOverOtherTypes) {
+    const struct {
+        const char* label;
+        std::string content;
+        std::string input;
+        std::string output;
+        Values expected;
+    } cases[] = {
+        {"both texts",
+         R"({"mode": "去白底", "last_input_dir": "D:\\图片\\输入", "last_output_dir": "/home/用户/输出 {1}", "custom_color": "#010203"})",
+         "D:\\图片\\输入", "/home/用户/输出 {1}", {"1080x780", "去白底", 20, "PNG", "#010203"}},
+        {"a five-key file", file_with_threshold("35"), "", "", loaded_with_threshold(35)},
+        {"only the output folder", R"({"last_output_dir": "/out"})", "", "/out", DEFAULTS},
+        {"number and boolean", R"({"last_input_dir": 7, "mode": "去黑底", "last_output_dir": true, "threshold": 9})",
+         "", "", {"1080x780", "去黑底", 9, "PNG", "#FFFFFF"}},
+        {"null and array", R"({"last_input_dir": null, "last_output_dir": ["/out"], "output_format": "TIFF"})", "", "",
+         {"1080x780", "自动（优先保留原透明）", 20, "TIFF", "#FFFFFF"}},
+        {"object", R"({"last_input_dir": {"path": "/in"}, "last_output_dir": "/out", "custom_color": "#000000"})", "",
+         "/out", {"1080x780", "自动（优先保留原透明）", 20, "PNG", "#000000"}},
+        {"threshold that stops loading",
+         R"({"mode": "去黑底", "threshold": "abc", "last_input_dir": "/in", "last_output_dir": "/out"})", "", "",
+         {"1080x780", "去黑底", 20, "PNG", "#FFFFFF"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "settings.json", c.content);
+        AppConfig config;
+        config.load_from(dir / "settings.json");
+        expect_values(config, c.expected, c.label);
+        EXPECT_EQ(config.last_input_dir, c.input) << c.label;
+        EXPECT_EQ(config.last_output_dir, c.output) << c.label;
+    }
+}
+
+TEST(AppConfigDialogFolders, AreWrittenAfterTheFiveKeysEachOnlyWhenSet) {
+    const std::string five_keys = "{\n"
+                                  "  \"window_geometry\": \"1080x780\",\n"
+                                  "  \"mode\": \"自动（优先保留原透明）\",\n"
+                                  "  \"threshold\": 20,\n"
+                                  "  \"output_format\": \"PNG\",\n"
+                                  "  \"custom_color\": \"#FFFFFF\"";
+    const struct {
+        const char* input;
+        const char* output;
+        std::string tail;
+    } cases[] = {
+        {"", "", "\n}"},
+        {"C:\\照片", "", ",\n  \"last_input_dir\": \"C:\\\\照片\"\n}"},
+        {"", "/输出", ",\n  \"last_output_dir\": \"/输出\"\n}"},
+        {"/in", "/out", ",\n  \"last_input_dir\": \"/in\",\n  \"last_output_dir\": \"/out\"\n}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " | " + c.output);
+        TempDir dir;
+        AppConfig config;
+        config.last_input_dir = c.input;
+        config.last_output_dir = c.output;
+        config.save_to(dir / "settings.json");
+        EXPECT_EQ(testing::read_file_bytes(dir / "settings.json"), testing::with_system_line_ends(five_keys + c.tail));
+    }
+}
+
+TEST(AppConfigDialogFolders, RoundTripOddFolderNames) {
+    TempDir dir;
+    AppConfig saved;
+    saved.mode = "去黑底";
+    saved.last_input_dir = "D:\\照片 {2024}\\\"引号\" [x] $y\ttab";
+    saved.last_output_dir = "/home/用户/输出\n换行";
+    saved.save_to(dir / "settings.json");
+    AppConfig loaded;
+    loaded.load_from(dir / "settings.json");
+    expect_values(loaded, values_of(saved), "round trip");
+    EXPECT_EQ(loaded.last_input_dir, saved.last_input_dir);
+    EXPECT_EQ(loaded.last_output_dir, saved.last_output_dir);
+}
+
 TEST(AppConfigPath, NamesTheSettingsFileWhateverTheWorkingFolder) {
     const fs::path before = AppConfig::config_path();
     TempDir elsewhere;

@@ -31,6 +31,15 @@ Values values_of(const AppConfig& config) {
             config.custom_color};
 }
 
+// The settings loaded from a file that holds `content`.
+AppConfig loaded_from_file_holding(const std::string& content) {
+    TempDir dir;
+    write_file(dir / "settings.json", content);
+    AppConfig config;
+    config.load_from(dir / "settings.json");
+    return config;
+}
+
 void expect_values(const AppConfig& config, const Values& expected, const std::string& label) {
     EXPECT_EQ(config.window_geometry, expected.window_geometry) << label;
     EXPECT_EQ(config.mode, expected.mode) << label;
@@ -96,10 +105,7 @@ TEST(AppConfigLoad, TakesWhatTheFileHoldsUntilTheFirstFailure) {
         {"encoded surrogate", R"({"mode": ")" "\xED\xA0\x80" R"("})", DEFAULTS},
     };
     for (const auto& c : cases) {
-        TempDir dir;
-        write_file(dir / "settings.json", c.content);
-        AppConfig config;
-        config.load_from(dir / "settings.json");
+        const AppConfig config = loaded_from_file_holding(c.content);
         expect_values(config, c.expected, c.label);
     }
 }
@@ -203,10 +209,7 @@ TEST(AppConfigDialogFolders, LoadsTextsAndPassesOverOtherTypes) {
          {"1080x780", "去黑底", 20, "PNG", "#FFFFFF"}},
     };
     for (const auto& c : cases) {
-        TempDir dir;
-        write_file(dir / "settings.json", c.content);
-        AppConfig config;
-        config.load_from(dir / "settings.json");
+        const AppConfig config = loaded_from_file_holding(c.content);
         expect_values(config, c.expected, c.label);
         EXPECT_EQ(config.last_input_dir, c.input) << c.label;
         EXPECT_EQ(config.last_output_dir, c.output) << c.label;

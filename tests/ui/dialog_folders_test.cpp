@@ -83,7 +83,7 @@ TEST_F(DialogFoldersTest, InputDialogsShareTheLastPickedFolderAndTheOutputDialog
          },
          text(folder_b), text(output)},
         {"picked files that are not images", [&] { add_files({make_file("文档/readme.txt")}); },
-         text(temp.path() / "文档"), text(output)},
+         text(temp.path() / path_from_utf8("文档")), text(output)},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.label);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
+
+#include <zlib.h>
 
 #include "engine/image_readers.hpp"
 #include "support/fixtures.hpp"
@@ -192,6 +196,190 @@ TEST(PngReader, HugeClaimedSizeIsRefusedBeforeAllocating) {
         read_png(as_bytes(testing::with_png_size(png, 100000, 100000)));
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("图像尺寸过大"), std::string::npos) << error.what();
+    }
+}
+
+// Every colour type and bit depth, on an image several rows high so that every row filter is used:
+// the non-interlaced file must decode to exactly what the interlaced file of the same samples does.
+TEST(PngReader, NonInterlacedRowsDecodeLikeTheirInterlacedTwin) {
+    constexpr uint32_t WIDTH = 37;
+    constexpr uint32_t HEIGHT = 23;
+    struct Layout {
+        PngColor color;
+        int bit_depth;
+        size_t channels;
+    };
+    const Layout layouts[] = {{PngColor::Grey, 1, 1},      {PngColor::Grey, 2, 1},      {PngColor::Grey, 4, 1},
+                              {PngColor::Grey, 8, 1},      {PngColor::Grey, 16, 1},     {PngColor::GreyAlpha, 8, 2},
+                              {PngColor::GreyAlpha, 16, 2}, {PngColor::Palette, 1, 1},   {PngColor::Palette, 2, 1},
+                              {PngColor::Palette, 4, 1},   {PngColor::Palette, 8, 1},   {PngColor::Rgb, 8, 3},
+                              {PngColor::Rgb, 16, 3},      {PngColor::Rgba, 8, 4},      {PngColor::Rgba, 16, 4}};
+    std::mt19937 random(7);
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE("colour " + std::to_string(static_cast<int>(layout.color)) + ", depth " +
+                     std::to_string(layout.bit_depth));
+        const uint32_t levels = layout.color == PngColor::Palette ? std::min(1u << layout.bit_depth, 200u)
+                                                                  : 1u << layout.bit_depth;
+        PngSpec recipe{.width = WIDTH, .height = HEIGHT, .color = layout.color, .bit_depth = layout.bit_depth};
+        for (size_t i = 0; i < size_t{WIDTH} * HEIGHT * layout.channels; ++i) {
+            // Smooth runs with noise, so that Sub, Up, Average and Paeth all win somewhere.
+            recipe.samples.push_back(static_cast<uint16_t>((i / 5 * 37 + (random() % 3)) % levels));
+        }
+        for (uint32_t i = 0; i < levels && layout.color == PngColor::Palette; ++i) {
+            recipe.palette.push_back({static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
+                                      static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i % 3 == 0 ? i : 255)});
+        }
+        if (layout.color == PngColor::Grey || layout.color == PngColor::Rgb) {
+            recipe.transparent_key = {{recipe.samples[0], recipe.samples[1], recipe.samples[2]}};
+        }
+        const DecodedImage plain = read_png(as_bytes(testing::make_png(recipe)));
+        recipe.interlaced = true;
+        const DecodedImage interlaced = read_png(as_bytes(testing::make_png(recipe)));
+        EXPECT_EQ(plain.layout, interlaced.layout);
+        EXPECT_EQ(plain.truncation, std::nullopt);
+        ASSERT_EQ(plain.rgba.byte_size(), interlaced.rgba.byte_size());
+        EXPECT_EQ(0, std::memcmp(plain.rgba.data(), interlaced.rgba.data(), plain.rgba.byte_size()));
+    }
+}
+
+// ---- Files whose image data is damaged or does not match the header --------------------------
+
+constexpr uint32_t SIDE = 128;  // a row (513 bytes) lies beyond a 256-byte zlib window
+
+std::string be32(uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// Rows with filter type None; rows past the image's height repeat its first row.
+std::string unfiltered_rows(const RgbaImage& image, uint32_t rows) {
+    std::string data;
+    for (uint32_t y = 0; y < rows; ++y) {
+        data += '\0';
+        data.append(reinterpret_cast<const char*>(image.row(y % image.height())), image.row_bytes());
+    }
+    return data;
+}
+
+std::string zlib_stream(const std::string& data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string stream(size, '\0');
+    const int result = compress2(reinterpret_cast<Bytef*>(stream.data()), &size,
+                                 reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 9);
+    if (result != Z_OK) throw std::runtime_error("compress2 failed");
+    stream.resize(size);
+    return stream;
+}
+
+// An 8-bit RGBA file of SIDE x SIDE pixels whose IDAT chunks carry `stream` in pieces of
+// `idat_size` bytes, followed by `after_idat`.
+std::string png_with_stream(const std::string& stream, size_t idat_size,
+                            const std::string& after_idat = testing::png_chunk("IEND", "")) {
+    std::string png = "\x89PNG\r\n\x1A\n";
+    png += testing::png_chunk("IHDR", be32(SIDE) + be32(SIDE) + std::string("\x08\x06\0\0\0", 5));
+    for (size_t at = 0; at < stream.size(); at += idat_size) png += testing::png_chunk("IDAT", stream.substr(at, idat_size));
+    return png + after_idat;
+}
+
+// A picture with long repeats (smooth rows, each a little different from the one above) and noise.
+RgbaImage repetitive_image() {
+    RgbaImage image(SIDE, SIDE);
+    std::mt19937 random(3);
+    for (uint32_t y = 0; y < SIDE; ++y) {
+        for (uint32_t x = 0; x < SIDE; ++x) {
+            const auto shade = static_cast<uint8_t>(x / 16 * 30 + (y % 4 == 0 ? random() % 4 : 0));
+            testing::set_pixel(image, x, y, {shade, static_cast<uint8_t>(255 - shade), 90, 255});
+        }
+    }
+    return image;
+}
+
+struct DamageCase {
+    const char* name;
+    std::string file;
+    // Rows that decode to the image's, the rest being transparent black. PARTIAL: some but not all,
+    // and the truncation counts the rows after them that never arrived (a row inflated from damaged
+    // data may lie between).
+    uint32_t intact_rows;
+    std::optional<Truncation> truncation;
+};
+
+constexpr uint32_t PARTIAL = UINT32_MAX;
+
+std::vector<DamageCase> damage_cases(const RgbaImage& image) {
+    const std::string rows = unfiltered_rows(image, SIDE);
+    const std::string stream = zlib_stream(rows);
+    const std::string iend = testing::png_chunk("IEND", "");
+    std::vector<DamageCase> cases;
+    cases.push_back({"one IDAT", png_with_stream(stream, stream.size()), SIDE, std::nullopt});
+    cases.push_back({"many small IDATs", png_with_stream(stream, 100), SIDE, std::nullopt});
+    cases.push_back({"an empty IDAT between the others",
+                     png_with_stream(stream.substr(0, 300), 300, testing::png_chunk("IDAT", "")) +
+                         png_with_stream(stream.substr(300), 1000).substr(33),
+                     SIDE, std::nullopt});
+    cases.push_back({"no IEND", png_with_stream(stream, 1000, ""), SIDE, std::nullopt});
+    cases.push_back({"bytes after IEND", png_with_stream(stream, 1000, iend + "trailing garbage"), SIDE, std::nullopt});
+    cases.push_back({"an ancillary chunk after the last IDAT",
+                     png_with_stream(stream, 1000, testing::png_chunk("tEXt", std::string("a\0b", 3)) + iend), SIDE,
+                     std::nullopt});
+    // The stream holds 40 rows: the first 40 decode, 88 never arrive.
+    cases.push_back({"data for fewer rows", png_with_stream(zlib_stream(rows.substr(0, 40 * 513)), 1000), 40,
+                     Truncation{88, false}});
+    cases.push_back({"data for one row more", png_with_stream(zlib_stream(unfiltered_rows(image, SIDE + 1)), 1000),
+                     SIDE, std::nullopt});
+    std::string bad_adler = stream;
+    bad_adler.back() = static_cast<char>(bad_adler.back() ^ 1);
+    // zlib reports the mismatch before libpng has the last row.
+    cases.push_back({"bad Adler-32", png_with_stream(bad_adler, 1000), SIDE - 1, Truncation{1, false}});
+    std::string bad_header = stream;
+    bad_header[1] = static_cast<char>(bad_header[1] ^ 1);  // the header check fails
+    cases.push_back({"bad zlib header", png_with_stream(bad_header, 1000), 0, Truncation{SIDE, false}});
+    std::string small_window = stream;  // claims a 256-byte window, but matches reach a row (513 bytes) back
+    small_window[0] = 0x08;
+    const int flags = small_window[1] & 0xC0;
+    small_window[1] = static_cast<char>(flags + (31 - (0x08 * 256 + flags) % 31) % 31);
+    cases.push_back({"zlib window too small", png_with_stream(small_window, 1000), PARTIAL, {}});
+    std::string corrupt_middle = stream;
+    for (size_t i = stream.size() / 2; i < stream.size() / 2 + 16; ++i) corrupt_middle[i] = '\xFF';
+    cases.push_back({"deflate data broken halfway", png_with_stream(corrupt_middle, 1000), PARTIAL, {}});
+    std::string last_crc = png_with_stream(stream, 1000);
+    last_crc[last_crc.size() - iend.size() - 1] ^= 1;
+    cases.push_back({"bad CRC on the last IDAT", last_crc, SIDE, std::nullopt});
+    std::string first_crc = png_with_stream(stream, 1000);
+    first_crc[33 + 12 + 1000 - 1] ^= 1;
+    cases.push_back({"bad CRC on the first IDAT", first_crc, PARTIAL, {}});
+    cases.push_back({"IDATs parted by another chunk",
+                     png_with_stream(stream.substr(0, 1000), 1000, testing::png_chunk("tEXt", std::string("a\0b", 3))) +
+                         png_with_stream(stream.substr(1000), 1000).substr(33),
+                     PARTIAL, {}});
+    return cases;
+}
+
+TEST(PngReader, DamagedOrMismatchedImageDataKeepsWhatDecodes) {
+    const RgbaImage image = repetitive_image();
+    for (const DamageCase& c : damage_cases(image)) {
+        SCOPED_TRACE(c.name);
+        const DecodedImage decoded = read_png(as_bytes(c.file));
+        ASSERT_EQ(decoded.rgba.width(), SIDE);
+        ASSERT_EQ(decoded.rgba.height(), SIDE);
+        uint32_t intact = 0;
+        while (intact < SIDE && std::memcmp(decoded.rgba.row(intact), image.row(intact), image.row_bytes()) == 0) ++intact;
+        uint32_t missing = SIDE - intact;
+        if (c.intact_rows == PARTIAL) {
+            EXPECT_GT(intact, 0u);
+            EXPECT_LT(intact, SIDE);
+            ASSERT_TRUE(decoded.truncation.has_value());
+            missing = decoded.truncation->missing_rows;
+            EXPECT_LE(missing, SIDE - intact);
+            EXPECT_GE(missing + 1, SIDE - intact);
+            EXPECT_FALSE(decoded.truncation->missing_detail);
+        } else {
+            EXPECT_EQ(intact, c.intact_rows);
+            EXPECT_EQ(decoded.truncation, c.truncation);
+        }
+        for (uint32_t y = SIDE - missing; y < SIDE; ++y) {
+            EXPECT_TRUE(is_transparent_black(decoded.rgba, y)) << "row " << y;
+        }
     }
 }
 

@@ -30,6 +30,8 @@ constexpr size_t MAX_ZLIB_WINDOW = size_t{1} << 15;
 constexpr size_t MAX_STORED_BLOCK_BYTES = 0xFFFF;
 // Deflate with a 32 KiB window, flagged as not compressed.
 constexpr std::array<uint8_t, 2> STORED_ZLIB_HEADER = {0x78, 0x01};
+// Rows fed are given back in steps of a few huge pages.
+constexpr size_t DISCARD_STEP_BYTES = size_t{8} << 20;
 constexpr std::array<uint8_t, 4> IDAT_TYPE = {'I', 'D', 'A', 'T'};
 
 using Decompressor = CHandle<libdeflate_decompressor, libdeflate_free_decompressor>;
@@ -87,11 +89,16 @@ struct Chunk {
     return (uint64_t{width} * channels * bit_depth + 7) / 8;
 }
 
-// The inflated size IHDR promises, or 0 when this file is not one for the one-go inflate.
-[[nodiscard]] uint64_t expected_rows_size(const Chunk& header) {
+struct ExpectedSizes {
+    uint64_t rows = 0;    // the inflated image data
+    uint64_t raster = 0;  // the RGBA raster libpng fills from it
+};
+
+// What IHDR promises, or nothing when this file is not one for the one-go inflate.
+[[nodiscard]] std::optional<ExpectedSizes> expected_sizes(const Chunk& header) {
     if (header.type != std::array<uint8_t, 4>{'I', 'H', 'D', 'R'} || header.data.size() != IHDR_BYTES ||
         !crc_matches(header)) {
-        return 0;
+        return std::nullopt;
     }
     const uint8_t* fields = header.data.data();
     const uint32_t width = read_be32(fields);
@@ -101,15 +108,16 @@ struct Chunk {
     const uint8_t interlace = fields[12];
     if (width == 0 || height == 0 || width > MAX_PNG_SIDE || height > MAX_PNG_SIDE || compression != 0 ||
         filter != 0 || interlace != 0) {
-        return 0;
+        return std::nullopt;
     }
     try {
         check_image_size(width, height);
     } catch (const std::exception&) {
-        return 0;  // the streaming reader says why
+        return std::nullopt;  // the streaming reader says why
     }
     const uint64_t row_bytes = row_bytes_of(width, fields[8], fields[9]);
-    return row_bytes == 0 ? 0 : height * (1 + row_bytes);
+    if (row_bytes == 0) return std::nullopt;
+    return ExpectedSizes{height * (1 + row_bytes), uint64_t{width} * height * 4};
 }
 
 // A zlib stream whose window covers every distance that `inflated_size` bytes allow, as zlib
@@ -128,8 +136,9 @@ std::optional<InflatedImageData> inflate_png_image_data(std::span<const uint8_t>
     }
     const std::optional<Chunk> header = chunk_at(file, SIGNATURE_BYTES);
     if (!header) return std::nullopt;
-    const uint64_t rows_size = expected_rows_size(*header);
-    if (rows_size == 0) return std::nullopt;
+    const std::optional<ExpectedSizes> sizes = expected_sizes(*header);
+    if (!sizes) return std::nullopt;
+    const uint64_t rows_size = sizes->rows;
 
     // The first run of IDAT chunks; what follows it goes to libpng as it stands.
     std::vector<std::span<const uint8_t>> pieces;
@@ -148,6 +157,9 @@ std::optional<InflatedImageData> inflate_png_image_data(std::span<const uint8_t>
         offset = chunk->end;
     }
     if (pieces.empty() || rows_size > compressed_size * MAX_DEFLATE_RATIO) return std::nullopt;
+    // The joined stream and the rows are held at once, before the raster and while the file is:
+    // together no more than the raster and one copy of the rows (only noisy 16-bit images exceed it).
+    if (pieces.size() > 1 && compressed_size > sizes->raster) return std::nullopt;
 
     try {
         // libdeflate takes the stream in one piece: the IDAT data joined, unless one chunk holds it all.
@@ -175,10 +187,11 @@ std::optional<InflatedImageData> inflate_png_image_data(std::span<const uint8_t>
     }
 }
 
-bool feed_as_stored_idat_chunks(std::span<const uint8_t> rows,
-                                const std::function<bool(std::span<const uint8_t>)>& feed) {
+bool feed_as_stored_idat_chunks(ByteBuffer& buffer, const std::function<bool(std::span<const uint8_t>)>& feed) {
+    const std::span<const uint8_t> rows = buffer.view();
     const uint32_t adler = libdeflate_adler32(1, rows.data(), rows.size());
     size_t at = 0;
+    size_t discarded = 0;  // rows given back so far
     do {
         // One chunk per stored block: its length, type, the zlib header in the first, the block header.
         const size_t block = std::min(MAX_STORED_BLOCK_BYTES, rows.size() - at);
@@ -208,6 +221,10 @@ bool feed_as_stored_idat_chunks(std::span<const uint8_t> rows,
 
         if (!feed(head_bytes) || !feed(data) || !feed({tail.data(), tail_end})) return false;
         at += block;
+        if (at - discarded >= DISCARD_STEP_BYTES) {
+            discard_large_buffer_front(buffer.data(), at);
+            discarded = at;
+        }
     } while (at < rows.size());
     return true;
 }

@@ -28,8 +28,9 @@ struct InflatedImageData {
 
 // Calls `feed` with consecutive pieces of IDAT chunks (correct lengths and CRCs) that hold `rows`
 // as one zlib stream of stored blocks with its Adler-32. Stops when `feed` returns false and then
-// returns false too.
-bool feed_as_stored_idat_chunks(std::span<const uint8_t> rows,
-                                const std::function<bool(std::span<const uint8_t>)>& feed);
+// returns false too. The rows are used up: `feed` must be done with each piece when it returns,
+// and the memory of rows fed is given back as it goes (discard_large_buffer_front), so that the
+// raster libpng fills meanwhile takes its place.
+bool feed_as_stored_idat_chunks(ByteBuffer& rows, const std::function<bool(std::span<const uint8_t>)>& feed);
 
 }  // namespace vitrell

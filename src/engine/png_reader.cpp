@@ -112,14 +112,14 @@ void check_chunk_crcs(png_structp png) { png_set_crc_action(png, PNG_CRC_DEFAULT
 
 // The file up to its first IDAT chunk, the inflated rows as stored blocks, then the rest of the file.
 bool process_with_inflated_rows(png_structp png, png_infop info, std::span<const uint8_t> file,
-                                const InflatedImageData& inflated) {
+                                InflatedImageData& inflated) {
     if (!guarded_process(png, info, file.first(inflated.idat_begin))) return false;
     // The IDAT chunks and their Adler-32 were checked before inflating, and the stored copy is
     // made with correct ones: libpng and zlib need not compute them again.
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_WARN_DISCARD);
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     const bool fed = feed_as_stored_idat_chunks(
-        inflated.rows.view(), [&](std::span<const uint8_t> piece) { return guarded_process(png, info, piece); });
+        inflated.rows, [&](std::span<const uint8_t> piece) { return guarded_process(png, info, piece); });
     check_chunk_crcs(png);
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_OFF);
     return fed && guarded_process(png, info, file.subspan(inflated.idat_end));
@@ -159,7 +159,7 @@ DecodedImage read_png(std::span<const uint8_t> file) {
     PngProgress progress;
     {
         PngReadStruct reader(&progress);
-        const std::optional<InflatedImageData> inflated = inflate_png_image_data(file);
+        std::optional<InflatedImageData> inflated = inflate_png_image_data(file);
         const bool complete = inflated ? process_with_inflated_rows(reader.png(), reader.info(), file, *inflated)
                                        : guarded_process(reader.png(), reader.info(), file);
         // libpng counts the passes on past the last one (the seventh) once every row is in.

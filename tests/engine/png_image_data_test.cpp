@@ -48,13 +48,16 @@ std::string inflated_with_zlib(const std::string& stream, size_t size) {
 
 TEST(PngImageData, StoredChunksCarryTheRowsAsOneZlibStream) {
     std::mt19937 random(5);
-    // Around the 65535-byte limit of a stored block, and several blocks.
-    for (size_t size : {size_t{1}, size_t{65535}, size_t{65536}, size_t{200000}}) {
+    // Around the 65535-byte limit of a stored block, several blocks, and enough for the rows fed
+    // to be given back on the way.
+    for (size_t size : {size_t{1}, size_t{65535}, size_t{65536}, size_t{200000}, size_t{20} << 20}) {
         SCOPED_TRACE(size);
         std::string rows(size, '\0');
         for (char& byte : rows) byte = static_cast<char>(random());
+        ByteBuffer buffer(size);
+        std::memcpy(buffer.data(), rows.data(), size);
         std::string chunks;
-        const bool fed = feed_as_stored_idat_chunks(as_bytes(rows), [&](std::span<const uint8_t> piece) {
+        const bool fed = feed_as_stored_idat_chunks(buffer, [&](std::span<const uint8_t> piece) {
             chunks.append(reinterpret_cast<const char*>(piece.data()), piece.size());
             return true;
         });
@@ -65,9 +68,10 @@ TEST(PngImageData, StoredChunksCarryTheRowsAsOneZlibStream) {
 }
 
 TEST(PngImageData, FeedingStopsWhenTheReaderRefuses) {
-    const std::string rows(300000, 'x');
+    ByteBuffer rows(300000);
+    std::memset(rows.data(), 'x', rows.size);
     int calls = 0;
-    EXPECT_FALSE(feed_as_stored_idat_chunks(as_bytes(rows), [&](std::span<const uint8_t>) { return ++calls < 4; }));
+    EXPECT_FALSE(feed_as_stored_idat_chunks(rows, [&](std::span<const uint8_t>) { return ++calls < 4; }));
     EXPECT_EQ(calls, 4);
 }
 
@@ -95,6 +99,10 @@ TEST(PngImageData, FilesTheStreamingReaderMustJudgeAreLeftToIt) {
     const std::string png = testing::make_png(image);
     std::string bad_ihdr_crc = png;
     bad_ihdr_crc[29] = static_cast<char>(bad_ihdr_crc[29] ^ 1);
+    testing::PngSpec noise{.width = 100, .height = 100, .bit_depth = 16};
+    std::mt19937 random(9);
+    for (int i = 0; i < 100 * 100 * 4; ++i) noise.samples.push_back(static_cast<uint16_t>(random()));
+    const std::string noise_16_bit_png = testing::make_png(noise);
     const std::string signature = png.substr(0, 8);
     const std::string after_ihdr = png.substr(33);
     const struct {
@@ -111,6 +119,8 @@ TEST(PngImageData, FilesTheStreamingReaderMustJudgeAreLeftToIt) {
         {"no IDAT", png.substr(0, 33) + testing::png_chunk("IEND", "")},
         {"cut inside the IDAT run", png.substr(0, png.size() - 20)},
         {"not a PNG", "GIF89a" + png},
+        // Joining the IDAT chunks of noise at 16 bits would take more than the raster.
+        {"16-bit noise in several IDATs", noise_16_bit_png},
     };
     ASSERT_TRUE(inflate_png_image_data(as_bytes(png)).has_value());
     for (const auto& c : cases) {

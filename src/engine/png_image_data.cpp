@@ -157,8 +157,9 @@ std::optional<InflatedImageData> inflate_png_image_data(std::span<const uint8_t>
         offset = chunk->end;
     }
     if (pieces.empty() || rows_size > compressed_size * MAX_DEFLATE_RATIO) return std::nullopt;
-    // The joined stream and the rows are held at once, before the raster and while the file is:
-    // together no more than the raster and one copy of the rows (only noisy 16-bit images exceed it).
+    // Joining holds the stream and the rows at once, besides the file and before libpng allocates
+    // the raster: a stream no larger than the raster keeps the peak within the raster plus one copy
+    // of the rows. Only noisy 16-bit images exceed it; they stay with the streaming reader.
     if (pieces.size() > 1 && compressed_size > sizes->raster) return std::nullopt;
 
     try {

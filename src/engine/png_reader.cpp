@@ -114,8 +114,8 @@ void check_chunk_crcs(png_structp png) { png_set_crc_action(png, PNG_CRC_DEFAULT
 bool process_with_inflated_rows(png_structp png, png_infop info, std::span<const uint8_t> file,
                                 InflatedImageData& inflated) {
     if (!guarded_process(png, info, file.first(inflated.idat_begin))) return false;
-    // The IDAT chunks and their Adler-32 were checked before inflating, and the stored copy is
-    // made with correct ones: libpng and zlib need not compute them again.
+    // The IDAT chunks' CRCs and the stream's Adler-32 were checked on inflating, and the stored
+    // copy carries correct ones of its own: libpng and zlib need not compute them again.
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_WARN_DISCARD);
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     const bool fed = feed_as_stored_idat_chunks(

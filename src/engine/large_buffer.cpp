@@ -36,4 +36,16 @@ LargeBuffer allocate_large_buffer(size_t size) {
     return LargeBuffer(static_cast<uint8_t*>(bytes));
 }
 
+void discard_large_buffer_front(uint8_t* bytes, size_t used_up) noexcept {
+#ifdef __linux__
+    // Whole huge pages only, so that none is split; pages given back before cost nothing again.
+    const auto begin = (reinterpret_cast<uintptr_t>(bytes) + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+    const auto end = (reinterpret_cast<uintptr_t>(bytes) + used_up) & ~(HUGE_PAGE_BYTES - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+    (void)bytes;
+    (void)used_up;
+#endif
+}
+
 }  // namespace vitrell

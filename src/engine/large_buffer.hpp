@@ -18,6 +18,11 @@ using LargeBuffer = std::unique_ptr<uint8_t[], LargeBufferRelease>;
 // Throws std::bad_alloc when the memory is not there.
 LargeBuffer allocate_large_buffer(size_t size);
 
+// Gives the whole huge pages among the first `used_up` bytes of a large buffer back to the system,
+// for data that has been read for the last time: what is left there afterwards is undefined. Only
+// where the system allows it (Linux); elsewhere the memory stays until the buffer is freed.
+void discard_large_buffer_front(uint8_t* bytes, size_t used_up) noexcept;
+
 // Room for bytes that are written before they are read, and how many of them are in use (all of
 // them unless the owner sets `size` lower).
 struct ByteBuffer {

@@ -2,6 +2,8 @@
 // the RGBA raster as soon as it is complete, so data that ends early (or turns bad) after the
 // header keeps every finished row, and the image says how much never arrived. libpng's
 // transformations expand every layout and depth to RGBA.
+// A non-interlaced file whose image data is intact has it inflated in one go beforehand
+// (png_image_data.hpp), and libpng gets the same file with that data stored uncompressed.
 // An interlaced file cut short shows its finished passes the way a progressive display does:
 // each received pixel also fills the block that later passes would refine; rows that no pass
 // reached stay transparent black.
@@ -19,6 +21,7 @@
 #include "engine/image_limits.hpp"
 #include "engine/image_readers.hpp"
 #include "engine/partial_rows.hpp"
+#include "engine/png_image_data.hpp"
 
 namespace vitrell {
 
@@ -98,10 +101,28 @@ void on_row(png_structp png, png_bytep new_row, png_uint_32 row_number, int) {
 void on_end(png_structp, png_infop) {}
 
 // The only function that setjmps; it owns nothing with a destructor.
-bool guarded_process(png_structp png, png_infop info, const uint8_t* data, size_t size) {
+bool guarded_process(png_structp png, png_infop info, std::span<const uint8_t> bytes) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_process_data(png, info, const_cast<png_bytep>(data), size);
+    png_process_data(png, info, const_cast<png_bytep>(bytes.data()), bytes.size());
     return true;
+}
+
+// A damaged ancillary chunk is dropped; only critical chunks must be intact.
+void check_chunk_crcs(png_structp png) { png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD); }
+
+// The file up to its first IDAT chunk, the inflated rows as stored blocks, then the rest of the file.
+bool process_with_inflated_rows(png_structp png, png_infop info, std::span<const uint8_t> file,
+                                InflatedImageData& inflated) {
+    if (!guarded_process(png, info, file.first(inflated.idat_begin))) return false;
+    // The IDAT chunks' CRCs and the stream's Adler-32 were checked on inflating, and the stored
+    // copy carries correct ones of its own: libpng and zlib need not compute them again.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_WARN_DISCARD);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    const bool fed = feed_as_stored_idat_chunks(
+        inflated.rows, [&](std::span<const uint8_t> piece) { return guarded_process(png, info, piece); });
+    check_chunk_crcs(png);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_OFF);
+    return fed && guarded_process(png, info, file.subspan(inflated.idat_end));
 }
 
 class PngReadStruct {
@@ -118,8 +139,7 @@ public:
         // The size limit is check_image_size's: libpng's default of a million pixels per side would
         // refuse valid wide images and answer absurd claims with its own, vaguer message.
         png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-        // A damaged ancillary chunk is dropped; only critical chunks must be intact.
-        png_set_crc_action(png_, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
+        check_chunk_crcs(png_);
     }
     ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
     PngReadStruct(const PngReadStruct&) = delete;
@@ -139,7 +159,9 @@ DecodedImage read_png(std::span<const uint8_t> file) {
     PngProgress progress;
     {
         PngReadStruct reader(&progress);
-        const bool complete = guarded_process(reader.png(), reader.info(), file.data(), file.size());
+        std::optional<InflatedImageData> inflated = inflate_png_image_data(file);
+        const bool complete = inflated ? process_with_inflated_rows(reader.png(), reader.info(), file, *inflated)
+                                       : guarded_process(reader.png(), reader.info(), file);
         // libpng counts the passes on past the last one (the seventh) once every row is in.
         progress.all_passes_done = png_get_current_pass_number(reader.png()) >= 7;
         if (!progress.decoded) {

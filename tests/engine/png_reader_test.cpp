@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "engine/image_readers.hpp"
+#include "png_damage_cases.hpp"
 #include "support/fixtures.hpp"
 
 namespace vitrell {
@@ -192,6 +195,81 @@ TEST(PngReader, HugeClaimedSizeIsRefusedBeforeAllocating) {
         read_png(as_bytes(testing::with_png_size(png, 100000, 100000)));
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("图像尺寸过大"), std::string::npos) << error.what();
+    }
+}
+
+// Every colour type and bit depth, on an image several rows high so that every row filter is used:
+// the non-interlaced file must decode to exactly what the interlaced file of the same samples does.
+TEST(PngReader, NonInterlacedRowsDecodeLikeTheirInterlacedTwin) {
+    constexpr uint32_t WIDTH = 37;
+    constexpr uint32_t HEIGHT = 23;
+    struct Layout {
+        PngColor color;
+        int bit_depth;
+        size_t channels;
+    };
+    const Layout layouts[] = {{PngColor::Grey, 1, 1},      {PngColor::Grey, 2, 1},      {PngColor::Grey, 4, 1},
+                              {PngColor::Grey, 8, 1},      {PngColor::Grey, 16, 1},     {PngColor::GreyAlpha, 8, 2},
+                              {PngColor::GreyAlpha, 16, 2}, {PngColor::Palette, 1, 1},   {PngColor::Palette, 2, 1},
+                              {PngColor::Palette, 4, 1},   {PngColor::Palette, 8, 1},   {PngColor::Rgb, 8, 3},
+                              {PngColor::Rgb, 16, 3},      {PngColor::Rgba, 8, 4},      {PngColor::Rgba, 16, 4}};
+    std::mt19937 random(7);
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE("colour " + std::to_string(static_cast<int>(layout.color)) + ", depth " +
+                     std::to_string(layout.bit_depth));
+        const uint32_t levels = layout.color == PngColor::Palette ? std::min(1u << layout.bit_depth, 200u)
+                                                                  : 1u << layout.bit_depth;
+        PngSpec recipe{.width = WIDTH, .height = HEIGHT, .color = layout.color, .bit_depth = layout.bit_depth};
+        for (size_t i = 0; i < size_t{WIDTH} * HEIGHT * layout.channels; ++i) {
+            // Smooth runs with noise, so that Sub, Up, Average and Paeth all win somewhere.
+            recipe.samples.push_back(static_cast<uint16_t>((i / 5 * 37 + (random() % 3)) % levels));
+        }
+        for (uint32_t i = 0; i < levels && layout.color == PngColor::Palette; ++i) {
+            recipe.palette.push_back({static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i),
+                                      static_cast<uint8_t>(i * 13), static_cast<uint8_t>(i % 3 == 0 ? i : 255)});
+        }
+        if (layout.color == PngColor::Grey || layout.color == PngColor::Rgb) {
+            recipe.transparent_key = {{recipe.samples[0], recipe.samples[1], recipe.samples[2]}};
+        }
+        const DecodedImage plain = read_png(as_bytes(testing::make_png(recipe)));
+        recipe.interlaced = true;
+        const DecodedImage interlaced = read_png(as_bytes(testing::make_png(recipe)));
+        EXPECT_EQ(plain.layout, interlaced.layout);
+        EXPECT_EQ(plain.truncation, std::nullopt);
+        ASSERT_EQ(plain.rgba.byte_size(), interlaced.rgba.byte_size());
+        EXPECT_EQ(0, std::memcmp(plain.rgba.data(), interlaced.rgba.data(), plain.rgba.byte_size()));
+    }
+}
+
+// ---- Files whose image data is damaged or does not match the header --------------------------
+
+TEST(PngReader, DamagedOrMismatchedImageDataKeepsWhatDecodes) {
+    using testing::PARTIAL;
+    using testing::SIDE;
+    const RgbaImage image = testing::repetitive_image();
+    for (const testing::DamageCase& c : testing::damage_cases(image)) {
+        SCOPED_TRACE(c.name);
+        const DecodedImage decoded = read_png(as_bytes(c.file));
+        ASSERT_EQ(decoded.rgba.width(), SIDE);
+        ASSERT_EQ(decoded.rgba.height(), SIDE);
+        uint32_t intact = 0;
+        while (intact < SIDE && std::memcmp(decoded.rgba.row(intact), image.row(intact), image.row_bytes()) == 0) ++intact;
+        uint32_t missing = SIDE - intact;
+        if (c.intact_rows == PARTIAL) {
+            EXPECT_GT(intact, 0u);
+            EXPECT_LT(intact, SIDE);
+            ASSERT_TRUE(decoded.truncation.has_value());
+            missing = decoded.truncation->missing_rows;
+            EXPECT_LE(missing, SIDE - intact);
+            EXPECT_GE(missing + 1, SIDE - intact);
+            EXPECT_FALSE(decoded.truncation->missing_detail);
+        } else {
+            EXPECT_EQ(intact, c.intact_rows);
+            EXPECT_EQ(decoded.truncation, c.truncation);
+        }
+        for (uint32_t y = SIDE - missing; y < SIDE; ++y) {
+            EXPECT_TRUE(is_transparent_black(decoded.rgba, y)) << "row " << y;
+        }
     }
 }
 

@@ -77,11 +77,11 @@ RgbaImage& scene_image(Scene scene, uint32_t side) {
 }
 
 uint32_t side_for_megapixels(int64_t megapixels) {
-    return static_cast<uint32_t>(std::lround(std::sqrt(megapixels * 1e6)));
+    return static_cast<uint32_t>(std::lround(std::sqrt(static_cast<double>(megapixels) * 1e6)));
 }
 
 void set_rate(benchmark::State& state, const RgbaImage& image) {
-    const double megapixels = image.pixel_count() / 1e6;
+    const double megapixels = static_cast<double>(image.pixel_count()) / 1e6;
     state.counters["MP/s"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 

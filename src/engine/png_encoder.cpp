@@ -1,12 +1,18 @@
 // Rows are filtered in bands of whole rows, on whichever core is free. The filtered stream then
-// goes one of two ways:
-// - Detailed content (photographs): each band is deflated on its own by libdeflate's near-optimal
-//   parser, again in parallel, and the bands' streams are joined into the one zlib stream that PNG
-//   requires. A band starts without the previous band's history, which costs a few hundred bytes;
-//   the parser gains several percent over zlib's lazy matching, at a fraction of its time.
-// - Nearly flat content (clip art, icons, flat backgrounds): zlib at level 9 with the settings
-//   libpng uses, which on such data is both fast and at least as small as the near-optimal parser.
-// Band sizes and the choice depend on the image alone, so the output does too.
+// goes one of these ways:
+// - Large detailed images (photographs): rows filtered for the least entropy, each band deflated
+//   on its own, again in parallel, and the bands' streams joined into the one zlib stream that PNG
+//   requires. A band is deflated by libdeflate's lazy level 9, or, when a sample of it shows grain
+//   (where runs are the only repeats worth coding and short distant matches cost more than they
+//   save), by zlib's run-length matching. Rows chosen by entropy deflate a few percent smaller than libpng's choice,
+//   which lets this lazy level stay below zlib's level 9 on libpng's rows at a fraction of the CPU.
+//   A band starts without the previous band's history, which costs a few hundred bytes.
+// - Small detailed images: libpng's rows, each band by libdeflate's near-optimal parser. They are
+//   cheap at any level, and on drawn content (logos, screenshots) only this parser stays below
+//   zlib's level 9.
+// - Nearly flat content (clip art, icons, flat backgrounds): libpng's rows and zlib at level 9 with
+//   libpng's settings, which on such data is both fast and at least as small as the others.
+// Band sizes and every choice depend on the image alone, so the output does too.
 
 #include "engine/png_encoder.hpp"
 
@@ -22,6 +28,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "engine/byte_entropy.hpp"
 #include "engine/c_handles.hpp"
 #include "engine/deflate_join.hpp"
 #include "engine/large_buffer.hpp"
@@ -34,7 +41,16 @@ namespace {
 
 // libdeflate's lowest near-optimal level: smaller than zlib's level 9 on the same filtered rows of
 // detailed content, and several times cheaper than its levels 11 and 12.
-constexpr int DEFLATE_LEVEL = 10;
+constexpr int NEAR_OPTIMAL_LEVEL = 10;
+// libdeflate's highest lazy level, about half the CPU of the near-optimal one; on rows filtered for
+// the least entropy still below zlib's level 9 on libpng's rows, on photographs.
+constexpr int LAZY_LEVEL = 9;
+// Images with at most this many filtered bytes (about 2 megapixels) take the near-optimal parser.
+constexpr size_t SMALL_IMAGE_BYTES = size_t{8} << 20;
+// A band is grain when zlib's run-length matching brings a sample of it this far below its order-0
+// entropy: matches then only pay as runs. Photographs stay above it, grain and noise fall below.
+constexpr double GRAIN_RATIO = 0.95;
+constexpr size_t GRAIN_SAMPLE_BYTES = size_t{256} << 10;
 // Filtered bytes per band: enough bands for the cores of one machine on a large photo, few enough
 // that the history lost at each band start stays negligible.
 constexpr size_t BAND_TARGET_BYTES = size_t{2} << 20;
@@ -72,7 +88,17 @@ struct FilteredImage {
     std::vector<Band> bands;
 };
 
-FilteredImage filter_in_bands(const RgbaImage& image) {
+void filter_bands(const RgbaImage& image, RowFilterRule rule, FilteredImage& filtered) {
+    const size_t row_size = filtered_row_bytes(image);
+    run_tasks_in_parallel(filtered.bands.size(), usable_core_count(), [&](size_t i) {
+        const Band& band = filtered.bands[i];
+        const auto first = static_cast<uint32_t>(band.offset / row_size);
+        const auto end = static_cast<uint32_t>((band.offset + band.size) / row_size);
+        filter_png_rows(image, first, end, filtered.bytes.data() + band.offset, rule);
+    });
+}
+
+FilteredImage filter_in_bands(const RgbaImage& image, RowFilterRule rule) {
     const size_t row_size = filtered_row_bytes(image);
     const uint32_t rows_per_band =
         static_cast<uint32_t>(std::clamp<size_t>(BAND_TARGET_BYTES / row_size, 1, image.height()));
@@ -81,52 +107,24 @@ FilteredImage filter_in_bands(const RgbaImage& image) {
         const uint32_t rows = std::min(rows_per_band, image.height() - first);
         filtered.bands.push_back({first * row_size, rows * row_size});
     }
-    run_tasks_in_parallel(filtered.bands.size(), usable_core_count(), [&](size_t i) {
-        const auto first = static_cast<uint32_t>(i * rows_per_band);
-        const uint32_t end = first + static_cast<uint32_t>(filtered.bands[i].size / row_size);
-        filter_png_rows(image, first, end, filtered.bytes.data() + filtered.bands[i].offset);
-    });
+    filter_bands(image, rule, filtered);
     return filtered;
 }
 
-std::vector<uint8_t> deflate_band(std::span<const uint8_t> data, bool last) {
-    const Compressor compressor(libdeflate_alloc_compressor(DEFLATE_LEVEL));
+std::vector<uint8_t> libdeflate_raw(std::span<const uint8_t> data, int level) {
+    const Compressor compressor(libdeflate_alloc_compressor(level));
     if (!compressor) throw std::bad_alloc();
     const ByteBuffer room(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
     const size_t size = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), room.data(), room.size);
     if (size == 0) throw std::runtime_error("PNG 数据无法压缩");
-    std::vector<uint8_t> stream(room.data(), room.data() + size);
-    if (!last) make_deflate_stream_continue(stream, data.size());
-    return stream;
-}
-
-std::array<uint8_t, 4> big_endian(uint32_t value) {
-    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value)};
-}
-
-StreamPieces near_optimal_stream(const FilteredImage& filtered) {
-    const size_t count = filtered.bands.size();
-    StreamPieces pieces(count + 2);
-    pieces.front().assign(ZLIB_HEADER.begin(), ZLIB_HEADER.end());
-    std::vector<uint32_t> adlers(count);
-    run_tasks_in_parallel(count, usable_core_count(), [&](size_t i) {
-        const std::span<const uint8_t> data(filtered.bytes.data() + filtered.bands[i].offset, filtered.bands[i].size);
-        adlers[i] = libdeflate_adler32(1, data.data(), data.size());
-        pieces[i + 1] = deflate_band(data, i + 1 == count);
-    });
-    uint32_t adler = 1;
-    for (size_t i = 0; i < count; ++i) adler = adler32_of_joined(adler, adlers[i], filtered.bands[i].size);
-    const std::array<uint8_t, 4> trailer = big_endian(adler);
-    pieces.back().assign(trailer.begin(), trailer.end());
-    return pieces;
+    return {room.data(), room.data() + size};
 }
 
 class Deflater {
 public:
-    Deflater() {
-        // libpng's own settings for filtered image data.
-        const int status = deflateInit2(&stream_, 9, Z_DEFLATED, MAX_WBITS, 8, Z_FILTERED);
+    // windowBits as zlib takes them: positive for a zlib stream, negative for raw deflate.
+    Deflater(int window_bits, int strategy) {
+        const int status = deflateInit2(&stream_, 9, Z_DEFLATED, window_bits, 8, strategy);
         if (status == Z_MEM_ERROR) throw std::bad_alloc();
         if (status != Z_OK) throw std::runtime_error("zlib 压缩器无法创建");
     }
@@ -143,14 +141,14 @@ private:
 // length in 32 bits on Windows, where a large image's rows exceed that.
 [[nodiscard]] size_t deflate_bound(size_t n) { return n + (n >> 12) + (n >> 14) + (n >> 25) + 13; }
 
-StreamPieces zlib_stream(const ByteBuffer& filtered) {
-    Deflater deflater;
+std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data, int window_bits, int strategy) {
+    Deflater deflater(window_bits, strategy);
     z_stream& z = deflater.get();
-    const ByteBuffer room(deflate_bound(filtered.size));
+    const ByteBuffer room(deflate_bound(data.size()));
     // Fed in slices, as zlib counts input and output room in 32 bits.
     constexpr size_t SLICE = size_t{1} << 30;
-    const uint8_t* in = filtered.data();
-    size_t in_left = filtered.size;
+    const uint8_t* in = data.data();
+    size_t in_left = data.size();
     size_t out_used = 0;
     for (;;) {
         const size_t in_slice = std::min(in_left, SLICE);
@@ -170,7 +168,54 @@ StreamPieces zlib_stream(const ByteBuffer& filtered) {
             throw std::runtime_error("PNG 数据无法压缩");
         }
     }
-    return {std::vector<uint8_t>(room.data(), room.data() + out_used)};
+    return {room.data(), room.data() + out_used};
+}
+
+// Raw deflate of one band with zlib's run-length matching (distance one only).
+std::vector<uint8_t> run_length_raw(std::span<const uint8_t> data) { return zlib_compress(data, -MAX_WBITS, Z_RLE); }
+
+// Grain: run-length matching on a sample beats the sample's order-0 entropy clearly, so the
+// sample's repeats are runs; matches further back would cost more than they save.
+[[nodiscard]] bool looks_like_grain(std::span<const uint8_t> band) {
+    const std::span<const uint8_t> sample = band.first(std::min(band.size(), GRAIN_SAMPLE_BYTES));
+    const double entropy_bytes = ByteEntropy().bits(sample.data(), sample.size()) / 8;
+    return static_cast<double>(run_length_raw(sample).size()) < GRAIN_RATIO * entropy_bytes;
+}
+
+std::vector<uint8_t> lazy_or_run_length_raw(std::span<const uint8_t> band) {
+    return looks_like_grain(band) ? run_length_raw(band) : libdeflate_raw(band, LAZY_LEVEL);
+}
+
+std::vector<uint8_t> near_optimal_raw(std::span<const uint8_t> band) { return libdeflate_raw(band, NEAR_OPTIMAL_LEVEL); }
+
+std::array<uint8_t, 4> big_endian(uint32_t value) {
+    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(value)};
+}
+
+// Each band deflated on its own by `deflate_raw`, in parallel, and joined into one zlib stream.
+template <typename RawDeflate>
+StreamPieces banded_stream(const FilteredImage& filtered, RawDeflate deflate_raw) {
+    const size_t count = filtered.bands.size();
+    StreamPieces pieces(count + 2);
+    pieces.front().assign(ZLIB_HEADER.begin(), ZLIB_HEADER.end());
+    std::vector<uint32_t> adlers(count);
+    run_tasks_in_parallel(count, usable_core_count(), [&](size_t i) {
+        const std::span<const uint8_t> data(filtered.bytes.data() + filtered.bands[i].offset, filtered.bands[i].size);
+        adlers[i] = libdeflate_adler32(1, data.data(), data.size());
+        pieces[i + 1] = deflate_raw(data);
+        if (i + 1 < count) make_deflate_stream_continue(pieces[i + 1], data.size());
+    });
+    uint32_t adler = 1;
+    for (size_t i = 0; i < count; ++i) adler = adler32_of_joined(adler, adlers[i], filtered.bands[i].size);
+    const std::array<uint8_t, 4> trailer = big_endian(adler);
+    pieces.back().assign(trailer.begin(), trailer.end());
+    return pieces;
+}
+
+// zlib at level 9 with libpng's own settings for filtered image data.
+StreamPieces zlib_stream(const ByteBuffer& filtered) {
+    return {zlib_compress({filtered.data(), filtered.size}, MAX_WBITS, Z_FILTERED)};
 }
 
 size_t total_size(const StreamPieces& pieces) {
@@ -197,14 +242,33 @@ bool looks_nearly_flat(const ByteBuffer& filtered) {
     return compressed * FLAT_RATIO < sampled;
 }
 
-StreamPieces smallest_stream(const FilteredImage& filtered) {
+StreamPieces small_image_stream(const RgbaImage& image) {
+    const FilteredImage filtered = filter_in_bands(image, RowFilterRule::SmallestSum);
     if (looks_nearly_flat(filtered.bytes)) return zlib_stream(filtered.bytes);
-    StreamPieces stream = near_optimal_stream(filtered);
+    StreamPieces stream = banded_stream(filtered, near_optimal_raw);
     if (filtered.bytes.size <= CHEAP_FOR_ZLIB_BYTES || total_size(stream) * FLAT_RATIO < filtered.bytes.size) {
         StreamPieces zlib = zlib_stream(filtered.bytes);
         if (total_size(zlib) < total_size(stream)) return zlib;
     }
     return stream;
+}
+
+StreamPieces large_image_stream(const RgbaImage& image) {
+    FilteredImage filtered = filter_in_bands(image, RowFilterRule::LeastEntropy);
+    StreamPieces stream;
+    if (!looks_nearly_flat(filtered.bytes)) {
+        stream = banded_stream(filtered, lazy_or_run_length_raw);
+        if (total_size(stream) * FLAT_RATIO >= filtered.bytes.size) return stream;
+    }
+    // Nearly flat after all: libpng's rows, in place of the others, and zlib as libpng uses it.
+    filter_bands(image, RowFilterRule::SmallestSum, filtered);
+    StreamPieces zlib = zlib_stream(filtered.bytes);
+    return stream.empty() || total_size(zlib) < total_size(stream) ? zlib : stream;
+}
+
+StreamPieces smallest_stream(const RgbaImage& image) {
+    if (filtered_row_bytes(image) * image.height() <= SMALL_IMAGE_BYTES) return small_image_stream(image);
+    return large_image_stream(image);
 }
 
 void append_u32(std::vector<uint8_t>& out, uint32_t value) {
@@ -273,11 +337,8 @@ std::vector<uint8_t> encode_png(const RgbaImage& image) {
     if (image.width() > MAX_PNG_SIDE || image.height() > MAX_PNG_SIDE) {
         throw std::runtime_error("图像尺寸超出 PNG 的上限");
     }
-    StreamPieces stream;
-    {
-        const FilteredImage filtered = filter_in_bands(image);
-        stream = smallest_stream(filtered);
-    }  // the filtered rows go before the file is put together, to keep the peak low
+    // The filtered rows go before the file is put together, to keep the peak low.
+    StreamPieces stream = smallest_stream(image);
 
     std::vector<uint8_t> out(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end());
     const size_t stream_size = total_size(stream);

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/byte_entropy.hpp"
+
 namespace vitrell {
 
 namespace {
@@ -64,25 +66,51 @@ uint64_t apply(FilterType type, const uint8_t* row, const uint8_t* up, uint8_t* 
     return limit;
 }
 
+// The best so far lives in `out`; a strictly better candidate replaces it.
+void filter_by_smallest_sum(const uint8_t* row, const uint8_t* up, uint8_t* out, uint8_t* candidate, size_t n) {
+    uint64_t best = apply(NONE, row, up, out + 1, n, std::numeric_limits<uint64_t>::max());
+    out[0] = NONE;
+    for (const FilterType type : {SUB, UP, AVERAGE, PAETH}) {
+        const uint64_t sum = apply(type, row, up, candidate, n, best);
+        if (sum < best) {
+            best = sum;
+            out[0] = type;
+            std::memcpy(out + 1, candidate, n);
+        }
+    }
+}
+
+void filter_by_least_entropy(const uint8_t* row, const uint8_t* up, uint8_t* out, uint8_t* candidate, size_t n,
+                             ByteEntropy& entropy) {
+    constexpr uint64_t NO_LIMIT = std::numeric_limits<uint64_t>::max();
+    apply(NONE, row, up, out + 1, n, NO_LIMIT);
+    double best = entropy.relative_bits(out + 1, n);
+    out[0] = NONE;
+    for (const FilterType type : {SUB, UP, AVERAGE, PAETH}) {
+        apply(type, row, up, candidate, n, NO_LIMIT);
+        const double bits = entropy.relative_bits(candidate, n);
+        if (bits < best) {
+            best = bits;
+            out[0] = type;
+            std::memcpy(out + 1, candidate, n);
+        }
+    }
+}
+
 }  // namespace
 
-void filter_png_rows(const RgbaImage& image, uint32_t first_row, uint32_t end_row, uint8_t* out) {
+void filter_png_rows(const RgbaImage& image, uint32_t first_row, uint32_t end_row, uint8_t* out, RowFilterRule rule) {
     const size_t n = image.row_bytes();
     const std::vector<uint8_t> zero_row(first_row == 0 ? n : 0, 0);
     std::vector<uint8_t> candidate(n);
+    ByteEntropy entropy;
     for (uint32_t y = first_row; y < end_row; ++y, out += n + 1) {
         const uint8_t* row = image.row(y);
         const uint8_t* up = y == 0 ? zero_row.data() : image.row(y - 1);
-        // The best so far lives in `out`; a strictly lighter candidate replaces it.
-        uint64_t best = apply(NONE, row, up, out + 1, n, std::numeric_limits<uint64_t>::max());
-        out[0] = NONE;
-        for (const FilterType type : {SUB, UP, AVERAGE, PAETH}) {
-            const uint64_t sum = apply(type, row, up, candidate.data(), n, best);
-            if (sum < best) {
-                best = sum;
-                out[0] = type;
-                std::memcpy(out + 1, candidate.data(), n);
-            }
+        if (rule == RowFilterRule::SmallestSum) {
+            filter_by_smallest_sum(row, up, out, candidate.data(), n);
+        } else {
+            filter_by_least_entropy(row, up, out, candidate.data(), n, entropy);
         }
     }
 }

@@ -9,9 +9,11 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baseline_png_encoder.hpp"
+#include "engine/png_row_filter.hpp"
 #include "readback.hpp"
 
 #ifdef __linux__
@@ -145,6 +147,45 @@ TEST(PngEncoder, DecodesToTheSamePixelsAndIsNoLargerThanLibpngAtLevelNine) {
     }
 }
 
+// Images of more than 8 MiB of rows take the fast path: rows filtered for the least entropy, bands
+// deflated at libdeflate's lazy level 9 or by zlib's run-length matching where they are grain;
+// nearly flat ones still get libpng's rows and zlib. Each content sends bands down one of the ways.
+TEST(PngEncoder, LargeImagesDecodeToTheSamePixelsWithRowsFilteredByTheirContent) {
+    constexpr uint32_t WIDTH = 1600;
+    constexpr uint32_t HEIGHT = 1400;
+    struct LargeCase {
+        const char* name;
+        Painter paint;
+        RowFilterRule rows;
+    };
+    const std::vector<LargeCase> cases = {
+        {"smooth", gradient, RowFilterRule::LeastEntropy},
+        {"grainy_cut_out", cut_out(WIDTH, HEIGHT), RowFilterRule::LeastEntropy},
+        {"noise", noise(true), RowFilterRule::LeastEntropy},
+        // Runs between stretches of grain: the run-length way.
+        {"grain_between_flat_margins",
+         [grain = noise(true)](uint32_t x, uint32_t y, uint8_t* p) {
+             if (x < WIDTH / 5 || x >= WIDTH * 4 / 5) {
+                 flat(x, y, p);
+             } else {
+                 grain(x, y, p);
+             }
+         },
+         RowFilterRule::LeastEntropy},
+        {"flat", flat, RowFilterRule::SmallestSum},
+    };
+    for (const LargeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RgbaImage image = painted(WIDTH, HEIGHT, c.paint);
+        const std::vector<uint8_t> file = encode_png(image);
+        EXPECT_TRUE(same_pixels(decode_png(file), image));
+
+        std::vector<uint8_t> rows(filtered_row_bytes(image) * HEIGHT);
+        filter_png_rows(image, 0, HEIGHT, rows.data(), c.rows);
+        EXPECT_EQ(inflated_idat(file), rows);
+    }
+}
+
 #ifdef __linux__
 // Runs `work` with this thread (and so every thread it starts) limited to one core.
 template <class Work>
@@ -166,10 +207,14 @@ auto on_one_core(Work work) {
 }
 
 TEST(PngEncoder, OutputDoesNotDependOnHowManyCoresHelped) {
-    const RgbaImage image = painted(700, 900, cut_out(700, 900));
-    const std::vector<uint8_t> all_cores = encode_png(image);
-    EXPECT_EQ(on_one_core([&] { return encode_png(image); }), all_cores);
-    EXPECT_EQ(encode_png(image), all_cores);
+    // One image for the near-optimal path, one large enough for the fast one.
+    for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{700, 900}, {1600, 1400}}) {
+        SCOPED_TRACE(width);
+        const RgbaImage image = painted(width, height, cut_out(width, height));
+        const std::vector<uint8_t> all_cores = encode_png(image);
+        EXPECT_EQ(on_one_core([&] { return encode_png(image); }), all_cores);
+        EXPECT_EQ(encode_png(image), all_cores);
+    }
 }
 #endif
 

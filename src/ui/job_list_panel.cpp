@@ -77,8 +77,8 @@ void JobListPanel::build_list(const std::string& panel) {
     show_count();
 
     // The Delete key does what "移除选中" does.
-    interp_.call({"bind", list_, "<Key-Delete>",
-                  "+" + commands_.add("remove_selected_key", [this] { remove_selected(); })});
+    const std::string remove_by_key = commands_.add("remove_selected_key", [this] { remove_selected(); });
+    interp_.call({"bind", list_, "<Key-Delete>", "+" + remove_by_key});
 }
 
 void JobListPanel::build_output(const std::string& panel) {

@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
         const auto rows_per_band =
             static_cast<uint32_t>(std::clamp<size_t>(BAND_TARGET_BYTES / row_size, 1, image.height()));
         std::vector<uint8_t> filtered(row_size * image.height());
-        for (const RowFilterRule rule : {RowFilterRule::SmallestSum, RowFilterRule::LeastEntropy}) {
-            const char* rule_name = rule == RowFilterRule::SmallestSum ? "sum" : "entropy";
+        for (const RowFilterRule rule : {RowFilterRule::smallest_sum, RowFilterRule::least_entropy}) {
+            const char* rule_name = rule == RowFilterRule::smallest_sum ? "sum" : "entropy";
             start = thread_cpu();
             filter_png_rows(image, 0, image.height(), filtered.data(), rule);
             std::cout << name << "\tfilter\t" << rule_name << "\t-\t" << filtered.size() << "\t-\t0\t"
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
                 };
                 line("entropy0", {static_cast<size_t>(entropy_bytes(data, size)), 0});
                 for (const int level : LEVELS) {
-                    if (rule == RowFilterRule::SmallestSum && level < 8) continue;
+                    if (rule == RowFilterRule::smallest_sum && level < 8) continue;
                     line("ld" + std::to_string(level), libdeflate_size(data, size, level));
                 }
                 line("zrle", zlib_size(data, size, 9, Z_RLE));

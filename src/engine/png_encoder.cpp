@@ -243,7 +243,7 @@ bool looks_nearly_flat(const ByteBuffer& filtered) {
 }
 
 StreamPieces small_image_stream(const RgbaImage& image) {
-    const FilteredImage filtered = filter_in_bands(image, RowFilterRule::SmallestSum);
+    const FilteredImage filtered = filter_in_bands(image, RowFilterRule::smallest_sum);
     if (looks_nearly_flat(filtered.bytes)) return zlib_stream(filtered.bytes);
     StreamPieces stream = banded_stream(filtered, near_optimal_raw);
     if (filtered.bytes.size <= CHEAP_FOR_ZLIB_BYTES || total_size(stream) * FLAT_RATIO < filtered.bytes.size) {
@@ -254,14 +254,14 @@ StreamPieces small_image_stream(const RgbaImage& image) {
 }
 
 StreamPieces large_image_stream(const RgbaImage& image) {
-    FilteredImage filtered = filter_in_bands(image, RowFilterRule::LeastEntropy);
+    FilteredImage filtered = filter_in_bands(image, RowFilterRule::least_entropy);
     StreamPieces stream;
     if (!looks_nearly_flat(filtered.bytes)) {
         stream = banded_stream(filtered, lazy_or_run_length_raw);
         if (total_size(stream) * FLAT_RATIO >= filtered.bytes.size) return stream;
     }
     // Nearly flat after all: libpng's rows, in place of the others, and zlib as libpng uses it.
-    filter_bands(image, RowFilterRule::SmallestSum, filtered);
+    filter_bands(image, RowFilterRule::smallest_sum, filtered);
     StreamPieces zlib = zlib_stream(filtered.bytes);
     return stream.empty() || total_size(zlib) < total_size(stream) ? zlib : stream;
 }

@@ -107,7 +107,7 @@ void filter_png_rows(const RgbaImage& image, uint32_t first_row, uint32_t end_ro
     for (uint32_t y = first_row; y < end_row; ++y, out += n + 1) {
         const uint8_t* row = image.row(y);
         const uint8_t* up = y == 0 ? zero_row.data() : image.row(y - 1);
-        if (rule == RowFilterRule::SmallestSum) {
+        if (rule == RowFilterRule::smallest_sum) {
             filter_by_smallest_sum(row, up, out, candidate.data(), n);
         } else {
             filter_by_least_entropy(row, up, out, candidate.data(), n, entropy);

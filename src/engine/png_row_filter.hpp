@@ -11,11 +11,11 @@ namespace vitrell {
 enum class RowFilterRule {
     // The smallest sum of absolute (signed) byte values: libpng's own adaptive choice, so the
     // filtered stream matches what libpng would compress.
-    SmallestSum,
+    smallest_sum,
     // The fewest bits by each row's own byte statistics (order-0 entropy). Costs a histogram per
     // candidate; on photographs the stream then deflates a few percent smaller than with the
     // smallest sum, which lets a faster deflate level still beat zlib on libpng's rows.
-    LeastEntropy,
+    least_entropy,
 };
 
 // Bytes of one filtered row: the filter-type byte, then the row's filtered bytes.

@@ -159,9 +159,9 @@ TEST(PngEncoder, LargeImagesDecodeToTheSamePixelsWithRowsFilteredByTheirContent)
         RowFilterRule rows;
     };
     const std::vector<LargeCase> cases = {
-        {"smooth", gradient, RowFilterRule::LeastEntropy},
-        {"grainy_cut_out", cut_out(WIDTH, HEIGHT), RowFilterRule::LeastEntropy},
-        {"noise", noise(true), RowFilterRule::LeastEntropy},
+        {"smooth", gradient, RowFilterRule::least_entropy},
+        {"grainy_cut_out", cut_out(WIDTH, HEIGHT), RowFilterRule::least_entropy},
+        {"noise", noise(true), RowFilterRule::least_entropy},
         // Runs between stretches of grain: the run-length way.
         {"grain_between_flat_margins",
          [grain = noise(true)](uint32_t x, uint32_t y, uint8_t* p) {
@@ -171,8 +171,8 @@ TEST(PngEncoder, LargeImagesDecodeToTheSamePixelsWithRowsFilteredByTheirContent)
                  grain(x, y, p);
              }
          },
-         RowFilterRule::LeastEntropy},
-        {"flat", flat, RowFilterRule::SmallestSum},
+         RowFilterRule::least_entropy},
+        {"flat", flat, RowFilterRule::smallest_sum},
     };
     for (const LargeCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,10 +38,10 @@ TEST(PngRowFilter, TheRulesPickDifferentFiltersWhereSumAndEntropyDisagree) {
     const RgbaImage image = ramp_over_noise(200);
     const size_t row = filtered_row_bytes(image);
 
-    const std::vector<uint8_t> by_sum = filtered(image, RowFilterRule::SmallestSum);
+    const std::vector<uint8_t> by_sum = filtered(image, RowFilterRule::smallest_sum);
     EXPECT_EQ(by_sum[row], UP);
 
-    const std::vector<uint8_t> by_entropy = filtered(image, RowFilterRule::LeastEntropy);
+    const std::vector<uint8_t> by_entropy = filtered(image, RowFilterRule::least_entropy);
     ASSERT_EQ(by_entropy[row], SUB);
     for (size_t i = 4; i < image.row_bytes(); ++i) ASSERT_EQ(by_entropy[row + 1 + i], 60) << "byte " << i;
 }
@@ -50,7 +50,7 @@ TEST(PngRowFilter, TiesGoToTheLowerFilterTypeUnderEitherRule) {
     // Transparent black throughout: every filter leaves zeros, so each one ties with None.
     RgbaImage image(37, 5);
     for (uint32_t y = 0; y < image.height(); ++y) std::fill_n(image.row(y), image.row_bytes(), uint8_t{0});
-    for (const RowFilterRule rule : {RowFilterRule::SmallestSum, RowFilterRule::LeastEntropy}) {
+    for (const RowFilterRule rule : {RowFilterRule::smallest_sum, RowFilterRule::least_entropy}) {
         const std::vector<uint8_t> out = filtered(image, rule);
         for (uint32_t y = 0; y < image.height(); ++y) EXPECT_EQ(out[y * filtered_row_bytes(image)], NONE) << "row " << y;
     }
@@ -63,7 +63,7 @@ TEST(PngRowFilter, RowRangesFilterTheSameAsTheWholeImage) {
         for (size_t i = 0; i < image.row_bytes(); ++i) image.row(y)[i] = static_cast<uint8_t>(y * 7 + i + random() % 5);
     }
     const size_t row = filtered_row_bytes(image);
-    for (const RowFilterRule rule : {RowFilterRule::SmallestSum, RowFilterRule::LeastEntropy}) {
+    for (const RowFilterRule rule : {RowFilterRule::smallest_sum, RowFilterRule::least_entropy}) {
         const std::vector<uint8_t> whole = filtered(image, rule);
         std::vector<uint8_t> pieces(whole.size());
         for (const auto& [first, end] : {std::pair<uint32_t, uint32_t>{0, 1}, {1, 10}, {10, 23}}) {

@@ -62,7 +62,8 @@ TEST_F(OptionControlsTest, OneClickOnTextOrArrowOpensEitherList) {
         const int width = std::stoi(eval({"winfo", "width", cb}));
         for (int x : {5, width - 5}) {
             click(cb, x);
-            EXPECT_TRUE(list_shown(cb)) << cb << " at x=" << x;
+            // A busy Wine maps the list's window a moment after Tk asked for it.
+            EXPECT_TRUE(pump_until([&] { return list_shown(cb); })) << cb << " at x=" << x;
             close_list(cb);
         }
     }

@@ -73,7 +73,7 @@ void PreviewRenderer::open(const fs::path& source, const ProcessOptions& options
     source_.reset();
     result_.reset();
     error_.clear();
-    stage_ = PreviewStage::Loading;
+    stage_ = PreviewStage::loading;
     worker_.submit([this, source, generation, quick_pixels = quick_pixels_](std::stop_token) -> LatestJobWorker::Completion {
         std::shared_ptr<Source> loaded;
         std::exception_ptr failure;
@@ -101,7 +101,7 @@ void PreviewRenderer::set_options(const ProcessOptions& options) {
 }
 
 void PreviewRenderer::fail(std::string message) {
-    stage_ = PreviewStage::Failed;
+    stage_ = PreviewStage::failed;
     error_ = std::move(message);
     result_.reset();
     transparent_share_ = 0.0;
@@ -118,7 +118,7 @@ void PreviewRenderer::compute() {
         return fail(failure_text(std::current_exception()));
     }
     transparent_share_ = vitrell::transparent_share(*result_);
-    stage_ = source_->reduced ? PreviewStage::Reduced : PreviewStage::Full;
+    stage_ = source_->reduced ? PreviewStage::reduced : PreviewStage::full;
     if (!source_->reduced) return worker_.cancel();
 
     worker_.submit([this, generation, source = source_, options = options_](std::stop_token stop)
@@ -138,7 +138,7 @@ void PreviewRenderer::compute() {
             if (failure) return fail(failure_text(failure));
             result_ = std::move(**full);
             transparent_share_ = share;
-            stage_ = PreviewStage::Full;
+            stage_ = PreviewStage::full;
         };
     });
 }

@@ -23,11 +23,11 @@ namespace vitrell::batch {
 inline constexpr size_t QUICK_PREVIEW_PIXELS = 1'000'000;
 
 enum class PreviewStage {
-    Empty,    // no file opened
-    Loading,  // the file is being read
-    Reduced,  // the result shown comes from the reduced copy; the full-size one is on its way
-    Full,     // the result shown is the one a run writes
-    Failed,   // the file cannot be read or processed: error() says why
+    empty,    // no file opened
+    loading,  // the file is being read
+    reduced,  // the result shown comes from the reduced copy; the full-size one is on its way
+    full,     // the result shown is the one a run writes
+    failed,   // the file cannot be read or processed: error() says why
 };
 
 // The options the preview works with, read from the option fields as a run reads them; a field
@@ -71,7 +71,7 @@ private:
     unsigned long long generation_ = 0;  // bumped by every request; older completions are dropped
     ProcessOptions options_;
     std::shared_ptr<const Source> source_;
-    PreviewStage stage_ = PreviewStage::Empty;
+    PreviewStage stage_ = PreviewStage::empty;
     std::string error_;
     std::optional<RgbaImage> result_;
     double transparent_share_ = 0.0;

@@ -258,11 +258,11 @@ void PreviewWindow::slider_moved(std::string_view value) {
 
 void PreviewWindow::renderer_changed() {
     switch (renderer_.stage()) {
-        case PreviewStage::Empty: stage_var_->set(""); break;
-        case PreviewStage::Loading: stage_var_->set(PREVIEW_LOADING_TEXT); break;
-        case PreviewStage::Reduced: stage_var_->set(PREVIEW_REDUCED_TEXT); break;
-        case PreviewStage::Full: stage_var_->set(PREVIEW_FULL_TEXT); break;
-        case PreviewStage::Failed: stage_var_->set(PREVIEW_FAILED_TEXT); break;
+        case PreviewStage::empty: stage_var_->set(""); break;
+        case PreviewStage::loading: stage_var_->set(PREVIEW_LOADING_TEXT); break;
+        case PreviewStage::reduced: stage_var_->set(PREVIEW_REDUCED_TEXT); break;
+        case PreviewStage::full: stage_var_->set(PREVIEW_FULL_TEXT); break;
+        case PreviewStage::failed: stage_var_->set(PREVIEW_FAILED_TEXT); break;
     }
     const bool has_result = renderer_.result() != nullptr;
     share_var_->set(has_result ? "透明像素 " + percent_text(renderer_.transparent_share()) : "");
@@ -295,8 +295,8 @@ void PreviewWindow::redraw() {
     draw(*original_, renderer_.original());
     draw(*result_, renderer_.result());
     std::string message;
-    if (renderer_.stage() == PreviewStage::Loading) message = PREVIEW_LOADING_TEXT;
-    if (renderer_.stage() == PreviewStage::Failed) message = std::string(PREVIEW_FAILED_TEXT) + "：" + renderer_.error();
+    if (renderer_.stage() == PreviewStage::loading) message = PREVIEW_LOADING_TEXT;
+    if (renderer_.stage() == PreviewStage::failed) message = std::string(PREVIEW_FAILED_TEXT) + "：" + renderer_.error();
     show_message(original_->canvas, renderer_.original() ? "" : message);
     show_message(result_->canvas, message);
 }

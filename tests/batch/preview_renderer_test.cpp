@@ -96,7 +96,7 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         PreviewRenderer renderer(processor, quick_pixels);
         renderer.open(dir / "scene.png", options);
         settle(renderer);
-        ASSERT_EQ(renderer.stage(), PreviewStage::Full) << renderer.error();
+        ASSERT_EQ(renderer.stage(), PreviewStage::full) << renderer.error();
         expect_same_pixels(*renderer.result(), written.rgba);
         EXPECT_DOUBLE_EQ(renderer.transparent_share(), transparent_share(written.rgba));
     }
@@ -110,31 +110,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{Mode::remove_custom_color, 25, {20, 160, 150}, false},
                       ModeCase{Mode::remove_custom_color, 0, {250, 250, 250}, false}));
 
-TEST(PreviewRenderer, LargeImageShowsTheReducedResultFirstThenTheFullOne) {
+// A folder for the files a test previews, and the engine that previews them.
+class PreviewRendererTest : public ::testing::Test {
+protected:
+    // Writes the test scene of this size as a PNG named `name`.
+    fs::path write_scene(const char* name, uint32_t width, uint32_t height) {
+        testing::write_file(dir / name, testing::make_png(scene(width, height)));
+        return dir / name;
+    }
+
     testing::TempDir dir;
-    testing::write_file(dir / "large.png", testing::make_png(scene(900, 600)));
-    const Processor processor(std::nullopt);
+    const Processor processor{std::nullopt};
+};
+
+TEST_F(PreviewRendererTest, LargeImageShowsTheReducedResultFirstThenTheFullOne) {
     PreviewRenderer renderer(processor, 60'000);
-    renderer.open(dir / "large.png", {.mode = Mode::remove_white});
+    renderer.open(write_scene("large.png", 900, 600), {.mode = Mode::remove_white});
     EXPECT_EQ(settle(renderer),
-              (std::vector<PreviewStage>{PreviewStage::Loading, PreviewStage::Reduced, PreviewStage::Full}));
+              (std::vector<PreviewStage>{PreviewStage::loading, PreviewStage::reduced, PreviewStage::full}));
 
     // An option change answers at once with the reduced result, then the full one follows.
     renderer.set_options({.mode = Mode::remove_black});
-    EXPECT_EQ(renderer.stage(), PreviewStage::Reduced);
+    EXPECT_EQ(renderer.stage(), PreviewStage::reduced);
     ASSERT_NE(renderer.result(), nullptr);
     EXPECT_LE(renderer.result()->pixel_count(), 60'000u);
     EXPECT_GT(renderer.transparent_share(), 0.1);  // the black band
-    EXPECT_EQ(settle(renderer), (std::vector<PreviewStage>{PreviewStage::Reduced, PreviewStage::Full}));
+    EXPECT_EQ(settle(renderer), (std::vector<PreviewStage>{PreviewStage::reduced, PreviewStage::full}));
     EXPECT_EQ(renderer.result()->width(), 900u);
 }
 
-TEST(PreviewRenderer, NewerOptionsWinOverUnfinishedWork) {
-    testing::TempDir dir;
-    testing::write_file(dir / "large.png", testing::make_png(scene(900, 600)));
-    const Processor processor(std::nullopt);
+TEST_F(PreviewRendererTest, NewerOptionsWinOverUnfinishedWork) {
     PreviewRenderer renderer(processor, 60'000);
-    renderer.open(dir / "large.png", {.mode = Mode::remove_white});
+    renderer.open(write_scene("large.png", 900, 600), {.mode = Mode::remove_white});
     settle(renderer);
     for (long long threshold = 0; threshold <= 40; threshold += 10) {
         renderer.set_options({.mode = Mode::remove_white, .tolerance = Tolerance::clamped(threshold)});
@@ -146,12 +153,9 @@ TEST(PreviewRenderer, NewerOptionsWinOverUnfinishedWork) {
     EXPECT_EQ(renderer.options().tolerance.level(), 40);
 }
 
-TEST(PreviewRenderer, OptionsThatChangeNoPixelComputeNothing) {
-    testing::TempDir dir;
-    testing::write_file(dir / "small.png", testing::make_png(scene(60, 40)));
-    const Processor processor(std::nullopt);
+TEST_F(PreviewRendererTest, OptionsThatChangeNoPixelComputeNothing) {
     PreviewRenderer renderer(processor);
-    renderer.open(dir / "small.png", {});
+    renderer.open(write_scene("small.png", 60, 40), {});
     settle(renderer);
     const RgbaImage* before = renderer.result();
     ProcessOptions tiff;
@@ -161,24 +165,21 @@ TEST(PreviewRenderer, OptionsThatChangeNoPixelComputeNothing) {
     EXPECT_FALSE(renderer.busy());
 }
 
-TEST(PreviewRenderer, UnreadableFilesReportWhy) {
-    testing::TempDir dir;
+TEST_F(PreviewRendererTest, UnreadableFilesReportWhy) {
     testing::write_file(dir / "broken.png", "\x89PNG\r\n\x1a\nnot really");
-    const Processor processor(std::nullopt);
     PreviewRenderer renderer(processor);
     for (const fs::path& source : {dir / "broken.png", dir / "missing.png"}) {
         renderer.open(source, {});
         settle(renderer);
-        EXPECT_EQ(renderer.stage(), PreviewStage::Failed) << path_to_utf8(source);
+        EXPECT_EQ(renderer.stage(), PreviewStage::failed) << path_to_utf8(source);
         EXPECT_FALSE(renderer.error().empty());
         EXPECT_EQ(renderer.original(), nullptr);
         EXPECT_EQ(renderer.result(), nullptr);
     }
     // A readable file afterwards shows again.
-    testing::write_file(dir / "fine.png", testing::make_png(scene(30, 20)));
-    renderer.open(dir / "fine.png", {});
+    renderer.open(write_scene("fine.png", 30, 20), {});
     settle(renderer);
-    EXPECT_EQ(renderer.stage(), PreviewStage::Full);
+    EXPECT_EQ(renderer.stage(), PreviewStage::full);
     EXPECT_TRUE(renderer.error().empty());
 }
 

@@ -30,12 +30,6 @@ std::string percent_text(double share) {
     return text;
 }
 
-std::string hex_colour(Rgb colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour.r, colour.g, colour.b);
-    return text;
-}
-
 // The screen's share the window takes at first, no larger than it needs.
 std::string first_geometry(tcl::Interpreter& interp) {
     const long long screen_width = std::stoll(interp.call({"winfo", "screenwidth", "."}).text());
@@ -67,10 +61,6 @@ PreviewWindow::~PreviewWindow() {
     }
 }
 
-std::string PreviewWindow::command(std::string_view stem, tcl::CommandCallback callback) {
-    return commands_.emplace_back(interp_, stem, std::move(callback)).name();
-}
-
 bool PreviewWindow::exists() const {
     return interp_.call({"winfo", "exists", PREVIEW_WINDOW}).text() == "1";
 }
@@ -81,10 +71,7 @@ void PreviewWindow::build() {
     interp_.call({"wm", "title", top, "预览"});
     interp_.call({"wm", "geometry", top, first_geometry(interp_)});
     interp_.call({"wm", "minsize", top, 560, 360});
-    interp_.call({"wm", "protocol", top, "WM_DELETE_WINDOW", command("preview_close", [this](const auto&) {
-                      on_close_();
-                      return std::string();
-                  })});
+    interp_.call({"wm", "protocol", top, "WM_DELETE_WINDOW", commands_.add("preview_close", [this] { on_close_(); })});
     set_column_weight(interp_, top, 0, 1);
     set_row_weight(interp_, top, 1, 1);
 
@@ -93,29 +80,22 @@ void PreviewWindow::build() {
     share_var_.emplace(interp_, "preview_share", "");
     hint_var_.emplace(interp_, "preview_hint", "");
 
-    const auto action = [this](std::function<void()> act) {
-        return [act = std::move(act)](const std::vector<std::string>&) {
-            act();
-            return std::string();
-        };
-    };
-
     const std::string bar = child_path(top, "bar");
     interp_.call({"ttk::frame", bar, "-padding", 6});
     grid(interp_, bar, {0, 0, 1, "ew", 0, 0});
     interp_.call({"ttk::button", PREVIEW_PREVIOUS_BUTTON, "-text", "上一张", "-command",
-                  command("preview_previous", action([this] { step(-1); }))});
+                  commands_.add("preview_previous", [this] { step(-1); })});
     pack_left(interp_, PREVIEW_PREVIOUS_BUTTON, {0, 6}, 0);
     interp_.call({"ttk::button", PREVIEW_NEXT_BUTTON, "-text", "下一张", "-command",
-                  command("preview_next", action([this] { step(1); }))});
+                  commands_.add("preview_next", [this] { step(1); })});
     pack_left(interp_, PREVIEW_NEXT_BUTTON, {0, 12}, 0);
     interp_.call({"ttk::label", PREVIEW_FILE_LABEL, "-textvariable", file_var_->name()});
     pack_left(interp_, PREVIEW_FILE_LABEL, 0, 0);
     interp_.call({"ttk::button", PREVIEW_ACTUAL_SIZE_BUTTON, "-text", "100%", "-command",
-                  command("preview_actual", action([this] { actual_size(); }))});
+                  commands_.add("preview_actual", [this] { actual_size(); })});
     interp_.call({"pack", PREVIEW_ACTUAL_SIZE_BUTTON, "-side", "right"});
     interp_.call({"ttk::button", PREVIEW_FIT_BUTTON, "-text", "适应窗口", "-command",
-                  command("preview_fit", action([this] { fit(); }))});
+                  commands_.add("preview_fit", [this] { fit(); })});
     interp_.call({"pack", PREVIEW_FIT_BUTTON, "-side", "right", "-padx", tcl::TclObj::list({0, 6})});
 
     const std::string panes = child_path(top, "panes");
@@ -150,7 +130,7 @@ void PreviewWindow::build() {
     pack_left(interp_, threshold_label, {0, 6}, 0);
     interp_.call({"ttk::scale", PREVIEW_THRESHOLD_SCALE, "-orient", "horizontal", "-from", 0, "-to", 255,
                   "-length", 220, "-takefocus", 0, "-command",
-                  command("preview_slider", [this](const std::vector<std::string>& args) {
+                  commands_.add("preview_slider", [this](const std::vector<std::string>& args) {
                       if (!args.empty()) slider_moved(args.front());
                       return std::string();
                   })});
@@ -167,8 +147,8 @@ void PreviewWindow::build() {
     interp_.call({"ttk::label", hint, "-textvariable", hint_var_->name()});
     pack_left(interp_, hint, 0, 0);
 
-    interp_.call({"bind", top, "<Left>", command("preview_left", action([this] { step(-1); }))});
-    interp_.call({"bind", top, "<Right>", command("preview_right", action([this] { step(1); }))});
+    interp_.call({"bind", top, "<Left>", commands_.add("preview_left", [this] { step(-1); })});
+    interp_.call({"bind", top, "<Right>", commands_.add("preview_right", [this] { step(1); })});
     interp_.call({"focus", top});
 }
 
@@ -184,21 +164,18 @@ void PreviewWindow::bind_view(const std::string& canvas, bool picks_colour) {
         script.insert(script.end(), words);
         interp_.call({"bind", canvas, event, tcl::TclObj::list(script)});
     };
-    bind("<Configure>", command("preview_resized", [this](const auto&) {
-             schedule_redraw();
-             return std::string();
-         }),
+    bind("<Configure>", commands_.add("preview_resized", [this] { schedule_redraw(); }),
          {});
-    bind("<ButtonPress-1>", command("preview_press", at_point([this](double x, double y) { press(x, y); })),
+    bind("<ButtonPress-1>", commands_.add("preview_press", at_point([this](double x, double y) { press(x, y); })),
          {"%x", "%y"});
-    bind("<B1-Motion>", command("preview_drag", at_point([this](double x, double y) { drag(x, y); })),
+    bind("<B1-Motion>", commands_.add("preview_drag", at_point([this](double x, double y) { drag(x, y); })),
          {"%x", "%y"});
     if (picks_colour) {
         bind("<ButtonRelease-1>",
-             command("preview_pick", at_point([this](double x, double y) { release_on_original(x, y); })),
+             commands_.add("preview_pick", at_point([this](double x, double y) { release_on_original(x, y); })),
              {"%x", "%y"});
     }
-    const std::string on_wheel = command("preview_wheel", [this](const std::vector<std::string>& args) {
+    const std::string on_wheel = commands_.add("preview_wheel", [this](const std::vector<std::string>& args) {
         if (args.size() >= 3) wheel(std::stod(args[0]), std::stod(args[1]), std::stoi(args[2]));
         return std::string();
     });
@@ -360,7 +337,7 @@ void PreviewWindow::release_on_original(double view_x, double view_y) {
     const RgbaImage* original = renderer_.original();
     if (!clicked || original == nullptr || links_.mode.get() != batch::mode_label(Mode::remove_custom_color)) return;
     const std::optional<ImagePoint> point = image_point_at(placement_, renderer_.full_size(), view_x, view_y);
-    if (point) links_.colour.set(hex_colour(original->rgb_at(point->x, point->y)));
+    if (point) links_.colour.set(batch::hex_color_text(original->rgb_at(point->x, point->y)));
 }
 
 }  // namespace vitrell::ui

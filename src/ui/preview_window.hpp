@@ -69,7 +69,6 @@ private:
     };
 
     void build();
-    std::string command(std::string_view stem, tcl::CommandCallback callback);
     void bind_view(const std::string& canvas, bool picks_colour);
     [[nodiscard]] bool exists() const;
 
@@ -105,7 +104,7 @@ private:
     };
     std::optional<Drag> drag_;
 
-    std::vector<tcl::Command> commands_;
+    tcl::CommandSet commands_{interp_};
     std::optional<tcl::Variable> file_var_;
     std::optional<tcl::Variable> stage_var_;
     std::optional<tcl::Variable> share_var_;

@@ -153,7 +153,7 @@ void PreviewWindow::build() {
 }
 
 void PreviewWindow::bind_view(const std::string& canvas, bool picks_colour) {
-    const auto at_point = [this](std::function<void(double, double)> act) {
+    const auto at_point = [](std::function<void(double, double)> act) {
         return [act = std::move(act)](const std::vector<std::string>& args) {
             if (args.size() >= 2) act(std::stod(args[0]), std::stod(args[1]));
             return std::string();
@@ -164,8 +164,7 @@ void PreviewWindow::bind_view(const std::string& canvas, bool picks_colour) {
         script.insert(script.end(), words);
         interp_.call({"bind", canvas, event, tcl::TclObj::list(script)});
     };
-    bind("<Configure>", commands_.add("preview_resized", [this] { schedule_redraw(); }),
-         {});
+    bind("<Configure>", commands_.add("preview_resized", [this] { schedule_redraw(); }), {});
     bind("<ButtonPress-1>", commands_.add("preview_press", at_point([this](double x, double y) { press(x, y); })),
          {"%x", "%y"});
     bind("<B1-Motion>", commands_.add("preview_drag", at_point([this](double x, double y) { drag(x, y); })),

@@ -56,6 +56,29 @@ private:
     uint8_t level_;
 };
 
+// How the edge between the removed background and the kept object is drawn.
+enum class EdgeMode {
+    hard,  // alpha 0 or 255, colours as they are
+    soft,  // fractional coverage along the edge, the background's colour taken out of edge pixels
+};
+
+// In the order of the window's edge list.
+inline constexpr std::array<EdgeMode, 2> ALL_EDGE_MODES = {EdgeMode::hard, EdgeMode::soft};
+
+// What a background removal may do beyond the border flood fill. With all of them off the result
+// is exactly the flood fill's.
+struct MatteRefinements {
+    EdgeMode edges = EdgeMode::hard;
+    // Background enclosed by the object (the inside of an o, of a ring) is cleared too.
+    bool clear_holes = false;
+    // The background's colour drifts across the image (a scan's lighting fall-off, a studio
+    // backdrop): each pixel is compared with the background's local colour.
+    bool uneven_background = false;
+
+    [[nodiscard]] constexpr bool any() const { return edges != EdgeMode::hard || clear_holes || uneven_background; }
+    friend constexpr bool operator==(const MatteRefinements&, const MatteRefinements&) = default;
+};
+
 inline constexpr Mode DEFAULT_MODE = Mode::automatic;
 inline constexpr Tolerance DEFAULT_TOLERANCE{20};
 inline constexpr OutputFormat DEFAULT_OUTPUT_FORMAT = OutputFormat::png;
@@ -66,6 +89,7 @@ struct ProcessOptions {
     Tolerance tolerance = DEFAULT_TOLERANCE;
     OutputFormat output_format = DEFAULT_OUTPUT_FORMAT;
     Rgb custom_color = DEFAULT_CUSTOM_COLOR;
+    MatteRefinements refinements{};
 };
 
 }  // namespace vitrell

@@ -4,6 +4,7 @@
 // processor may serve a worker thread while the window thread only reads magick_path().
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 
@@ -25,8 +26,15 @@ struct ProcessedImage {
     RgbaImage rgba;
     std::optional<Truncation> truncation;  // the source's data ended before the image did
     // A background removal ran (a removal mode, or the automatic one on an image without real
-    // transparency): every alpha is 0 where it removed the background and 255 elsewhere.
+    // transparency): alpha is 0 where it removed the background, 255 on the object and, with soft
+    // edges, in between along the edge.
     bool background_removal_ran = false;
+    // Regions enclosed by the object that were cleared as background (with the refinement asking
+    // for it).
+    size_t cleared_holes = 0;
+    // The automatic mode's estimate is shared by few of the border's pixels: the image may have
+    // no backdrop to remove (a full-bleed photo, a flag).
+    bool backdrop_uncertain = false;
 };
 
 class Processor {

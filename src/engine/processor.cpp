@@ -2,12 +2,14 @@
 
 #include <string>
 
+#include "engine/backdrop_agreement.hpp"
 #include "engine/background_estimate.hpp"
 #include "engine/image_readers.hpp"
 #include "engine/image_writers.hpp"
 #include "engine/matte.hpp"
 #include "engine/output_folder.hpp"
 #include "engine/real_alpha.hpp"
+#include "engine/refined_matte.hpp"
 #include "engine/utf8_path.hpp"
 #include "text/ascii_case.hpp"
 
@@ -68,8 +70,18 @@ ProcessedImage Processor::apply_mode(const fs::path& source, const ProcessOption
 ProcessedImage Processor::apply_mode(LoadedImage loaded, const ProcessOptions& options) const {
     const std::optional<Rgb> background = removed_background(loaded, options);
     if (!background) return {std::move(loaded.rgba), loaded.truncation, false};
-    RgbaImage matted = alpha_from_border_flood_fill(std::move(loaded.rgba), options.tolerance, *background);
-    return {std::move(matted), loaded.truncation, true};
+    ProcessedImage processed{{}, loaded.truncation, true};
+    if (options.mode == Mode::automatic) {
+        processed.backdrop_uncertain = border_agreement(loaded.rgba, *background, options.tolerance) < MIN_BORDER_AGREEMENT;
+    }
+    if (!options.refinements.any()) {
+        processed.rgba = alpha_from_border_flood_fill(std::move(loaded.rgba), options.tolerance, *background);
+        return processed;
+    }
+    RefinedMatte refined = refined_background_removal(std::move(loaded.rgba), options.tolerance, *background, options.refinements);
+    processed.rgba = std::move(refined.image);
+    processed.cleared_holes = refined.cleared_holes;
+    return processed;
 }
 
 void Processor::save_image(const RgbaImage& image, const fs::path& destination, OutputFormat format) const {

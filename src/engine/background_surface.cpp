@@ -1,0 +1,186 @@
+#include "engine/background_surface.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <vector>
+
+namespace vitrell {
+
+namespace {
+
+// About this many cells along the longer side, each at least MIN_CELL pixels: small enough to
+// follow a fall-off, large enough that text or a thin object leaves most of a cell to the paper.
+constexpr uint32_t CELLS_ALONG_LONGER_SIDE = 48;
+constexpr uint32_t MIN_CELL = 16;
+// Brightness levels per histogram bin when a cell's most common colour is looked for.
+constexpr int LEVELS_PER_BIN = 4;
+constexpr int BINS = 256 / LEVELS_PER_BIN;
+// A cell is background only where its most common colour holds this share of its pixels.
+constexpr float MIN_MODE_SHARE = 0.3f;
+// Border cells may lie this far from the colour the mode removes (a darkened corner), and
+// neighbouring background cells this far from each other.
+constexpr float BORDER_REACH = 56.0f;
+constexpr float NEIGHBOUR_REACH = 14.0f;
+
+struct CellMode {
+    ColorF color{};
+    float spread = 0.0f;  // mean distance of the mode's pixels from its colour
+    bool dominant = false;
+};
+
+int brightness_bin(const uint8_t* p) { return (p[0] + 2 * p[1] + p[2]) / 4 / LEVELS_PER_BIN; }
+
+float largest_difference(const ColorF& a, const ColorF& b) {
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+// The mean colour of the pixels in the fullest brightness bin and its two neighbours.
+CellMode cell_mode(const RgbaImage& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+    std::array<uint32_t, BINS> counts{};
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = x0; x < x1; ++x) ++counts[brightness_bin(image.pixel(x, y))];
+    }
+    int peak = 0;
+    uint32_t best = 0;
+    for (int bin = 0; bin < BINS; ++bin) {
+        const uint32_t around = counts[bin] + (bin > 0 ? counts[bin - 1] : 0) + (bin + 1 < BINS ? counts[bin + 1] : 0);
+        if (around > best) {
+            best = around;
+            peak = bin;
+        }
+    }
+    std::array<double, 3> sums{};
+    uint32_t members = 0;
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = x0; x < x1; ++x) {
+            const uint8_t* p = image.pixel(x, y);
+            if (std::abs(brightness_bin(p) - peak) > 1) continue;
+            for (int c = 0; c < 3; ++c) sums[c] += p[c];
+            ++members;
+        }
+    }
+    CellMode mode;
+    for (int c = 0; c < 3; ++c) mode.color[c] = float(sums[c] / members);
+    double spread = 0.0;
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = x0; x < x1; ++x) {
+            const uint8_t* p = image.pixel(x, y);
+            if (std::abs(brightness_bin(p) - peak) > 1) continue;
+            spread += largest_difference({float(p[0]), float(p[1]), float(p[2])}, mode.color);
+        }
+    }
+    mode.spread = float(spread / members);
+    const uint32_t cell_pixels = (x1 - x0) * (y1 - y0);
+    mode.dominant = float(members) >= MIN_MODE_SHARE * float(cell_pixels);
+    return mode;
+}
+
+}  // namespace
+
+BackgroundSurface estimate_background_surface(const RgbaImage& image, Rgb border_color) {
+    const ColorF border{float(border_color.r), float(border_color.g), float(border_color.b)};
+    if (image.empty()) return {BackgroundField(border_color), 0};
+    const uint32_t longer = std::max(image.width(), image.height());
+    const uint32_t cell = std::max(MIN_CELL, (longer + CELLS_ALONG_LONGER_SIDE - 1) / CELLS_ALONG_LONGER_SIDE);
+    const uint32_t columns = (image.width() + cell - 1) / cell;
+    const uint32_t rows = (image.height() + cell - 1) / cell;
+
+    std::vector<CellMode> modes(size_t{columns} * rows);
+    for (uint32_t row = 0; row < rows; ++row) {
+        for (uint32_t column = 0; column < columns; ++column) {
+            modes[size_t{row} * columns + column] =
+                cell_mode(image, column * cell, row * cell, std::min(image.width(), (column + 1) * cell),
+                          std::min(image.height(), (row + 1) * cell));
+        }
+    }
+
+    // Background cells: reached from the border through gentle steps.
+    std::vector<bool> known(modes.size(), false);
+    std::deque<size_t> frontier;
+    for (uint32_t row = 0; row < rows; ++row) {
+        for (uint32_t column = 0; column < columns; ++column) {
+            if (row != 0 && row + 1 != rows && column != 0 && column + 1 != columns) continue;
+            const size_t i = size_t{row} * columns + column;
+            if (modes[i].dominant && largest_difference(modes[i].color, border) <= BORDER_REACH) {
+                known[i] = true;
+                frontier.push_back(i);
+            }
+        }
+    }
+    if (frontier.empty()) return {BackgroundField(border_color), 0};
+    const auto for_each_neighbour = [&](size_t i, auto&& visit) {
+        const auto row = uint32_t(i / columns);
+        const auto column = uint32_t(i % columns);
+        if (row > 0) visit(i - columns);
+        if (row + 1 < rows) visit(i + columns);
+        if (column > 0) visit(i - 1);
+        if (column + 1 < columns) visit(i + 1);
+    };
+    while (!frontier.empty()) {
+        const size_t i = frontier.front();
+        frontier.pop_front();
+        for_each_neighbour(i, [&](size_t n) {
+            if (known[n] || !modes[n].dominant) return;
+            if (largest_difference(modes[n].color, modes[i].color) > NEIGHBOUR_REACH) return;
+            known[n] = true;
+            frontier.push_back(n);
+        });
+    }
+
+    // Noise: the median spread of the background cells.
+    std::vector<float> spreads;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        if (known[i]) spreads.push_back(modes[i].spread);
+    }
+    std::nth_element(spreads.begin(), spreads.begin() + spreads.size() / 2, spreads.end());
+    const float noise = spreads[spreads.size() / 2];
+
+    // Cells under the object take the mean of their background neighbours, nearest cells first.
+    std::vector<ColorF> colors(modes.size());
+    for (size_t i = 0; i < modes.size(); ++i) {
+        if (known[i]) {
+            colors[i] = modes[i].color;
+            frontier.push_back(i);
+        }
+    }
+    std::vector<bool> filled = known;
+    while (!frontier.empty()) {
+        const size_t i = frontier.front();
+        frontier.pop_front();
+        for_each_neighbour(i, [&](size_t n) {
+            if (filled[n]) return;
+            ColorF sum{};
+            int count = 0;
+            for_each_neighbour(n, [&](size_t m) {
+                if (!filled[m]) return;
+                for (int c = 0; c < 3; ++c) sum[c] += colors[m][c];
+                ++count;
+            });
+            for (int c = 0; c < 3; ++c) colors[n][c] = sum[c] / float(count);
+            filled[n] = true;
+            frontier.push_back(n);
+        });
+    }
+
+    // One pass of a 3x3 mean evens out cells that a little of the object still pulled.
+    std::vector<ColorF> smooth(colors.size());
+    for (uint32_t row = 0; row < rows; ++row) {
+        for (uint32_t column = 0; column < columns; ++column) {
+            ColorF sum{};
+            int count = 0;
+            for (uint32_t r = row > 0 ? row - 1 : 0; r <= std::min(rows - 1, row + 1); ++r) {
+                for (uint32_t c = column > 0 ? column - 1 : 0; c <= std::min(columns - 1, column + 1); ++c) {
+                    for (int k = 0; k < 3; ++k) sum[k] += colors[size_t{r} * columns + c][k];
+                    ++count;
+                }
+            }
+            for (int k = 0; k < 3; ++k) smooth[size_t{row} * columns + column][k] = sum[k] / float(count);
+        }
+    }
+    return {BackgroundField(std::move(smooth), columns, rows, cell),
+            static_cast<uint8_t>(std::min(255.0f, std::ceil(noise)))};
+}
+
+}  // namespace vitrell

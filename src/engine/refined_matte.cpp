@@ -1,0 +1,161 @@
+// The refined background removal works on a plane of pixel classes: pixels within tolerance of
+// the background, the background found (reached from a border seed, or enclosed and cleared on
+// request) and the object. Alpha is read off the classes, then the edges are softened on request.
+
+#include "engine/refined_matte.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/background_field.hpp"
+#include "engine/background_surface.hpp"
+#include "engine/pixel_plane.hpp"
+#include "engine/plane_regions.hpp"
+#include "engine/seed_points.hpp"
+#include "engine/soft_edges.hpp"
+
+namespace vitrell {
+
+namespace {
+
+enum PixelClass : uint8_t {
+    OBJECT,
+    WITHIN_TOLERANCE,
+    BACKGROUND,
+    ENCLOSED_SEEN,  // within tolerance, enclosed by the object, kept
+    OBJECT_SEEN,    // object, looked at as a possible speck and kept
+};
+
+// An enclosed region at least this large is background whatever its place: a big share of the
+// image is no highlight.
+constexpr size_t LARGE_HOLE_SHARE = 2000;  // one pixel in this many
+constexpr size_t LARGE_HOLE_MIN = 64;
+// A smaller one counts as background where a thin wall parts it from the outer background (the
+// inside of a letter, of a ring), not where it sits deep in the object (a highlight in an eye).
+constexpr size_t SMALL_HOLE_MIN = 3;
+constexpr uint8_t THIN_WALL_MIN = 6;
+// Left-over specks of a drifting background (paper grain): at most this many pixels, and at most
+// FAINT_SPECK times the tolerance away from the local background.
+constexpr size_t SPECK_PIXELS = 24;
+constexpr int FAINT_SPECK = 2;
+// With a drifting background the tolerance covers at least this many times its noise level.
+constexpr int NOISE_MULTIPLE = 3;
+
+PixelPlane classify(const PixelPlane& distance, uint8_t tolerance) {
+    PixelPlane classes(distance.width(), distance.height());
+    for (size_t i = 0; i < distance.size(); ++i) classes.data()[i] = distance.data()[i] <= tolerance ? WITHIN_TOLERANCE : OBJECT;
+    return classes;
+}
+
+void clear_seeded(PixelPlane& classes) {
+    std::vector<PixelRun> runs;
+    for (const SeedPoint& seed : edge_seed_points(classes.width(), classes.height())) {
+        take_region(classes, seed.x, seed.y, WITHIN_TOLERANCE, BACKGROUND, runs);
+    }
+}
+
+template <class Visit>
+void for_each_region(PixelPlane& classes, uint8_t from, uint8_t seen, Visit&& visit) {
+    std::vector<PixelRun> runs;
+    for (uint32_t y = 0; y < classes.height(); ++y) {
+        for (uint32_t x = 0; x < classes.width(); ++x) {
+            if (classes.at(x, y) != from) continue;
+            take_region(classes, x, y, from, seen, runs);
+            visit(runs);
+        }
+    }
+}
+
+size_t pixel_count(const std::vector<PixelRun>& runs) {
+    size_t count = 0;
+    for (const PixelRun& run : runs) count += run.x_end - run.x_begin;
+    return count;
+}
+
+// The smallest and the largest value of a plane over a region.
+uint8_t smallest_over(const std::vector<PixelRun>& runs, const PixelPlane& plane) {
+    uint8_t smallest = 255;
+    for (const PixelRun& run : runs) smallest = std::min(smallest, *std::min_element(plane.row(run.y) + run.x_begin, plane.row(run.y) + run.x_end));
+    return smallest;
+}
+
+uint8_t largest_over(const std::vector<PixelRun>& runs, const PixelPlane& plane) {
+    uint8_t largest = 0;
+    for (const PixelRun& run : runs) largest = std::max(largest, *std::max_element(plane.row(run.y) + run.x_begin, plane.row(run.y) + run.x_end));
+    return largest;
+}
+
+size_t clear_enclosed(PixelPlane& classes) {
+    const PixelPlane to_outer = chessboard_distance(classes.width(), classes.height(), 255, [&](uint32_t x, uint32_t y) {
+        return classes.at(x, y) == BACKGROUND;
+    });
+    const size_t large = std::max(LARGE_HOLE_MIN, classes.size() / LARGE_HOLE_SHARE);
+    size_t cleared = 0;
+    for_each_region(classes, WITHIN_TOLERANCE, ENCLOSED_SEEN, [&](const std::vector<PixelRun>& runs) {
+        const size_t size = pixel_count(runs);
+        if (size < SMALL_HOLE_MIN) return;
+        const uint8_t wall = smallest_over(runs, to_outer);
+        const double thin_wall = std::max<double>(THIN_WALL_MIN, std::sqrt(double(size)) / 2);
+        if (size < large && wall > thin_wall) return;
+        set_runs(classes, runs, BACKGROUND);
+        ++cleared;
+    });
+    return cleared;
+}
+
+bool touches_background(const PixelPlane& classes, const std::vector<PixelRun>& runs) {
+    const auto background = [&](uint32_t x, uint32_t y) { return classes.at(x, y) == BACKGROUND; };
+    for (const PixelRun& run : runs) {
+        if (run.x_begin > 0 && background(run.x_begin - 1, run.y)) return true;
+        if (run.x_end < classes.width() && background(run.x_end, run.y)) return true;
+        for (uint32_t x = run.x_begin; x < run.x_end; ++x) {
+            if (run.y > 0 && background(x, run.y - 1)) return true;
+            if (run.y + 1 < classes.height() && background(x, run.y + 1)) return true;
+        }
+    }
+    return false;
+}
+
+void clear_specks(PixelPlane& classes, const PixelPlane& distance, uint8_t tolerance) {
+    const int faint = FAINT_SPECK * tolerance;
+    for_each_region(classes, OBJECT, OBJECT_SEEN, [&](const std::vector<PixelRun>& runs) {
+        if (pixel_count(runs) > SPECK_PIXELS || !touches_background(classes, runs)) return;
+        if (largest_over(runs, distance) <= faint) set_runs(classes, runs, BACKGROUND);
+    });
+}
+
+void write_alpha(RgbaImage& image, const PixelPlane& classes) {
+    uint8_t* pixels = image.data();
+    for (size_t i = 0; i < classes.size(); ++i) pixels[i * 4 + 3] = classes.data()[i] == BACKGROUND ? 0 : 255;
+}
+
+}  // namespace
+
+RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rgb background,
+                                        const MatteRefinements& refinements) {
+    if (image.empty()) return {std::move(image), 0};
+    uint8_t level = tolerance.level();
+    BackgroundField field(background);
+    if (refinements.uneven_background) {
+        BackgroundSurface surface = estimate_background_surface(image, background);
+        field = std::move(surface.field);
+        level = static_cast<uint8_t>(std::clamp(NOISE_MULTIPLE * surface.noise, int{level}, 255));
+    }
+    const PixelPlane distance = background_distance(image, field);
+    PixelPlane classes = classify(distance, level);
+    // The plain matte paints its fills in a sentinel colour picked from the seed pixels; when that
+    // is the very colour removed, every pixel within tolerance reads as filled.
+    if (field.uniform() && sentinel_color(image) == background) {
+        std::replace(classes.data(), classes.data() + classes.size(), uint8_t{WITHIN_TOLERANCE}, uint8_t{BACKGROUND});
+    } else {
+        clear_seeded(classes);
+    }
+    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes) : 0;
+    if (refinements.uneven_background) clear_specks(classes, distance, level);
+    write_alpha(image, classes);
+    if (refinements.edges == EdgeMode::soft) soften_edges(image, field, distance, level);
+    return {std::move(image), cleared_holes};
+}
+
+}  // namespace vitrell

@@ -1,0 +1,186 @@
+// Each edge pixel I is taken as a mix I = a F + (1 - a) B of the known background colour B and an
+// object colour F. B leaves a line of solutions; F is chosen among the object's pixels nearby: the
+// one farthest from B whose direction from B agrees with the pixel's (the object's colour changes
+// slowly, and an edge pixel mixes in the colour just inside it). Its projection gives a; the colour
+// written is the pixel's own with the background's share taken out.
+//
+// The refined band grows from the background inward one ring at a time and goes on only where the
+// ring before it was still partly covered, so a sharp edge costs one or two rings and a soft
+// shadow or glow is followed for as long as it fades. A band still far from full coverage several
+// rings in is no edge of an opaque object: its object colour is nowhere to be seen unmixed (a
+// shadow is black at no pixel), so each pixel of it takes the least coverage that explains it,
+// with the object colour as far from the background as the channels allow (colour-to-alpha).
+
+#include "engine/soft_edges.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "engine/plane_regions.hpp"
+
+namespace vitrell {
+
+namespace {
+
+// Object pixels up to this many rings from the background are considered.
+constexpr uint8_t MAX_RING = 16;
+// A band that is this many rings deep and still below this coverage there fades out.
+constexpr uint8_t FADING_RING = 4;
+constexpr float FADING_COVERAGE = 0.75f;
+// F is looked for within this many pixels of the edge pixel.
+constexpr int SAMPLE_REACH = 4;
+// Coverage at or above this counts as full; below MIN_COVERAGE on the background side, as none.
+constexpr float FULL_COVERAGE = 0.94f;
+constexpr float MIN_COVERAGE = 0.05f;
+// How far (in levels) a pixel may lie off the line from B to F, at least, and as a share of its own
+// distance from B, to count as a mix of the two.
+constexpr float OFF_LINE_LEVELS = 6.0f;
+constexpr float OFF_LINE_SHARE = 0.25f;
+
+constexpr uint8_t TRANSPARENT = 0;
+
+// Marks of the refined pixels.
+constexpr uint8_t PARTLY_COVERED = 1;
+constexpr uint8_t FADING = 2;
+
+struct Refined {
+    uint32_t x;
+    uint32_t y;
+    float coverage;
+    std::array<uint8_t, 3> color;
+};
+
+class EdgeSolver {
+public:
+    EdgeSolver(const RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance)
+        : image_(image), background_(background), distance_(distance), tolerance_(tolerance) {}
+
+    // The coverage in 0..1 and the object colour of pixel (x, y); nothing when no object pixel
+    // nearby explains it as a mix with the background.
+    bool solve(uint32_t x, uint32_t y, float& coverage, std::array<uint8_t, 3>& color) const {
+        const ColorF b = background_.at(x, y);
+        const uint8_t* p = image_.pixel(x, y);
+        const ColorF u{p[0] - b[0], p[1] - b[1], p[2] - b[2]};
+        const float uu = dot(u, u);
+        const float off_line_limit = std::max(OFF_LINE_LEVELS * OFF_LINE_LEVELS, OFF_LINE_SHARE * OFF_LINE_SHARE * uu);
+
+        const uint8_t* best = nullptr;
+        float best_vv = 0.0f;
+        float best_uv = 0.0f;
+        const int width = int(image_.width());
+        const int height = int(image_.height());
+        for (int qy = std::max(0, int(y) - SAMPLE_REACH); qy <= std::min(height - 1, int(y) + SAMPLE_REACH); ++qy) {
+            for (int qx = std::max(0, int(x) - SAMPLE_REACH); qx <= std::min(width - 1, int(x) + SAMPLE_REACH); ++qx) {
+                const uint8_t* q = image_.pixel(uint32_t(qx), uint32_t(qy));
+                if (q[3] == TRANSPARENT || distance_.at(uint32_t(qx), uint32_t(qy)) <= tolerance_) continue;
+                const ColorF v{q[0] - b[0], q[1] - b[1], q[2] - b[2]};
+                const float vv = dot(v, v);
+                const float uv = dot(u, v);
+                if (uv <= 0.0f || vv <= best_vv) continue;
+                if (uu - uv * uv / vv > off_line_limit) continue;
+                best = q;
+                best_vv = vv;
+                best_uv = uv;
+            }
+        }
+        if (best == nullptr) return false;
+        coverage = std::min(1.0f, best_uv / best_vv);
+        // I + (1 - a)(F - B): the pixel with the background's share replaced by the object's.
+        for (int c = 0; c < 3; ++c) {
+            const float unmixed = float(p[c]) + (1.0f - coverage) * (float(best[c]) - b[c]);
+            color[c] = to_level(unmixed);
+        }
+        return true;
+    }
+
+    // The least coverage that explains pixel (x, y) as a mix with the background, and the object
+    // colour that goes with it: the background's colour pushed away through the pixel's to the
+    // edge of the colour cube.
+    void fade(uint32_t x, uint32_t y, float& coverage, std::array<uint8_t, 3>& color) const {
+        const ColorF b = background_.at(x, y);
+        const uint8_t* p = image_.pixel(x, y);
+        coverage = 0.0f;
+        for (int c = 0; c < 3; ++c) {
+            const float room = p[c] > b[c] ? 255.0f - b[c] : b[c];
+            if (room > 0.0f) coverage = std::max(coverage, std::abs(float(p[c]) - b[c]) / room);
+        }
+        coverage = std::min(1.0f, coverage);
+        for (int c = 0; c < 3; ++c) {
+            color[c] = coverage > 0.0f ? to_level(b[c] + (float(p[c]) - b[c]) / coverage) : p[c];
+        }
+    }
+
+private:
+    static float dot(const ColorF& a, const ColorF& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+    static uint8_t to_level(float value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
+
+    const RgbaImage& image_;
+    const BackgroundField& background_;
+    const PixelPlane& distance_;
+    uint8_t tolerance_;
+};
+
+// True when one of the eight neighbours lies on the ring before `ring` and was found partly covered.
+bool follows_partly_covered(const PixelPlane& rings, const PixelPlane& marks, uint32_t x, uint32_t y, uint8_t ring) {
+    for (uint32_t ny = y > 0 ? y - 1 : 0; ny <= std::min(rings.height() - 1, y + 1); ++ny) {
+        for (uint32_t nx = x > 0 ? x - 1 : 0; nx <= std::min(rings.width() - 1, x + 1); ++nx) {
+            if (rings.at(nx, ny) + 1 == ring && marks.at(nx, ny) != 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void soften_edges(RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance) {
+    const uint32_t width = image.width();
+    const uint32_t height = image.height();
+    const auto removed = [&](uint32_t x, uint32_t y) { return image.pixel(x, y)[3] == TRANSPARENT; };
+    const PixelPlane rings = chessboard_distance(width, height, MAX_RING + 1, removed);
+    const PixelPlane to_object = chessboard_distance(width, height, 2, [&](uint32_t x, uint32_t y) { return !removed(x, y); });
+
+    // The background's outermost ring, then the object's rings in order.
+    std::array<std::vector<std::pair<uint32_t, uint32_t>>, MAX_RING + 1> ring_pixels;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if (removed(x, y)) {
+                if (to_object.at(x, y) == 1) ring_pixels[0].emplace_back(x, y);
+            } else if (rings.at(x, y) <= MAX_RING && distance.at(x, y) > tolerance) {
+                ring_pixels[rings.at(x, y)].emplace_back(x, y);
+            }
+        }
+    }
+
+    const EdgeSolver solver(image, background, distance, tolerance);
+    PixelPlane marks(width, height);
+    std::vector<Refined> refined;
+    for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
+        for (const auto& [x, y] : ring_pixels[ring]) {
+            if (ring >= 2 && !follows_partly_covered(rings, marks, x, y, ring)) continue;
+            float coverage = 0.0f;
+            std::array<uint8_t, 3> color{};
+            if (!solver.solve(x, y, coverage, color)) continue;
+            if (ring == 0 && coverage < MIN_COVERAGE) continue;
+            if (ring > 0 && coverage >= FULL_COVERAGE) continue;
+            marks.at(x, y) = PARTLY_COVERED;
+            refined.push_back({x, y, coverage, color});
+        }
+    }
+    std::vector<PixelRun> runs;
+    for (const Refined& r : refined) {
+        if (rings.at(r.x, r.y) >= FADING_RING && r.coverage < FADING_COVERAGE) take_region(marks, r.x, r.y, PARTLY_COVERED, FADING, runs);
+    }
+    for (Refined& r : refined) {
+        if (marks.at(r.x, r.y) == FADING) solver.fade(r.x, r.y, r.coverage, r.color);
+    }
+    // Written last: every solve reads the pixels as they came.
+    for (const Refined& r : refined) {
+        uint8_t* p = image.pixel(r.x, r.y);
+        std::copy(r.color.begin(), r.color.end(), p);
+        p[3] = static_cast<uint8_t>(std::lround(r.coverage * 255.0f));
+    }
+}
+
+}  // namespace vitrell

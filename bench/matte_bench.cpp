@@ -11,6 +11,7 @@
 
 #include "engine/background_estimate.hpp"
 #include "engine/matte.hpp"
+#include "engine/refined_matte.hpp"
 
 namespace {
 
@@ -109,6 +110,25 @@ void BM_Matte(benchmark::State& state) {
     set_rate(state, image);
 }
 
+// The refinements on the photo scene, each alone and all together, against BM_Matte_Photo.
+template <vitrell::MatteRefinements refinements>
+void BM_RefinedMatte(benchmark::State& state) {
+    RgbaImage& image = scene_image(Scene::photo, side_for_megapixels(state.range(0)));
+    for (auto _ : state) {
+        // Soft edges change the colours of a few edge pixels; the next round starts from them, which
+        // is no cheaper a picture to matte.
+        image = vitrell::refined_background_removal(std::move(image), vitrell::Tolerance{40}, Rgb{255, 255, 255},
+                                                    refinements).image;
+        benchmark::DoNotOptimize(image.data());
+    }
+    set_rate(state, image);
+}
+
+constexpr vitrell::MatteRefinements SOFT{vitrell::EdgeMode::soft, false, false};
+constexpr vitrell::MatteRefinements HOLES{vitrell::EdgeMode::hard, true, false};
+constexpr vitrell::MatteRefinements UNEVEN{vitrell::EdgeMode::hard, false, true};
+constexpr vitrell::MatteRefinements ALL{vitrell::EdgeMode::soft, true, true};
+
 void BM_GuessBackground(benchmark::State& state) {
     const RgbaImage& image = scene_image(Scene::photo, side_for_megapixels(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(vitrell::dominant_border_color(image));
@@ -121,3 +141,7 @@ BENCHMARK(BM_Matte<Scene::flat>)->Name("BM_Matte_Flat")->Arg(1)->Arg(16)->Arg(64
 BENCHMARK(BM_Matte<Scene::photo>)->Name("BM_Matte_Photo")->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Matte<Scene::speckled>)->Name("BM_Matte_Speckled")->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GuessBackground)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefinedMatte<SOFT>)->Name("BM_RefinedMatte_Soft")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefinedMatte<HOLES>)->Name("BM_RefinedMatte_Holes")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefinedMatte<UNEVEN>)->Name("BM_RefinedMatte_Uneven")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefinedMatte<ALL>)->Name("BM_RefinedMatte_All")->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);

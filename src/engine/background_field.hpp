@@ -18,12 +18,13 @@ using ColorF = std::array<float, 3>;
 class BackgroundField {
 public:
     explicit BackgroundField(Rgb uniform);
-    // `cells` row by row, `columns` x `rows` of them, each `cell_size` pixels square.
-    BackgroundField(std::vector<ColorF> cells, uint32_t columns, uint32_t rows, uint32_t cell_size);
+    // `cells` row by row, `columns` x `rows` of them, each `cell_size` pixels square, over an image
+    // `width` pixels wide.
+    BackgroundField(std::vector<ColorF> cells, uint32_t columns, uint32_t rows, uint32_t cell_size, uint32_t width);
 
     [[nodiscard]] bool uniform() const { return cells_.size() == 1; }
     [[nodiscard]] ColorF at(uint32_t x, uint32_t y) const;
-    // The colours of row y, one per pixel of `out`.
+    // The colours of row y, one per pixel of the image's width.
     void row_colors(uint32_t y, std::span<ColorF> out) const;
 
 private:
@@ -36,6 +37,7 @@ private:
     [[nodiscard]] const ColorF& cell(uint32_t column, uint32_t row) const { return cells_[size_t{row} * columns_ + column]; }
 
     std::vector<ColorF> cells_;
+    std::vector<Axis> column_axes_;  // where each x of the image lies between cell centres
     uint32_t columns_ = 1;
     uint32_t rows_ = 1;
     uint32_t cell_size_ = 1;

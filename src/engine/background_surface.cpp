@@ -36,42 +36,48 @@ float largest_difference(const ColorF& a, const ColorF& b) {
     return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
 }
 
-// The mean colour of the pixels in the fullest brightness bin and its two neighbours.
+// The mean colour of the pixels in the fullest brightness bin and its two neighbours, from one pass
+// that sums the colours per bin; the spread is read from every other pixel of every other row.
 CellMode cell_mode(const RgbaImage& image, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-    std::array<uint32_t, BINS> counts{};
+    struct Bin {
+        uint32_t count = 0;
+        std::array<uint32_t, 3> sums{};
+    };
+    std::array<Bin, BINS> bins{};
     for (uint32_t y = y0; y < y1; ++y) {
-        for (uint32_t x = x0; x < x1; ++x) ++counts[brightness_bin(image.pixel(x, y))];
+        const uint8_t* p = image.pixel(x0, y);
+        for (uint32_t x = x0; x < x1; ++x, p += 4) {
+            Bin& bin = bins[brightness_bin(p)];
+            ++bin.count;
+            bin.sums[0] += p[0], bin.sums[1] += p[1], bin.sums[2] += p[2];
+        }
     }
     int peak = 0;
-    uint32_t best = 0;
+    uint32_t members = 0;
     for (int bin = 0; bin < BINS; ++bin) {
-        const uint32_t around = counts[bin] + (bin > 0 ? counts[bin - 1] : 0) + (bin + 1 < BINS ? counts[bin + 1] : 0);
-        if (around > best) {
-            best = around;
+        const uint32_t around = bins[bin].count + (bin > 0 ? bins[bin - 1].count : 0) + (bin + 1 < BINS ? bins[bin + 1].count : 0);
+        if (around > members) {
+            members = around;
             peak = bin;
         }
     }
-    std::array<double, 3> sums{};
-    uint32_t members = 0;
-    for (uint32_t y = y0; y < y1; ++y) {
-        for (uint32_t x = x0; x < x1; ++x) {
-            const uint8_t* p = image.pixel(x, y);
-            if (std::abs(brightness_bin(p) - peak) > 1) continue;
-            for (int c = 0; c < 3; ++c) sums[c] += p[c];
-            ++members;
-        }
-    }
     CellMode mode;
-    for (int c = 0; c < 3; ++c) mode.color[c] = float(sums[c] / members);
+    for (int c = 0; c < 3; ++c) {
+        uint32_t sum = 0;
+        for (int bin = std::max(0, peak - 1); bin <= std::min(BINS - 1, peak + 1); ++bin) sum += bins[bin].sums[c];
+        mode.color[c] = float(sum) / float(members);
+    }
     double spread = 0.0;
-    for (uint32_t y = y0; y < y1; ++y) {
-        for (uint32_t x = x0; x < x1; ++x) {
+    uint32_t spread_samples = 0;
+    for (uint32_t y = y0; y < y1; y += 2) {
+        for (uint32_t x = x0; x < x1; x += 2) {
             const uint8_t* p = image.pixel(x, y);
             if (std::abs(brightness_bin(p) - peak) > 1) continue;
             spread += largest_difference({float(p[0]), float(p[1]), float(p[2])}, mode.color);
+            ++spread_samples;
         }
     }
-    mode.spread = float(spread / members);
+    mode.spread = spread_samples == 0 ? 0.0f : float(spread / spread_samples);
     const uint32_t cell_pixels = (x1 - x0) * (y1 - y0);
     mode.dominant = float(members) >= MIN_MODE_SHARE * float(cell_pixels);
     return mode;
@@ -179,7 +185,7 @@ BackgroundSurface estimate_background_surface(const RgbaImage& image, Rgb border
             for (int k = 0; k < 3; ++k) smooth[size_t{row} * columns + column][k] = sum[k] / float(count);
         }
     }
-    return {BackgroundField(std::move(smooth), columns, rows, cell),
+    return {BackgroundField(std::move(smooth), columns, rows, cell, image.width()),
             static_cast<uint8_t>(std::min(255.0f, std::ceil(noise)))};
 }
 

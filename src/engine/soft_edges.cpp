@@ -31,8 +31,11 @@ constexpr uint8_t FADING_RING = 4;
 constexpr float FADING_COVERAGE = 0.75f;
 // F is looked for within this many pixels of the edge pixel.
 constexpr int SAMPLE_REACH = 4;
-// Coverage at or above this counts as full; below MIN_COVERAGE on the background side, as none.
-constexpr float FULL_COVERAGE = 0.94f;
+// A pixel short of the object colour by no more than this many levels, plus NOISE_MARGINS times
+// the object's own noise, is fully covered; below MIN_COVERAGE on the background side, a pixel is
+// not covered.
+constexpr float FULL_MARGIN_LEVELS = 8.0f;
+constexpr float NOISE_MARGINS = 2.5f;
 constexpr float MIN_COVERAGE = 0.05f;
 // How far (in levels) a pixel may lie off the line from B to F, at least, and as a share of its own
 // distance from B, to count as a mix of the two.
@@ -54,12 +57,14 @@ struct Refined {
 
 class EdgeSolver {
 public:
-    EdgeSolver(const RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance)
-        : image_(image), background_(background), distance_(distance), tolerance_(tolerance) {}
+    EdgeSolver(const RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance,
+               float full_margin)
+        : image_(image), background_(background), distance_(distance), tolerance_(tolerance), full_margin_(full_margin) {}
 
     // The coverage in 0..1 and the object colour of pixel (x, y); nothing when no object pixel
-    // nearby explains it as a mix with the background.
-    bool solve(uint32_t x, uint32_t y, float& coverage, std::array<uint8_t, 3>& color) const {
+    // nearby explains it as a mix with the background. A pixel the matte removed is never taken
+    // for fully covered: so near B, every direction agrees with it.
+    bool solve(uint32_t x, uint32_t y, bool removed, float& coverage, std::array<uint8_t, 3>& color) const {
         const ColorF b = background_.at(x, y);
         const uint8_t* p = image_.pixel(x, y);
         const ColorF u{p[0] - b[0], p[1] - b[1], p[2] - b[2]};
@@ -78,14 +83,19 @@ public:
                 const ColorF v{q[0] - b[0], q[1] - b[1], q[2] - b[2]};
                 const float vv = dot(v, v);
                 const float uv = dot(u, v);
-                if (uv <= 0.0f || vv <= best_vv) continue;
-                if (uu - uv * uv / vv > off_line_limit) continue;
+                if (uv <= 0.0f || vv <= best_vv || uu - uv * uv / vv > off_line_limit) continue;
                 best = q;
                 best_vv = vv;
                 best_uv = uv;
             }
         }
         if (best == nullptr) return false;
+        const float farthest = std::sqrt(best_vv);
+        if (!removed && farthest - best_uv / farthest <= full_margin_) {
+            coverage = 1.0f;
+            std::copy(p, p + 3, color.begin());
+            return true;
+        }
         coverage = std::min(1.0f, best_uv / best_vv);
         // I + (1 - a)(F - B): the pixel with the background's share replaced by the object's.
         for (int c = 0; c < 3; ++c) {
@@ -120,6 +130,7 @@ private:
     const BackgroundField& background_;
     const PixelPlane& distance_;
     uint8_t tolerance_;
+    float full_margin_;
 };
 
 // True when one of the eight neighbours lies on the ring before `ring` and was found partly covered.
@@ -130,6 +141,31 @@ bool follows_partly_covered(const PixelPlane& rings, const PixelPlane& marks, ui
         }
     }
     return false;
+}
+
+// The object's noise: the median difference between neighbours across a row, over the object's
+// pixels from ring 3 inward. Grain and compression noise make it large; a smooth shadow or a flat
+// fill leave it near 0.
+float object_noise(const RgbaImage& image, const PixelPlane& rings, const PixelPlane& distance, uint8_t tolerance) {
+    std::array<size_t, 256> counts{};
+    size_t total = 0;
+    const auto inner = [&](uint32_t x, uint32_t y) { return rings.at(x, y) >= 3 && distance.at(x, y) > tolerance; };
+    for (uint32_t y = 0; y < image.height(); ++y) {
+        for (uint32_t x = 0; x + 1 < image.width(); ++x) {
+            if (!inner(x, y) || !inner(x + 1, y)) continue;
+            const uint8_t* p = image.pixel(x, y);
+            int largest = 0;
+            for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(p[c] - p[c + 4]));
+            ++counts[size_t(largest)];
+            ++total;
+        }
+    }
+    size_t seen = 0;
+    for (size_t level = 0; level < counts.size(); ++level) {
+        seen += counts[level];
+        if (2 * seen > total) return float(level);
+    }
+    return 0.0f;
 }
 
 }  // namespace
@@ -153,7 +189,8 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
         }
     }
 
-    const EdgeSolver solver(image, background, distance, tolerance);
+    const float full_margin = FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(image, rings, distance, tolerance);
+    const EdgeSolver solver(image, background, distance, tolerance, full_margin);
     PixelPlane marks(width, height);
     std::vector<Refined> refined;
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
@@ -161,9 +198,9 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
             if (ring >= 2 && !follows_partly_covered(rings, marks, x, y, ring)) continue;
             float coverage = 0.0f;
             std::array<uint8_t, 3> color{};
-            if (!solver.solve(x, y, coverage, color)) continue;
+            if (!solver.solve(x, y, ring == 0, coverage, color)) continue;
             if (ring == 0 && coverage < MIN_COVERAGE) continue;
-            if (ring > 0 && coverage >= FULL_COVERAGE) continue;
+            if (ring > 0 && coverage >= 1.0f) continue;
             marks.at(x, y) = PARTLY_COVERED;
             refined.push_back({x, y, coverage, color});
         }

@@ -19,7 +19,7 @@ SOURCE_ROOT = "/usr/share/openclipart/png"
 LONG_SIDE = 320
 CROP_PADDING = 2  # keeps the outermost soft pixels of a shadow or glow inside the crop
 
-# Output name -> source file under SOURCE_ROOT. MANIFEST.md says why each one is here.
+# Output name -> source file under SOURCE_ROOT. README.md says why each one is here.
 CLIPART = {
     "kanji_love": "signs_and_symbols/kanji_love_peterm_01.png",
     "peace_symbol": "signs_and_symbols/peace_symbol_transparen_01.png",

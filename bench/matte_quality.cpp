@@ -1,0 +1,206 @@
+// Scores background removal against the truth set in bench/matte_truth/: every truth foreground is
+// laid over the backdrops of its kind, each scene goes through the engine with each option set,
+// and the result's alpha and edge colours are compared with the truth. Prints a markdown table per
+// backdrop; --dump writes pictures of every result for looking at the edges.
+
+#include <time.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/processor.hpp"
+#include "matte_quality_dump.hpp"
+#include "matte_quality_metrics.hpp"
+#include "matte_quality_report.hpp"
+#include "matte_quality_scenes.hpp"
+#include "matte_quality_truth.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vitrell;
+using namespace vitrell::matte_quality;
+
+struct OptionSet {
+    std::string_view name;
+    ProcessOptions options;
+    std::optional<BackdropTone> only_on;  // a fixed-colour mode, scored only where it makes sense
+};
+
+std::vector<OptionSet> option_sets() {
+    ProcessOptions hard;  // the defaults: automatic mode, tolerance 20, hard edges
+    ProcessOptions soft = hard;
+    soft.refinements.edges = EdgeMode::soft;
+    ProcessOptions holes = hard;
+    holes.refinements.clear_holes = true;
+    ProcessOptions uneven = hard;
+    uneven.refinements.uneven_background = true;
+    ProcessOptions all = hard;
+    all.refinements = {EdgeMode::soft, true, true};
+    ProcessOptions remove_white = hard;
+    remove_white.mode = Mode::remove_white;
+    ProcessOptions remove_black = hard;
+    remove_black.mode = Mode::remove_black;
+    return {
+        {"hard", hard, std::nullopt},
+        {"soft", soft, std::nullopt},
+        {"holes", holes, std::nullopt},
+        {"uneven", uneven, std::nullopt},
+        {"soft+holes+uneven", all, std::nullopt},
+        {"remove_white", remove_white, BackdropTone::light},
+        {"remove_black", remove_black, BackdropTone::dark},
+    };
+}
+
+struct Arguments {
+    fs::path truth_folder = VITRELL_MATTE_TRUTH_DIR;
+    std::optional<fs::path> dump_folder;
+    std::vector<std::string> filters;  // a scene runs when "backdrop/image" contains any of them
+    int repeat = 1;                    // engine runs per scene and option set, for steadier CPU times
+    bool per_image = false;
+};
+
+constexpr std::string_view USAGE =
+    "usage: vitrell-matte-quality [--truth DIR] [--filter SUBSTR]... [--dump DIR] [--repeat N] [--per-image]\n"
+    "  --filter SUBSTR  run only scenes whose \"backdrop/image\" name contains SUBSTR (repeatable)\n"
+    "  --dump DIR       write DIR/<backdrop>/<image>.<options>.png: scene, result, truth over dark and blue\n"
+    "  --repeat N       run the engine N times per scene for the CPU column (metrics come from the first)\n"
+    "  --per-image      also print a row per image and option set\n";
+
+std::optional<Arguments> parse_arguments(int argc, char** argv) {
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (flag == "--per-image") {
+            arguments.per_image = true;
+        } else if (flag == "--truth" && has_value) {
+            arguments.truth_folder = argv[++i];
+        } else if (flag == "--dump" && has_value) {
+            arguments.dump_folder = fs::path(argv[++i]);
+        } else if (flag == "--filter" && has_value) {
+            arguments.filters.emplace_back(argv[++i]);
+        } else if (flag == "--repeat" && has_value) {
+            const std::string_view value = argv[++i];
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), arguments.repeat);
+            if (error != std::errc{} || end != value.data() + value.size() || arguments.repeat < 1) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return arguments;
+}
+
+bool selected(const Arguments& arguments, const Backdrop& backdrop, const TruthImage& image) {
+    if (arguments.filters.empty()) return true;
+    const std::string scene_name = std::string(backdrop.name) + "/" + image.name;
+    for (const std::string& filter : arguments.filters) {
+        if (scene_name.find(filter) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// CPU time of every thread of the process, so an engine that works in parallel is counted whole.
+double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The engine's result on one scene, and its CPU time over all repeats.
+struct TimedResult {
+    RgbaImage rgba;
+    double cpu_seconds = 0;
+};
+
+TimedResult run_engine(const Processor& processor, const RgbaImage& scene, const ProcessOptions& options, int repeat) {
+    TimedResult result;
+    for (int run = 0; run < repeat; ++run) {
+        LoadedImage loaded{scene.clone(), false, std::nullopt};  // cloned outside the clock
+        const double start = process_cpu_seconds();
+        ProcessedImage processed = processor.apply_mode(std::move(loaded), options);
+        result.cpu_seconds += process_cpu_seconds() - start;
+        if (run == 0) result.rgba = std::move(processed.rgba);
+    }
+    return result;
+}
+
+void score_backdrop(const Arguments& arguments, const Processor& processor, const Backdrop& backdrop,
+                    const std::vector<TruthImage>& truth_set) {
+    std::vector<const TruthImage*> images;
+    for (const TruthImage& image : truth_set) {
+        if (image.kind == backdrop.carries && selected(arguments, backdrop, image)) images.push_back(&image);
+    }
+    if (images.empty()) return;
+
+    std::vector<OptionResults> rows;
+    const std::vector<OptionSet> sets = option_sets();
+    for (const OptionSet& set : sets) {
+        if (!set.only_on || *set.only_on == backdrop.tone) rows.push_back({set.name, {}, 0});
+    }
+    std::vector<std::string> image_names;
+    for (const TruthImage* image : images) {
+        image_names.push_back(image->name);
+        const RgbaImage scene = compose_scene(*image, backdrop);
+        const RgbaImage truth = with_transparent_margin(image->foreground, SCENE_MARGIN);
+        for (OptionResults& row : rows) {
+            const OptionSet& set = *std::ranges::find(sets, row.option_name, &OptionSet::name);
+            TimedResult result = run_engine(processor, scene, set.options, arguments.repeat);
+            if (result.rgba.width() != truth.width() || result.rgba.height() != truth.height()) {
+                throw std::runtime_error("the engine changed the size of " + image->name);
+            }
+            row.per_image.push_back(score_matte(truth, result.rgba));
+            row.cpu_seconds += result.cpu_seconds;
+            if (arguments.dump_folder) {
+                const fs::path file = *arguments.dump_folder / backdrop.name /
+                                      (image->name + "." + std::string(row.option_name) + ".png");
+                dump_comparison(file, scene, result.rgba, truth);
+            }
+        }
+    }
+    print_backdrop_table(std::cout, backdrop, images.size(), rows);
+    if (arguments.per_image) print_per_image_table(std::cout, image_names, rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Arguments> arguments = parse_arguments(argc, argv);
+    if (!arguments) {
+        std::cerr << USAGE;
+        return 2;
+    }
+    try {
+        const std::vector<TruthImage> truth_set = load_truth_set(arguments->truth_folder);
+        const Processor processor(std::nullopt);
+        std::cout << "# Matte quality against " << truth_set.size() << " truth images\n\n"
+                  << "SAD: Σ|α_out − α_true| per image in thousands (α in [0, 1]); MSE ×10³. Edge Δ: mean |channel "
+                     "difference| within "
+                  << EDGE_REACH << " px of the true edge, result and truth both laid over the colour; fringe: share of "
+                  << "those pixels off by more than " << FRINGE_LEVEL
+                  << " over magenta or grey. Eaten: α_true = 255 but α_out < 128. Left over: α_true = 0 but α_out ≥ 128. "
+                     "CPU: the engine's process CPU time relative to hard's on the same scenes.\n";
+        bool any_scene = false;
+        for (const Backdrop& backdrop : BACKDROPS) {
+            any_scene |= std::ranges::any_of(truth_set, [&](const TruthImage& image) {
+                return image.kind == backdrop.carries && selected(*arguments, backdrop, image);
+            });
+            score_backdrop(*arguments, processor, backdrop, truth_set);
+        }
+        if (!any_scene) {
+            std::cerr << "no scene matches the filters\n";
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "vitrell-matte-quality: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

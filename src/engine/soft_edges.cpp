@@ -6,10 +6,7 @@
 //
 // The refined band grows from the background inward one ring at a time and goes on only where the
 // ring before it was still partly covered, so a sharp edge costs one or two rings and a soft
-// shadow or glow is followed for as long as it fades. A band still far from full coverage several
-// rings in is no edge of an opaque object: its object colour is nowhere to be seen unmixed (a
-// shadow is black at no pixel), so each pixel of it takes the least coverage that explains it,
-// with the object colour as far from the background as the channels allow (colour-to-alpha).
+// shadow or glow is followed for as long as it fades.
 
 #include "engine/soft_edges.hpp"
 
@@ -26,9 +23,6 @@ namespace {
 
 // Object pixels up to this many rings from the background are considered.
 constexpr uint8_t MAX_RING = 16;
-// A band that is this many rings deep and still below this coverage there fades out.
-constexpr uint8_t FADING_RING = 4;
-constexpr float FADING_COVERAGE = 0.75f;
 // F is looked for within this many pixels of the edge pixel.
 constexpr int SAMPLE_REACH = 4;
 // A pixel short of the object colour by no more than this many levels, plus NOISE_MARGINS times
@@ -43,10 +37,7 @@ constexpr float OFF_LINE_LEVELS = 6.0f;
 constexpr float OFF_LINE_SHARE = 0.25f;
 
 constexpr uint8_t TRANSPARENT = 0;
-
-// Marks of the refined pixels.
 constexpr uint8_t PARTLY_COVERED = 1;
-constexpr uint8_t FADING = 2;
 
 struct Refined {
     uint32_t x;
@@ -57,13 +48,16 @@ struct Refined {
 
 class EdgeSolver {
 public:
-    EdgeSolver(const RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance,
-               float full_margin)
-        : image_(image), background_(background), distance_(distance), tolerance_(tolerance), full_margin_(full_margin) {}
+    EdgeSolver(const RgbaImage& image, const BackgroundField& background, const PixelPlane& distance,
+               const PixelPlane& rings, uint8_t tolerance, float full_margin)
+        : image_(image), background_(background), distance_(distance), rings_(rings), tolerance_(tolerance),
+          full_margin_(full_margin) {}
 
     // The coverage in 0..1 and the object colour of pixel (x, y); nothing when no object pixel
-    // nearby explains it as a mix with the background. A pixel the matte removed is never taken
-    // for fully covered: so near B, every direction agrees with it.
+    // nearby explains it as a mix with the background. Only pixels at least as far in from the
+    // background serve as F: an edge pixel mixes in what lies inside it, never the pixel beside it
+    // on the way out (the dark outline of a letter is no part of the fill within). A pixel the
+    // matte removed is never taken for fully covered: so near B, every direction agrees with it.
     bool solve(uint32_t x, uint32_t y, bool removed, float& coverage, std::array<uint8_t, 3>& color) const {
         const ColorF b = background_.at(x, y);
         const uint8_t* p = image_.pixel(x, y);
@@ -76,10 +70,14 @@ public:
         float best_uv = 0.0f;
         const int width = int(image_.width());
         const int height = int(image_.height());
+        const uint8_t ring = rings_.at(x, y);
         for (int qy = std::max(0, int(y) - SAMPLE_REACH); qy <= std::min(height - 1, int(y) + SAMPLE_REACH); ++qy) {
             for (int qx = std::max(0, int(x) - SAMPLE_REACH); qx <= std::min(width - 1, int(x) + SAMPLE_REACH); ++qx) {
                 const uint8_t* q = image_.pixel(uint32_t(qx), uint32_t(qy));
-                if (q[3] == TRANSPARENT || distance_.at(uint32_t(qx), uint32_t(qy)) <= tolerance_) continue;
+                if (q[3] == TRANSPARENT || rings_.at(uint32_t(qx), uint32_t(qy)) < ring ||
+                    distance_.at(uint32_t(qx), uint32_t(qy)) <= tolerance_) {
+                    continue;
+                }
                 const ColorF v{q[0] - b[0], q[1] - b[1], q[2] - b[2]};
                 const float vv = dot(v, v);
                 const float uv = dot(u, v);
@@ -105,23 +103,6 @@ public:
         return true;
     }
 
-    // The least coverage that explains pixel (x, y) as a mix with the background, and the object
-    // colour that goes with it: the background's colour pushed away through the pixel's to the
-    // edge of the colour cube.
-    void fade(uint32_t x, uint32_t y, float& coverage, std::array<uint8_t, 3>& color) const {
-        const ColorF b = background_.at(x, y);
-        const uint8_t* p = image_.pixel(x, y);
-        coverage = 0.0f;
-        for (int c = 0; c < 3; ++c) {
-            const float room = p[c] > b[c] ? 255.0f - b[c] : b[c];
-            if (room > 0.0f) coverage = std::max(coverage, std::abs(float(p[c]) - b[c]) / room);
-        }
-        coverage = std::min(1.0f, coverage);
-        for (int c = 0; c < 3; ++c) {
-            color[c] = coverage > 0.0f ? to_level(b[c] + (float(p[c]) - b[c]) / coverage) : p[c];
-        }
-    }
-
 private:
     static float dot(const ColorF& a, const ColorF& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
     static uint8_t to_level(float value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
@@ -129,6 +110,7 @@ private:
     const RgbaImage& image_;
     const BackgroundField& background_;
     const PixelPlane& distance_;
+    const PixelPlane& rings_;
     uint8_t tolerance_;
     float full_margin_;
 };
@@ -190,7 +172,7 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     }
 
     const float full_margin = FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(image, rings, distance, tolerance);
-    const EdgeSolver solver(image, background, distance, tolerance, full_margin);
+    const EdgeSolver solver(image, background, distance, rings, tolerance, full_margin);
     PixelPlane marks(width, height);
     std::vector<Refined> refined;
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
@@ -204,13 +186,6 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
             marks.at(x, y) = PARTLY_COVERED;
             refined.push_back({x, y, coverage, color});
         }
-    }
-    std::vector<PixelRun> runs;
-    for (const Refined& r : refined) {
-        if (rings.at(r.x, r.y) >= FADING_RING && r.coverage < FADING_COVERAGE) take_region(marks, r.x, r.y, PARTLY_COVERED, FADING, runs);
-    }
-    for (Refined& r : refined) {
-        if (marks.at(r.x, r.y) == FADING) solver.fade(r.x, r.y, r.coverage, r.color);
     }
     // Written last: every solve reads the pixels as they came.
     for (const Refined& r : refined) {

@@ -55,11 +55,15 @@ public:
     // The full-size original; null until it is read.
     [[nodiscard]] const RgbaImage* original() const;
     // The result of the stage (reduced or full size); null while there is none.
-    [[nodiscard]] const RgbaImage* result() const { return result_ ? &*result_ : nullptr; }
+    [[nodiscard]] const RgbaImage* result() const { return result_ ? &result_->rgba : nullptr; }
     // The size both pictures are placed by (the original's).
     [[nodiscard]] ImageSize full_size() const;
     // The share of transparent pixels in the result shown.
     [[nodiscard]] double transparent_share() const { return transparent_share_; }
+    // What the result shown reports: the enclosed regions it cleared, and whether the border
+    // named no clear backdrop.
+    [[nodiscard]] size_t cleared_holes() const { return result_ ? result_->cleared_holes : 0; }
+    [[nodiscard]] bool backdrop_uncertain() const { return result_ && result_->backdrop_uncertain; }
 
 private:
     struct Source;  // the image as read, and its reduced copy when it is large
@@ -73,7 +77,7 @@ private:
     std::shared_ptr<const Source> source_;
     PreviewStage stage_ = PreviewStage::empty;
     std::string error_;
-    std::optional<RgbaImage> result_;
+    std::optional<ProcessedImage> result_;  // of the stage shown
     double transparent_share_ = 0.0;
     LatestJobWorker worker_;  // last: stopped before the state its completions refer to
 };

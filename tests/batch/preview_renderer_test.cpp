@@ -71,12 +71,14 @@ struct ModeCase {
     uint8_t threshold;
     Rgb colour;
     bool transparent_source;  // the file carries real transparency of its own
+    MatteRefinements refinements = {};
 };
 
 class PreviewMatchesRun : public ::testing::TestWithParam<ModeCase> {};
 
-// Whatever the mode, the full-size result is the run's output file, pixel for pixel, also for an
-// image large enough to be shown reduced first.
+// Whatever the mode and the refinements, the full-size result is the run's output file, pixel for
+// pixel, also for an image large enough to be shown reduced first, and reports what the run's
+// result reports.
 TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
     const ModeCase& c = GetParam();
     testing::TempDir dir;
@@ -85,12 +87,14 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         for (uint32_t x = 0; x < 640; ++x) set_pixel(image, x, 0, {1, 2, 3, 0});
     }
     testing::write_file(dir / "scene.png", testing::make_png(image));
-    const ProcessOptions options{.mode = c.mode, .tolerance = Tolerance(c.threshold), .custom_color = c.colour};
+    const ProcessOptions options{
+        .mode = c.mode, .tolerance = Tolerance(c.threshold), .custom_color = c.colour, .refinements = c.refinements};
 
     const Processor processor(std::nullopt);
     const std::vector<std::string> files = testing::path_texts({dir / "scene.png"});
     run_batch(processor, files, dir / "out", options, [](BatchRecord) {});
     const DecodedImage written = read_image_file(dir / "out" / "scene.png");
+    const ProcessedImage processed = processor.apply_mode(dir / "scene.png", options);
 
     for (const size_t quick_pixels : {size_t{10'000'000}, size_t{20'000}}) {
         PreviewRenderer renderer(processor, quick_pixels);
@@ -99,6 +103,8 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         ASSERT_EQ(renderer.stage(), PreviewStage::full) << renderer.error();
         expect_same_pixels(*renderer.result(), written.rgba);
         EXPECT_DOUBLE_EQ(renderer.transparent_share(), transparent_share(written.rgba));
+        EXPECT_EQ(renderer.cleared_holes(), processed.cleared_holes);
+        EXPECT_EQ(renderer.backdrop_uncertain(), processed.backdrop_uncertain);
     }
 }
 
@@ -108,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{Mode::keep_alpha, 20, {}, true}, ModeCase{Mode::remove_white, 12, {}, false},
                       ModeCase{Mode::remove_black, 30, {}, false},
                       ModeCase{Mode::remove_custom_color, 25, {20, 160, 150}, false},
-                      ModeCase{Mode::remove_custom_color, 0, {250, 250, 250}, false}));
+                      ModeCase{Mode::remove_custom_color, 0, {250, 250, 250}, false},
+                      ModeCase{Mode::automatic, 20, {}, false, {EdgeMode::soft, true, true}},
+                      ModeCase{Mode::remove_white, 12, {}, false, {EdgeMode::soft, false, false}},
+                      ModeCase{Mode::remove_black, 30, {}, false, {EdgeMode::hard, true, false}},
+                      ModeCase{Mode::remove_custom_color, 25, {20, 160, 150}, false, {EdgeMode::hard, false, true}},
+                      ModeCase{Mode::keep_alpha, 20, {}, true, {EdgeMode::soft, true, true}}));
 
 // A folder for the files a test previews, and the engine that previews them.
 class PreviewRendererTest : public ::testing::Test {
@@ -163,6 +174,27 @@ TEST_F(PreviewRendererTest, OptionsThatChangeNoPixelComputeNothing) {
     renderer.set_options(tiff);
     EXPECT_EQ(renderer.result(), before);
     EXPECT_FALSE(renderer.busy());
+}
+
+// Each refinement is part of what the pixels are made from: changing one alone recomputes.
+TEST_F(PreviewRendererTest, ARefinementChangeComputesAgain) {
+    PreviewRenderer renderer(processor, 60'000);
+    const ProcessOptions plain{.mode = Mode::remove_white};
+    renderer.open(write_scene("large.png", 900, 600), plain);
+    settle(renderer);
+    const MatteRefinements changes[] = {
+        {EdgeMode::soft, false, false}, {EdgeMode::hard, true, false}, {EdgeMode::hard, false, true}};
+    for (const MatteRefinements& refinements : changes) {
+        ProcessOptions refined = plain;
+        refined.refinements = refinements;
+        for (const ProcessOptions& options : {refined, plain}) {
+            ASSERT_EQ(renderer.stage(), PreviewStage::full);
+            renderer.set_options(options);
+            EXPECT_EQ(renderer.stage(), PreviewStage::reduced) << "computed again from the reduced copy";
+            EXPECT_EQ(renderer.options().refinements, options.refinements);
+            settle(renderer);
+        }
+    }
 }
 
 TEST_F(PreviewRendererTest, UnreadableFilesReportWhy) {

@@ -44,7 +44,7 @@ bool same_pixels_options(const ProcessOptions& a, const ProcessOptions& b) {
 }  // namespace
 
 ProcessOptions preview_options(std::string_view mode, std::string_view threshold_text, std::string_view colour_text,
-                               const ProcessOptions& previous) {
+                               const RefinementFields& refinements, const ProcessOptions& previous) {
     ProcessOptions options = previous;
     if (const std::optional<Mode> known = mode_from_label(mode)) options.mode = *known;
     if (const std::optional<long long> threshold = text::read_whole_number(threshold_text)) {
@@ -55,6 +55,11 @@ ProcessOptions preview_options(std::string_view mode, std::string_view threshold
     } catch (const std::runtime_error&) {
         // A half-typed colour: the preview keeps the last one that could be read.
     }
+    if (const std::optional<EdgeMode> edges = edge_mode_from_label(refinements.edges)) {
+        options.refinements.edges = *edges;
+    }
+    options.refinements.clear_holes = refinements.clear_holes;
+    options.refinements.uneven_background = refinements.uneven_background;
     return options;
 }
 

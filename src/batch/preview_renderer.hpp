@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "batch/latest_job_worker.hpp"
+#include "batch/run_options.hpp"
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
 
@@ -33,7 +34,8 @@ enum class PreviewStage {
 // The options the preview works with, read from the option fields as a run reads them; a field
 // that a run would refuse keeps its value from `previous`.
 [[nodiscard]] ProcessOptions preview_options(std::string_view mode, std::string_view threshold_text,
-                                             std::string_view colour_text, const ProcessOptions& previous);
+                                             std::string_view colour_text, const RefinementFields& refinements,
+                                             const ProcessOptions& previous);
 
 class PreviewRenderer {
 public:

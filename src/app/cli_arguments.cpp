@@ -26,6 +26,11 @@ const std::string_view HELP_TEXT =
     "  --threshold N      颜色容差，整数（小数向零取整），超出 0 到 255 时取最近的边界；默认 20。\n"
     "  --format 格式      输出格式：PNG（默认）或 TIFF。\n"
     "  --color #RRGGBB    color 模式要去除的底色，6 位十六进制；默认 #FFFFFF。\n"
+    "  --edges 边缘       hard 硬边（默认）或 soft 柔和（去色边）：沿边缘留下半透明的过渡，\n"
+    "                     并去掉边缘像素里背景的颜色。\n"
+    "  --holes            同时清除封闭区域内的背景（被主体围住的背景，例如字母 o 的内部）。\n"
+    "  --uneven           背景不均匀（扫描件、渐变、阴影）：每个像素与它附近的背景颜色比较。\n"
+    "                     --edges、--holes、--uneven 对除 keep 以外的每个模式都起作用。\n"
     "  -o, --output 目录  输出目录，不存在时会创建；默认是第一个图片所在文件夹下的“透明输出”。\n"
     "                     查找文件夹时不会进入其中名为“透明输出”的子文件夹（以前的结果）。\n"
     "  -q, --quiet        只输出错误和最后的统计。\n"
@@ -53,7 +58,8 @@ const std::string_view HELP_TEXT =
 
 // The help text names the defaults.
 static_assert(DEFAULT_MODE == Mode::automatic && DEFAULT_TOLERANCE == Tolerance{20} &&
-              DEFAULT_OUTPUT_FORMAT == OutputFormat::png && DEFAULT_CUSTOM_COLOR == Rgb{255, 255, 255});
+              DEFAULT_OUTPUT_FORMAT == OutputFormat::png && DEFAULT_CUSTOM_COLOR == Rgb{255, 255, 255} &&
+              MatteRefinements{} == MatteRefinements{EdgeMode::hard, false, false});
 
 namespace {
 
@@ -83,8 +89,8 @@ std::optional<OutputFormat> format_from_argument(std::string_view text) {
     return batch::output_format_from_name(text::ascii_upper(text));
 }
 
-constexpr std::array<std::string_view, 7> VALUE_OPTIONS = {"--mode",   "--threshold", "--format",    "--color",
-                                                           "--output", "--files-from", "--shard"};
+constexpr std::array<std::string_view, 8> VALUE_OPTIONS = {"--mode",   "--threshold",  "--format", "--color",
+                                                           "--edges",  "--output", "--files-from", "--shard"};
 
 // The long name of an option given by its short one; other names stay as they are.
 [[nodiscard]] std::string long_name(const std::string& name) {
@@ -110,6 +116,10 @@ std::optional<UsageError> apply_option(std::string_view name, const std::string&
         const std::optional<OutputFormat> format = format_from_argument(value);
         if (!format) return UsageError{"不支持的输出格式：" + value + "（可选 PNG、TIFF）"};
         request.output_format = *format;
+    } else if (name == "--edges") {
+        const std::optional<EdgeMode> edges = batch::edge_mode_from_word(value);
+        if (!edges) return UsageError{"未知的边缘方式：" + value + "（可选 hard、soft）"};
+        request.refinements.edges = *edges;
     } else if (name == "--threshold") {
         request.threshold = value;
     } else if (name == "--color") {
@@ -143,6 +153,10 @@ ParsedArguments parse_arguments(std::span<const std::string> arguments) {
             return VersionRequest{};
         } else if (long_name(argument) == "--quiet") {
             request.quiet = true;
+        } else if (argument == "--holes") {
+            request.refinements.clear_holes = true;
+        } else if (argument == "--uneven") {
+            request.refinements.uneven_background = true;
         } else {
             const size_t equals = argument.find('=');
             const std::string given = argument.substr(0, equals);

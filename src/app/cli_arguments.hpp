@@ -16,13 +16,14 @@ namespace vitrell::cli {
 
 extern const std::string_view HELP_TEXT;
 
-// The mode and the format are chosen from fixed words, so they arrive typed; the threshold and
-// the colour are checked by the same run check as the window's fields.
+// The mode, the format and the edge mode are chosen from fixed words, so they arrive typed; the
+// threshold and the colour are checked by the same run check as the window's fields.
 struct CliRequest {
     Mode mode = DEFAULT_MODE;
     std::string threshold = std::to_string(DEFAULT_TOLERANCE.level());
     OutputFormat output_format = DEFAULT_OUTPUT_FORMAT;
     std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
+    MatteRefinements refinements{};
     std::optional<std::string> output_dir;
     bool quiet = false;  // only errors and the final tally
     std::vector<std::string> paths;

@@ -10,6 +10,11 @@ constexpr std::array<OptionText<OutputFormat>, 2> FORMAT_NAMES = {{
     {OutputFormat::tiff, "TIFF"},
 }};
 
+constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_WORDS = {{
+    {EdgeMode::hard, "hard"},
+    {EdgeMode::soft, "soft"},
+}};
+
 template <class Value, size_t N>
 std::vector<std::string_view> texts_of(const std::array<OptionText<Value>, N>& table) {
     std::vector<std::string_view> texts;
@@ -42,6 +47,13 @@ std::optional<Mode> mode_from_label(std::string_view label) { return value_of(MO
 std::vector<std::string_view> output_format_names() { return texts_of(FORMAT_NAMES); }
 std::string_view output_format_name(OutputFormat format) { return text_of(FORMAT_NAMES, format); }
 std::optional<OutputFormat> output_format_from_name(std::string_view name) { return value_of(FORMAT_NAMES, name); }
+
+std::vector<std::string_view> edge_mode_labels() { return texts_of(EDGE_MODE_LABELS); }
+std::string_view edge_mode_label(EdgeMode edges) { return text_of(EDGE_MODE_LABELS, edges); }
+std::optional<EdgeMode> edge_mode_from_label(std::string_view label) { return value_of(EDGE_MODE_LABELS, label); }
+
+std::string_view edge_mode_word(EdgeMode edges) { return text_of(EDGE_MODE_WORDS, edges); }
+std::optional<EdgeMode> edge_mode_from_word(std::string_view word) { return value_of(EDGE_MODE_WORDS, word); }
 
 std::string hex_color_text(Rgb color) {
     constexpr std::string_view DIGITS = "0123456789ABCDEF";

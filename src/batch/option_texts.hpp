@@ -1,6 +1,7 @@
 #pragma once
 // The texts the user sees and types for the options: the window's Chinese mode labels (also the
-// values the settings file stores) and the output formats' names. One table each, both ways.
+// values the settings file stores), the output formats' names, and the edge modes' labels and
+// words (the command line's and the settings file's). One table each, both ways.
 
 #include <array>
 #include <optional>
@@ -39,6 +40,22 @@ inline constexpr std::array<OptionText<Mode>, 5> MODE_LABELS = {{
 [[nodiscard]] std::string_view output_format_name(OutputFormat format);
 // The format named exactly `name` ("PNG", "TIFF").
 [[nodiscard]] std::optional<OutputFormat> output_format_from_name(std::string_view name);
+
+// In the order of the window's edge list.
+inline constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_LABELS = {{
+    {EdgeMode::hard, "硬边"},
+    {EdgeMode::soft, "柔和（去色边）"},
+}};
+
+// The labels alone, in the order of the window's edge list.
+[[nodiscard]] std::vector<std::string_view> edge_mode_labels();
+[[nodiscard]] std::string_view edge_mode_label(EdgeMode edges);
+// The edge mode whose label is exactly `label`.
+[[nodiscard]] std::optional<EdgeMode> edge_mode_from_label(std::string_view label);
+// The word the command line takes and the settings file stores: "hard", "soft".
+[[nodiscard]] std::string_view edge_mode_word(EdgeMode edges);
+// The edge mode named exactly `word`.
+[[nodiscard]] std::optional<EdgeMode> edge_mode_from_word(std::string_view word);
 
 // "#RRGGBB" in upper case, the way the colour field and the settings file write a colour.
 [[nodiscard]] std::string hex_color_text(Rgb color);

@@ -37,13 +37,14 @@ std::string failure_text(const std::exception_ptr& failure) {
 LoadedImage copy_of(const LoadedImage& image) { return {image.rgba.clone(), image.had_alpha, image.truncation}; }
 
 bool same_pixels_options(const ProcessOptions& a, const ProcessOptions& b) {
-    return a.mode == b.mode && a.tolerance == b.tolerance && a.custom_color == b.custom_color;
+    return a.mode == b.mode && a.tolerance == b.tolerance && a.custom_color == b.custom_color &&
+           a.refinements == b.refinements;
 }
 
 }  // namespace
 
 ProcessOptions preview_options(std::string_view mode, std::string_view threshold_text, std::string_view colour_text,
-                               const ProcessOptions& previous) {
+                               const RefinementFields& refinements, const ProcessOptions& previous) {
     ProcessOptions options = previous;
     if (const std::optional<Mode> known = mode_from_label(mode)) options.mode = *known;
     if (const std::optional<long long> threshold = text::read_whole_number(threshold_text)) {
@@ -54,6 +55,11 @@ ProcessOptions preview_options(std::string_view mode, std::string_view threshold
     } catch (const std::runtime_error&) {
         // A half-typed colour: the preview keeps the last one that could be read.
     }
+    if (const std::optional<EdgeMode> edges = edge_mode_from_label(refinements.edges)) {
+        options.refinements.edges = *edges;
+    }
+    options.refinements.clear_holes = refinements.clear_holes;
+    options.refinements.uneven_background = refinements.uneven_background;
     return options;
 }
 
@@ -112,28 +118,28 @@ void PreviewRenderer::compute() {
     const unsigned long long generation = ++generation_;
     const LoadedImage& first = source_->reduced ? *source_->reduced : source_->full;
     try {
-        result_ = processor_.apply_mode(copy_of(first), options_).rgba;
+        result_ = processor_.apply_mode(copy_of(first), options_);
     } catch (...) {
         worker_.cancel();
         return fail(failure_text(std::current_exception()));
     }
-    transparent_share_ = vitrell::transparent_share(*result_);
+    transparent_share_ = vitrell::transparent_share(result_->rgba);
     stage_ = source_->reduced ? PreviewStage::reduced : PreviewStage::full;
     if (!source_->reduced) return worker_.cancel();
 
     worker_.submit([this, generation, source = source_, options = options_](std::stop_token stop)
                        -> LatestJobWorker::Completion {
         if (stop.stop_requested()) return {};
-        std::optional<RgbaImage> full;
+        std::optional<ProcessedImage> full;
         std::exception_ptr failure;
         try {
-            full = processor_.apply_mode(copy_of(source->full), options).rgba;
+            full = processor_.apply_mode(copy_of(source->full), options);
         } catch (...) {
             failure = std::current_exception();
         }
         if (stop.stop_requested()) return {};
-        const double share = full ? vitrell::transparent_share(*full) : 0.0;
-        return [this, generation, full = std::make_shared<std::optional<RgbaImage>>(std::move(full)), failure, share] {
+        const double share = full ? vitrell::transparent_share(full->rgba) : 0.0;
+        return [this, generation, full = std::make_shared<std::optional<ProcessedImage>>(std::move(full)), failure, share] {
             if (generation != generation_) return;
             if (failure) return fail(failure_text(failure));
             result_ = std::move(**full);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "batch/latest_job_worker.hpp"
+#include "batch/run_options.hpp"
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
 
@@ -33,7 +34,8 @@ enum class PreviewStage {
 // The options the preview works with, read from the option fields as a run reads them; a field
 // that a run would refuse keeps its value from `previous`.
 [[nodiscard]] ProcessOptions preview_options(std::string_view mode, std::string_view threshold_text,
-                                             std::string_view colour_text, const ProcessOptions& previous);
+                                             std::string_view colour_text, const RefinementFields& refinements,
+                                             const ProcessOptions& previous);
 
 class PreviewRenderer {
 public:
@@ -55,11 +57,15 @@ public:
     // The full-size original; null until it is read.
     [[nodiscard]] const RgbaImage* original() const;
     // The result of the stage (reduced or full size); null while there is none.
-    [[nodiscard]] const RgbaImage* result() const { return result_ ? &*result_ : nullptr; }
+    [[nodiscard]] const RgbaImage* result() const { return result_ ? &result_->rgba : nullptr; }
     // The size both pictures are placed by (the original's).
     [[nodiscard]] ImageSize full_size() const;
     // The share of transparent pixels in the result shown.
     [[nodiscard]] double transparent_share() const { return transparent_share_; }
+    // What the result shown reports: the enclosed regions it cleared, and whether the border
+    // named no clear backdrop.
+    [[nodiscard]] size_t cleared_holes() const { return result_ ? result_->cleared_holes : 0; }
+    [[nodiscard]] bool backdrop_uncertain() const { return result_ && result_->backdrop_uncertain; }
 
 private:
     struct Source;  // the image as read, and its reduced copy when it is large
@@ -73,7 +79,7 @@ private:
     std::shared_ptr<const Source> source_;
     PreviewStage stage_ = PreviewStage::empty;
     std::string error_;
-    std::optional<RgbaImage> result_;
+    std::optional<ProcessedImage> result_;  // of the stage shown
     double transparent_share_ = 0.0;
     LatestJobWorker worker_;  // last: stopped before the state its completions refer to
 };

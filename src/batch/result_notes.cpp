@@ -25,6 +25,7 @@ std::string truncation_note(const Truncation& truncation) {
 std::vector<std::string> result_notes(const ProcessedImage& processed) {
     std::vector<std::string> notes;
     if (processed.truncation) notes.push_back(truncation_note(*processed.truncation));
+    if (processed.backdrop_uncertain) notes.emplace_back(BACKDROP_UNCERTAIN_NOTE);
     const RgbaImage& image = processed.rgba;
     if (image.empty()) return notes;
     const size_t transparent = transparent_pixel_count(image);

@@ -44,6 +44,9 @@ std::variant<ProcessOptions, ValidationWarning> validate_run_request(const RunRe
     const std::optional<OutputFormat> format = output_format_from_name(request.output_format);
     if (!format) return ValidationWarning{"不支持的输出格式：" + request.output_format};
     options.output_format = *format;
+    const std::optional<EdgeMode> edges = edge_mode_from_label(request.refinements.edges);
+    if (!edges) return ValidationWarning{"未知的边缘方式：" + request.refinements.edges};
+    options.refinements = {*edges, request.refinements.clear_holes, request.refinements.uneven_background};
     return options;
 }
 

@@ -69,6 +69,21 @@ void take_text(const Json& object, const char* key, std::string& field) {
     if (it != object.end() && it->is_string()) field = it->get<std::string>();
 }
 
+// A boolean is taken as it stands; any other type counts as absent and keeps the default.
+void take_flag(const Json& object, const char* key, bool& field) {
+    const auto it = object.find(key);
+    if (it != object.end() && it->is_boolean()) field = it->get<bool>();
+}
+
+// Only a word that names an edge mode is taken; anything else keeps the default.
+void take_edge_mode(const Json& object, EdgeMode& field) {
+    const auto it = object.find("edges");
+    if (it == object.end() || !it->is_string()) return;
+    if (const std::optional<EdgeMode> edges = batch::edge_mode_from_word(it->get_ref<const std::string&>())) {
+        field = *edges;
+    }
+}
+
 std::string serialised(const AppConfig& config) {
     Json object;
     object["window_geometry"] = config.window_geometry;
@@ -76,6 +91,13 @@ std::string serialised(const AppConfig& config) {
     object["threshold"] = config.threshold;
     object["output_format"] = config.output_format;
     object["custom_color"] = config.custom_color;
+    const MatteRefinements defaults{};
+    const MatteRefinements& refinements = config.refinements;
+    if (refinements.edges != defaults.edges) object["edges"] = batch::edge_mode_word(refinements.edges);
+    if (refinements.clear_holes != defaults.clear_holes) object["clear_holes"] = refinements.clear_holes;
+    if (refinements.uneven_background != defaults.uneven_background) {
+        object["uneven_background"] = refinements.uneven_background;
+    }
     if (!config.last_input_dir.empty()) object["last_input_dir"] = config.last_input_dir;
     if (!config.last_output_dir.empty()) object["last_output_dir"] = config.last_output_dir;
     // JSON strings carry their line breaks escaped, so every raw one here is structural.
@@ -113,6 +135,9 @@ void AppConfig::load_from(const fs::path& file) {
         }
         take_text(object, "output_format", output_format);
         take_text(object, "custom_color", custom_color);
+        take_edge_mode(object, refinements.edges);
+        take_flag(object, "clear_holes", refinements.clear_holes);
+        take_flag(object, "uneven_background", refinements.uneven_background);
         take_text(object, "last_input_dir", last_input_dir);
         take_text(object, "last_output_dir", last_output_dir);
     } catch (...) {

@@ -22,6 +22,10 @@ struct AppConfig {
     long long threshold = DEFAULT_TOLERANCE.level();
     std::string output_format{batch::output_format_name(DEFAULT_OUTPUT_FORMAT)};
     std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
+    // Typed as they load: the edge mode is stored by its word ("hard", "soft"), the other two as
+    // booleans; a value that is neither leaves its default. Each key is written only when it is
+    // not its default, so a file of a program that never turned them on stays as it was.
+    MatteRefinements refinements{};
     // The folders the input and output dialogs last picked from; empty: none yet. Written only
     // when set, so a file of a program that never used the dialogs keeps its five keys.
     std::string last_input_dir;

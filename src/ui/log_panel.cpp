@@ -9,6 +9,7 @@
 #include "text/whole_number.hpp"
 #include "ui/desktop_open.hpp"
 #include "ui/dialogs.hpp"
+#include "ui/look_colours.hpp"
 #include "ui/tk_grid.hpp"
 
 namespace vitrell::ui {
@@ -47,8 +48,8 @@ LogPanel::LogPanel(tcl::Interpreter& interp, const std::string& panel)
                   tcl::TclObj::list({text_, "yview"})});
     grid(interp_, scrollbar, {0, 1, 1, "ns", {0, 8}, 8});
 
-    interp_.call({text_, "tag", "configure", look_tag(LineLook::failed), "-foreground", "#c62828"});
-    interp_.call({text_, "tag", "configure", look_tag(LineLook::note), "-foreground", "#a15c00"});
+    interp_.call({text_, "tag", "configure", look_tag(LineLook::failed), "-foreground", FAILED_FOREGROUND});
+    interp_.call({text_, "tag", "configure", look_tag(LineLook::note), "-foreground", NOTE_FOREGROUND});
     const std::string open_line = commands_.add("open_log_line", [this](const std::vector<std::string>& at) {
         if (at.size() == 2) open_line_at(at[0], at[1]);
         return std::string();

@@ -46,6 +46,9 @@ OptionsPanel::OptionsPanel(tcl::Interpreter& interp, const std::string& panel,
       threshold_var_(interp, "threshold_var", initial.threshold),
       output_format_var_(interp, "output_format_var", initial.output_format),
       custom_color_var_(interp, "custom_color_var", initial.custom_color),
+      edges_var_(interp, "edges_var", batch::edge_mode_label(initial.refinements.edges)),
+      clear_holes_var_(interp, "clear_holes_var", initial.refinements.clear_holes),
+      uneven_background_var_(interp, "uneven_background_var", initial.refinements.uneven_background),
       commands_(interp) {
     // The field may hold any text while the user types; the settings keep the last number it held.
     threshold_trace_.emplace(interp_, threshold_var_, [this] {
@@ -121,7 +124,40 @@ void OptionsPanel::build(const std::string& panel) {
     pack_left(interp_, colour_hint, {10, 0}, 0);
 
     swatch_trace_.emplace(interp_, custom_color_var_, [this] { show_colour(); });
+    build_refinements(panel);
     follow_mode();
+}
+
+// A row of its own below the colour's.
+void OptionsPanel::build_refinements(const std::string& panel) {
+    const std::string edges_label = child_path(panel, "edges_label");
+    interp_.call({"ttk::label", edges_label, "-text", "边缘"});
+    grid(interp_, edges_label, {2, 0, 1, "w", {8, 6}, {0, 8}});
+
+    const std::string group = child_path(panel, "refinements");
+    interp_.call({"ttk::frame", group});
+    grid(interp_, group, {2, 1, 5, "w", 0, {0, 8}});
+
+    edges_list_ = child_path(group, "edges");
+    interp_.call({"ttk::combobox", edges_list_, "-textvariable", edges_var_.name(), "-values",
+                  text_list(batch::edge_mode_labels()), "-state", "readonly", "-width", 16});
+    pack_left(interp_, edges_list_, 0, 0);
+    make_click_open(edges_list_);
+
+    const struct {
+        std::string_view name;
+        std::string_view text;
+        const tcl::Variable& variable;
+    } boxes[] = {
+        {"clear_holes", "同时清除封闭区域内的背景", clear_holes_var_},
+        {"uneven_background", "背景不均匀（扫描件、渐变、阴影）", uneven_background_var_},
+    };
+    for (const auto& box : boxes) {
+        const std::string path = child_path(group, box.name);
+        interp_.call({"ttk::checkbutton", path, "-text", box.text, "-variable", box.variable.name()});
+        pack_left(interp_, path, {12, 0}, 0);
+        refinement_boxes_.push_back(path);
+    }
 }
 
 void OptionsPanel::make_click_open(const std::string& combobox) {
@@ -153,10 +189,17 @@ void OptionsPanel::post_list(const std::string& combobox) {
 
 void OptionsPanel::follow_mode() {
     try {
-        const bool editable = mode_var_.get() == batch::mode_label(Mode::remove_custom_color);
+        const std::string mode = mode_var_.get();
+        const bool editable = mode == batch::mode_label(Mode::remove_custom_color);
         interp_.call({colour_entry_, "configure", "-state", editable ? "normal" : "disabled"});
+        // Passing the image through removes nothing, so there is nothing to refine.
+        const bool refinable = mode != batch::mode_label(Mode::keep_alpha);
+        interp_.call({edges_list_, "configure", "-state", refinable ? "readonly" : "disabled"});
+        for (const std::string& box : refinement_boxes_) {
+            interp_.call({box, "configure", "-state", refinable ? "normal" : "disabled"});
+        }
     } catch (const tcl::TclError&) {
-        // The entry keeps its previous state.
+        // The fields keep their previous state.
     }
 }
 
@@ -189,7 +232,8 @@ void OptionsPanel::pick_colour() {
 }
 
 OptionTexts OptionsPanel::texts() const {
-    return {mode_var_.get(), threshold_var_.get(), output_format_var_.get(), custom_color_var_.get()};
+    return {mode_var_.get(), threshold_var_.get(), output_format_var_.get(), custom_color_var_.get(),
+            refinement_variables().fields()};
 }
 
 void OptionsPanel::store_into(AppConfig& config) const {
@@ -197,6 +241,13 @@ void OptionsPanel::store_into(AppConfig& config) const {
     config.threshold = text::read_whole_number(threshold_var_.get()).value_or(last_whole_threshold_);
     config.output_format = output_format_var_.get();
     config.custom_color = text::ascii_upper(custom_color_var_.get());
+    const batch::RefinementFields refinements = refinement_variables().fields();
+    // The list holds one of its labels; were it anything else, the loaded edge mode stays.
+    if (const std::optional<EdgeMode> edges = batch::edge_mode_from_label(refinements.edges)) {
+        config.refinements.edges = *edges;
+    }
+    config.refinements.clear_holes = refinements.clear_holes;
+    config.refinements.uneven_background = refinements.uneven_background;
 }
 
 }  // namespace vitrell::ui

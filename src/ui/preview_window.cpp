@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "batch/option_texts.hpp"
+#include "batch/result_notes.hpp"
 #include "engine/options.hpp"
 #include "engine/utf8_path.hpp"
+#include "ui/look_colours.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tk_grid.hpp"
 
@@ -41,14 +43,20 @@ std::string first_geometry(tcl::Interpreter& interp) {
 
 }  // namespace
 
+std::string cleared_holes_text(size_t count) {
+    return count == 0 ? std::string() : "已清除封闭区域 " + std::to_string(count) + " 处";
+}
+
 PreviewWindow::PreviewWindow(tcl::Interpreter& interp, PreviewLinks links, size_t index,
                              std::function<void()> on_close)
     : interp_(interp), links_(std::move(links)), on_close_(std::move(on_close)), renderer_(links_.processor) {
     build();
-    const auto on_option = [this] { options_changed(); };
-    mode_trace_.emplace(interp_, links_.mode, on_option);
-    threshold_trace_.emplace(interp_, links_.threshold, on_option);
-    colour_trace_.emplace(interp_, links_.colour, on_option);
+    const RefinementVariables& refinements = links_.refinements;
+    const tcl::Variable* const followed[] = {&links_.mode, &links_.threshold, &links_.colour, &refinements.edges,
+                                             &refinements.clear_holes, &refinements.uneven_background};
+    for (const tcl::Variable* field : followed) {
+        option_traces_.emplace_back(interp_, *field, [this] { options_changed(); });
+    }
     apply_options();
     show_file(index);
 }
@@ -79,6 +87,8 @@ void PreviewWindow::build() {
     stage_var_.emplace(interp_, "preview_stage", "");
     share_var_.emplace(interp_, "preview_share", "");
     hint_var_.emplace(interp_, "preview_hint", "");
+    holes_var_.emplace(interp_, "preview_holes", "");
+    backdrop_var_.emplace(interp_, "preview_backdrop", "");
 
     const std::string bar = child_path(top, "bar");
     interp_.call({"ttk::frame", bar, "-padding", 6});
@@ -146,6 +156,11 @@ void PreviewWindow::build() {
     const std::string hint = child_path(status, "hint");
     interp_.call({"ttk::label", hint, "-textvariable", hint_var_->name()});
     pack_left(interp_, hint, 0, 0);
+    interp_.call({"ttk::label", PREVIEW_HOLES_LABEL, "-textvariable", holes_var_->name()});
+    pack_left(interp_, PREVIEW_HOLES_LABEL, {18, 0}, 0);
+    interp_.call({"ttk::label", PREVIEW_BACKDROP_LABEL, "-textvariable", backdrop_var_->name(), "-foreground",
+                  NOTE_FOREGROUND});
+    pack_left(interp_, PREVIEW_BACKDROP_LABEL, {18, 0}, 0);
 
     interp_.call({"bind", top, "<Left>", commands_.add("preview_left", [this] { step(-1); })});
     interp_.call({"bind", top, "<Right>", commands_.add("preview_right", [this] { step(1); })});
@@ -215,8 +230,8 @@ void PreviewWindow::options_changed() {
 void PreviewWindow::apply_options() {
     if (!exists()) return;  // the root went, and the preview with it
     const std::string mode = links_.mode.get();
-    const ProcessOptions options =
-        batch::preview_options(mode, links_.threshold.get(), links_.colour.get(), renderer_.options());
+    const ProcessOptions options = batch::preview_options(mode, links_.threshold.get(), links_.colour.get(),
+                                                          links_.refinements.fields(), renderer_.options());
     interp_.call({PREVIEW_THRESHOLD_SCALE, "configure", "-value", options.tolerance.level()});
     const bool picks = mode == batch::mode_label(Mode::remove_custom_color);
     hint_var_->set(picks ? "点击原图可取色" : "");
@@ -242,6 +257,8 @@ void PreviewWindow::renderer_changed() {
     }
     const bool has_result = renderer_.result() != nullptr;
     share_var_->set(has_result ? "透明像素 " + percent_text(renderer_.transparent_share()) : "");
+    holes_var_->set(cleared_holes_text(renderer_.cleared_holes()));
+    backdrop_var_->set(renderer_.backdrop_uncertain() ? batch::BACKDROP_UNCERTAIN_NOTE : "");
     schedule_redraw();
     arm_poll();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The preview of one listed file: the original and the result side by side on a checkerboard,
-// zoomed and panned together. The result follows the main window's mode, threshold and colour
-// (write traces on their variables) and is the one a run writes; a large image first shows the
-// result of a reduced copy. It reaches the main window only through PreviewLinks.
+// zoomed and panned together. The result follows the main window's mode, threshold, colour and
+// refinements (write traces on their variables) and is the one a run writes; a large image first
+// shows the result of a reduced copy. It reaches the main window only through PreviewLinks.
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "batch/preview_renderer.hpp"
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
+#include "ui/refinement_variables.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/photo_image.hpp"
 #include "ui/tcl/timer.hpp"
@@ -26,6 +28,7 @@ struct PreviewLinks {
     tcl::Variable& mode;
     tcl::Variable& threshold;
     tcl::Variable& colour;
+    RefinementVariables refinements;
     std::function<std::vector<std::string>()> files;  // the job list as listed (UTF-8 paths)
     const Processor& processor;
 };
@@ -41,11 +44,16 @@ inline constexpr const char* PREVIEW_RESULT_VIEW = ".preview.panes.result";
 inline constexpr const char* PREVIEW_THRESHOLD_SCALE = ".preview.status.threshold";
 inline constexpr const char* PREVIEW_STAGE_LABEL = ".preview.status.stage";
 inline constexpr const char* PREVIEW_SHARE_LABEL = ".preview.status.share";
+inline constexpr const char* PREVIEW_HOLES_LABEL = ".preview.status.holes";
+inline constexpr const char* PREVIEW_BACKDROP_LABEL = ".preview.status.backdrop";
 
 inline constexpr std::string_view PREVIEW_LOADING_TEXT = "读取中…";
 inline constexpr std::string_view PREVIEW_REDUCED_TEXT = "预览（缩小）";
 inline constexpr std::string_view PREVIEW_FULL_TEXT = "原尺寸";
 inline constexpr std::string_view PREVIEW_FAILED_TEXT = "无法预览";
+
+// What the status bar says of the enclosed regions a result cleared; empty when it cleared none.
+[[nodiscard]] std::string cleared_holes_text(size_t count);
 
 class PreviewWindow {
 public:
@@ -109,11 +117,11 @@ private:
     std::optional<tcl::Variable> stage_var_;
     std::optional<tcl::Variable> share_var_;
     std::optional<tcl::Variable> hint_var_;
+    std::optional<tcl::Variable> holes_var_;
+    std::optional<tcl::Variable> backdrop_var_;
     std::optional<Pane> original_;
     std::optional<Pane> result_;
-    std::optional<tcl::WriteTrace> mode_trace_;
-    std::optional<tcl::WriteTrace> threshold_trace_;
-    std::optional<tcl::WriteTrace> colour_trace_;
+    std::deque<tcl::WriteTrace> option_traces_;  // one per option field the result follows
     tcl::IdleCallback pending_options_;
     tcl::IdleCallback pending_redraw_;
     tcl::Timer poll_timer_;

@@ -86,6 +86,7 @@ void RunPanel::start() {
         .threshold_text = texts.threshold,
         .output_format = texts.output_format,
         .custom_color = texts.custom_color,
+        .refinements = texts.refinements,
     };
     auto checked = batch::validate_run_request(request);
     if (const auto* warning = std::get_if<batch::ValidationWarning>(&checked)) {

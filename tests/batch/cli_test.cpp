@@ -64,6 +64,10 @@ TEST_F(CliTest, RefusesBadUsageWithExitCodeTwo) {
         {{"--shard", "4/4", image}, "分片序号超出范围：4/4（K 从 0 数起，共 4 片时应在 0 到 3 之间）"},
         {{"--shard=1of4", image}, "分片格式不正确：“1of4” 应写成 K/N"},
         {{image, "--files-from"}, "选项 --files-from 缺少取值"},
+        {{"--edges", "smooth", image}, "未知的边缘方式：smooth（可选 hard、soft）"},
+        {{"--edges=硬边", image}, "未知的边缘方式：硬边（可选 hard、soft）"},
+        {{image, "--edges"}, "选项 --edges 缺少取值"},
+        {{"--holes=yes", image}, "未知选项：--holes"},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli(c.arguments, dir.path());
@@ -79,7 +83,8 @@ TEST_F(CliTest, HelpExplainsEveryOption) {
     EXPECT_EQ(result.exit_code, 0);
     for (const char* option : {"--mode", "auto", "keep", "white", "black", "color", "--threshold",
                                "--format", "PNG", "TIFF", "--color", "-o, --output", "透明输出", "-q, --quiet",
-                               "--version", "--files-from", "--shard K/N"}) {
+                               "--version", "--files-from", "--shard K/N", "--edges", "hard", "soft", "--holes",
+                               "--uneven"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(result.err, "");
@@ -217,6 +222,21 @@ TEST_F(CliTest, ALoneMissingPathIsNamedBeforeNothingIsFound) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err, "无法使用 " + text("missing.png") + "：文件或文件夹不存在\n未找到可处理的图片文件。\n");
     EXPECT_EQ(result.out, "");
+}
+
+TEST_F(CliTest, TakesTheRefinementsInAnyOrderAndWritesEachFile) {
+    write_test_png(dir / "a.png");
+    for (const std::vector<std::string>& refinements : std::vector<std::vector<std::string>>{
+             {"--edges", "soft"}, {"--edges=hard", "--holes"}, {"--uneven", "--edges", "soft", "--holes"}}) {
+        SCOPED_TRACE(::testing::PrintToString(refinements));
+        std::vector<std::string> arguments = {"-o", "out", "a.png"};
+        arguments.insert(arguments.begin(), refinements.begin(), refinements.end());
+        const CliResult result = run_cli(arguments, dir.path());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(fs::is_regular_file(dir / "out/a.png"));
+        fs::remove_all(dir / "out");
+    }
 }
 
 TEST_F(CliTest, QuietKeepsErrorsAndTheFinalTally) {

@@ -28,6 +28,39 @@ TEST(OutputFormatNames, MapBothWaysAndOnlyExactly) {
     }
 }
 
+TEST(EdgeModeTexts, LabelsAndWordsMapBothWaysInTheOrderOfTheList) {
+    const struct {
+        EdgeMode edges;
+        std::string_view label;
+        std::string_view word;
+    } rows[] = {
+        {EdgeMode::hard, "硬边", "hard"},
+        {EdgeMode::soft, "柔和（去色边）", "soft"},
+    };
+    ASSERT_EQ(std::size(rows), ALL_EDGE_MODES.size());
+    std::vector<std::string_view> labels;
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = rows[i];
+        EXPECT_EQ(ALL_EDGE_MODES[i], row.edges);
+        EXPECT_EQ(EDGE_MODE_LABELS[i].value, row.edges);
+        EXPECT_EQ(edge_mode_label(row.edges), row.label);
+        EXPECT_EQ(edge_mode_from_label(row.label), row.edges) << row.label;
+        EXPECT_EQ(edge_mode_word(row.edges), row.word);
+        EXPECT_EQ(edge_mode_from_word(row.word), row.edges) << row.word;
+        labels.push_back(row.label);
+    }
+    EXPECT_EQ(edge_mode_labels(), labels);
+}
+
+TEST(EdgeModeTexts, OnlyTheExactTextNamesAnEdgeMode) {
+    for (const char* near_miss : {"柔和(去色边)", "柔和", " 硬边", "硬边 ", "", "hard", "Soft"}) {
+        EXPECT_EQ(edge_mode_from_label(near_miss), std::nullopt) << near_miss;
+    }
+    for (const char* near_miss : {"Hard", "SOFT", " soft", "soft ", "", "硬边", "smooth"}) {
+        EXPECT_EQ(edge_mode_from_word(near_miss), std::nullopt) << near_miss;
+    }
+}
+
 TEST(HexColorText, WritesSixUpperCaseDigitsAfterAHash) {
     EXPECT_EQ(hex_color_text({255, 255, 255}), "#FFFFFF");
     EXPECT_EQ(hex_color_text({0, 15, 171}), "#000FAB");

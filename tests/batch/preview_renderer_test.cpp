@@ -71,12 +71,14 @@ struct ModeCase {
     uint8_t threshold;
     Rgb colour;
     bool transparent_source;  // the file carries real transparency of its own
+    MatteRefinements refinements = {};
 };
 
 class PreviewMatchesRun : public ::testing::TestWithParam<ModeCase> {};
 
-// Whatever the mode, the full-size result is the run's output file, pixel for pixel, also for an
-// image large enough to be shown reduced first.
+// Whatever the mode and the refinements, the full-size result is the run's output file, pixel for
+// pixel, also for an image large enough to be shown reduced first, and reports what the run's
+// result reports.
 TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
     const ModeCase& c = GetParam();
     testing::TempDir dir;
@@ -85,12 +87,14 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         for (uint32_t x = 0; x < 640; ++x) set_pixel(image, x, 0, {1, 2, 3, 0});
     }
     testing::write_file(dir / "scene.png", testing::make_png(image));
-    const ProcessOptions options{.mode = c.mode, .tolerance = Tolerance(c.threshold), .custom_color = c.colour};
+    const ProcessOptions options{
+        .mode = c.mode, .tolerance = Tolerance(c.threshold), .custom_color = c.colour, .refinements = c.refinements};
 
     const Processor processor(std::nullopt);
     const std::vector<std::string> files = testing::path_texts({dir / "scene.png"});
     run_batch(processor, files, dir / "out", options, [](BatchRecord) {});
     const DecodedImage written = read_image_file(dir / "out" / "scene.png");
+    const ProcessedImage processed = processor.apply_mode(dir / "scene.png", options);
 
     for (const size_t quick_pixels : {size_t{10'000'000}, size_t{20'000}}) {
         PreviewRenderer renderer(processor, quick_pixels);
@@ -99,6 +103,8 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         ASSERT_EQ(renderer.stage(), PreviewStage::full) << renderer.error();
         expect_same_pixels(*renderer.result(), written.rgba);
         EXPECT_DOUBLE_EQ(renderer.transparent_share(), transparent_share(written.rgba));
+        EXPECT_EQ(renderer.cleared_holes(), processed.cleared_holes);
+        EXPECT_EQ(renderer.backdrop_uncertain(), processed.backdrop_uncertain);
     }
 }
 
@@ -108,7 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{Mode::keep_alpha, 20, {}, true}, ModeCase{Mode::remove_white, 12, {}, false},
                       ModeCase{Mode::remove_black, 30, {}, false},
                       ModeCase{Mode::remove_custom_color, 25, {20, 160, 150}, false},
-                      ModeCase{Mode::remove_custom_color, 0, {250, 250, 250}, false}));
+                      ModeCase{Mode::remove_custom_color, 0, {250, 250, 250}, false},
+                      ModeCase{Mode::automatic, 20, {}, false, {EdgeMode::soft, true, true}},
+                      ModeCase{Mode::remove_white, 12, {}, false, {EdgeMode::soft, false, false}},
+                      ModeCase{Mode::remove_black, 30, {}, false, {EdgeMode::hard, true, false}},
+                      ModeCase{Mode::remove_custom_color, 25, {20, 160, 150}, false, {EdgeMode::hard, false, true}},
+                      ModeCase{Mode::keep_alpha, 20, {}, true, {EdgeMode::soft, true, true}}));
 
 // A folder for the files a test previews, and the engine that previews them.
 class PreviewRendererTest : public ::testing::Test {
@@ -165,6 +176,27 @@ TEST_F(PreviewRendererTest, OptionsThatChangeNoPixelComputeNothing) {
     EXPECT_FALSE(renderer.busy());
 }
 
+// Each refinement is part of what the pixels are made from: changing one alone recomputes.
+TEST_F(PreviewRendererTest, ARefinementChangeComputesAgain) {
+    PreviewRenderer renderer(processor, 60'000);
+    const ProcessOptions plain{.mode = Mode::remove_white};
+    renderer.open(write_scene("large.png", 900, 600), plain);
+    settle(renderer);
+    const MatteRefinements changes[] = {
+        {EdgeMode::soft, false, false}, {EdgeMode::hard, true, false}, {EdgeMode::hard, false, true}};
+    for (const MatteRefinements& refinements : changes) {
+        ProcessOptions refined = plain;
+        refined.refinements = refinements;
+        for (const ProcessOptions& options : {refined, plain}) {
+            ASSERT_EQ(renderer.stage(), PreviewStage::full);
+            renderer.set_options(options);
+            EXPECT_EQ(renderer.stage(), PreviewStage::reduced) << "computed again from the reduced copy";
+            EXPECT_EQ(renderer.options().refinements, options.refinements);
+            settle(renderer);
+        }
+    }
+}
+
 TEST_F(PreviewRendererTest, UnreadableFilesReportWhy) {
     testing::write_file(dir / "broken.png", "\x89PNG\r\n\x1a\nnot really");
     PreviewRenderer renderer(processor);
@@ -185,16 +217,33 @@ TEST_F(PreviewRendererTest, UnreadableFilesReportWhy) {
 
 TEST(PreviewOptions, ReadsTheFieldsAsARunDoesAndKeepsWhatARunWouldRefuse) {
     const ProcessOptions previous{.mode = Mode::automatic, .tolerance = Tolerance(20), .custom_color = {1, 2, 3}};
-    const ProcessOptions read = preview_options(mode_label(Mode::remove_custom_color), " 12.9 ", "##a0B1c2", previous);
+    const ProcessOptions read = preview_options(mode_label(Mode::remove_custom_color), " 12.9 ", "##a0B1c2", {}, previous);
     EXPECT_EQ(read.mode, Mode::remove_custom_color);
     EXPECT_EQ(read.tolerance.level(), 12);
     EXPECT_EQ(read.custom_color, (Rgb{0xA0, 0xB1, 0xC2}));
     const std::string_view automatic = mode_label(Mode::automatic);
-    EXPECT_EQ(preview_options(automatic, "999", "", previous).tolerance.level(), 255);
-    const ProcessOptions kept = preview_options("旧模式", "", "#12", previous);
+    EXPECT_EQ(preview_options(automatic, "999", "", {}, previous).tolerance.level(), 255);
+    const ProcessOptions kept = preview_options("旧模式", "", "#12", {}, previous);
     EXPECT_EQ(kept.mode, Mode::automatic) << "a label that names no mode keeps the last mode";
     EXPECT_EQ(kept.tolerance.level(), 20);
     EXPECT_EQ(kept.custom_color, (Rgb{1, 2, 3}));
+}
+
+TEST(PreviewOptions, ReadsTheRefinementsAndKeepsAnEdgeModeALabelDoesNotName) {
+    const ProcessOptions previous{.refinements = {EdgeMode::soft, true, false}};
+    const struct {
+        RefinementFields fields;
+        MatteRefinements read;
+    } cases[] = {
+        {{std::string(edge_mode_label(EdgeMode::hard)), false, true}, {EdgeMode::hard, false, true}},
+        {{std::string(edge_mode_label(EdgeMode::soft)), false, false}, {EdgeMode::soft, false, false}},
+        {{"hard", true, true}, {EdgeMode::soft, true, true}},
+        {{"", false, false}, {EdgeMode::soft, false, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(preview_options(mode_label(Mode::automatic), "20", "#FFFFFF", c.fields, previous).refinements, c.read)
+            << c.fields.edges << " " << c.fields.clear_holes << " " << c.fields.uneven_background;
+    }
 }
 
 }  // namespace

@@ -174,6 +174,25 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
         {"rows missing and nothing removed",
          [&] { return ProcessedImage{with_alpha({255}), Truncation{3, false}, true}; },
          "源文件数据不完整，只解码了一部分：缺少 3 行；没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
+        {"border without a clear backdrop",
+         [&] {
+             return ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
+                                   .background_removal_ran = true, .backdrop_uncertain = true};
+         },
+         "边框颜色不统一，可能没有可去除的背景"},
+        {"cleared holes alone are no note",
+         [&] {
+             return ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
+                                   .background_removal_ran = true, .cleared_holes = 4};
+         },
+         ""},
+        {"rows missing, uncertain backdrop and nothing removed",
+         [&] {
+             return ProcessedImage{.rgba = with_alpha({255}), .truncation = Truncation{3, false},
+                                   .background_removal_ran = true, .backdrop_uncertain = true};
+         },
+         "源文件数据不完整，只解码了一部分：缺少 3 行；边框颜色不统一，可能没有可去除的背景；"
+         "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -133,6 +133,45 @@ TEST(ValidateRunRequest, RefusesAModeOrFormatThatNamesNone) {
     }
 }
 
+TEST(ValidateRunRequest, CarriesTheRefinementsIntoTheOptions) {
+    EXPECT_EQ(std::get<ProcessOptions>(validate_run_request(valid_request())).refinements, MatteRefinements{})
+        << "a request that names no refinement runs with all of them off";
+    for (const OptionText<EdgeMode>& edges : EDGE_MODE_LABELS) {
+        for (const bool clear_holes : {false, true}) {
+            for (const bool uneven_background : {false, true}) {
+                RunRequest request = valid_request();
+                request.refinements = {std::string(edges.text), clear_holes, uneven_background};
+                const auto result = validate_run_request(request);
+                ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << edges.text;
+                EXPECT_EQ(std::get<ProcessOptions>(result).refinements,
+                          (MatteRefinements{edges.value, clear_holes, uneven_background}))
+                    << edges.text << " " << clear_holes << " " << uneven_background;
+            }
+        }
+    }
+}
+
+TEST(ValidateRunRequest, RefusesAnEdgeLabelThatNamesNoneAfterEveryOtherCheck) {
+    const struct {
+        const char* mode;
+        const char* edges;
+        std::string warning;
+    } cases[] = {
+        {"去白底", "柔和(去色边)", "未知的边缘方式：柔和(去色边)"},
+        {"去白底", "soft", "未知的边缘方式：soft"},
+        {"去白底", "", "未知的边缘方式："},
+        {"旧模式", "soft", "未知的处理模式：旧模式"},
+    };
+    for (const auto& c : cases) {
+        RunRequest request = valid_request();
+        request.mode = c.mode;
+        request.refinements.edges = c.edges;
+        const auto result = validate_run_request(request);
+        ASSERT_TRUE(std::holds_alternative<ValidationWarning>(result)) << c.edges;
+        EXPECT_EQ(std::get<ValidationWarning>(result).message, c.warning);
+    }
+}
+
 TEST(ValidateRunRequest, ChecksModeAndFormatAfterTheThreshold) {
     const RunRequest request{1, "/out", "unknown", "abc", "unknown", "#FFFFFF"};
     const auto result = validate_run_request(request);

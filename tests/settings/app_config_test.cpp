@@ -258,6 +258,97 @@ TEST(AppConfigDialogFolders, RoundTripOddFolderNames) {
     EXPECT_EQ(loaded.last_output_dir, saved.last_output_dir);
 }
 
+// The refinements load typed: a word or boolean that names nothing leaves that one key at its
+// default and every other key loaded. Like every key after the threshold, they are not taken
+// when the threshold ends loading.
+TEST(AppConfigRefinements, LoadWhatNamesAValueAndLeaveTheRestAtItsDefault) {
+    const MatteRefinements off{};
+    const struct {
+        const char* label;
+        std::string content;
+        MatteRefinements expected;
+        Values values;
+    } cases[] = {
+        {"a file written before the keys", file_with_threshold("35"), off, loaded_with_threshold(35)},
+        {"all three", R"({"mode": "去白底", "edges": "soft", "clear_holes": true, "uneven_background": true})",
+         {EdgeMode::soft, true, true}, {"1080x780", "去白底", 20, "PNG", "#FFFFFF"}},
+        {"hard and false as written by hand", R"({"edges": "hard", "clear_holes": false, "uneven_background": false})",
+         off, DEFAULTS},
+        {"one flag", R"({"uneven_background": true, "output_format": "TIFF"})", {EdgeMode::hard, false, true},
+         {"1080x780", "自动（优先保留原透明）", 20, "TIFF", "#FFFFFF"}},
+        {"the window's label instead of the word", R"({"edges": "柔和（去色边）", "clear_holes": true})",
+         {EdgeMode::hard, true, false}, DEFAULTS},
+        {"a word in another case", R"({"edges": "Soft", "custom_color": "#010203"})", off,
+         {"1080x780", "自动（优先保留原透明）", 20, "PNG", "#010203"}},
+        {"flags as numbers and texts", R"({"edges": "soft", "clear_holes": 1, "uneven_background": "true"})",
+         {EdgeMode::soft, false, false}, DEFAULTS},
+        {"other types",
+         R"({"edges": true, "clear_holes": null, "uneven_background": [true], "mode": "去黑底", "threshold": 9})",
+         off, {"1080x780", "去黑底", 9, "PNG", "#FFFFFF"}},
+        {"threshold that stops loading",
+         R"({"mode": "去黑底", "threshold": "abc", "edges": "soft", "clear_holes": true, "uneven_background": true})",
+         off, {"1080x780", "去黑底", 20, "PNG", "#FFFFFF"}},
+    };
+    for (const auto& c : cases) {
+        const AppConfig config = loaded_from_file_holding(c.content);
+        EXPECT_EQ(config.refinements, c.expected) << c.label;
+        expect_values(config, c.values, c.label);
+    }
+}
+
+// Each key only when it is not its default, between the options and the dialog folders: a file
+// with everything off is byte for byte what the program wrote before the keys existed.
+TEST(AppConfigRefinements, AreWrittenAfterTheFiveKeysEachOnlyWhenNotDefault) {
+    const std::string five_keys = "{\n"
+                                  "  \"window_geometry\": \"1080x780\",\n"
+                                  "  \"mode\": \"自动（优先保留原透明）\",\n"
+                                  "  \"threshold\": 20,\n"
+                                  "  \"output_format\": \"PNG\",\n"
+                                  "  \"custom_color\": \"#FFFFFF\"";
+    const struct {
+        MatteRefinements refinements;
+        const char* input_dir;
+        std::string tail;
+    } cases[] = {
+        {{}, "", "\n}"},
+        {{EdgeMode::soft, false, false}, "", ",\n  \"edges\": \"soft\"\n}"},
+        {{EdgeMode::hard, true, false}, "", ",\n  \"clear_holes\": true\n}"},
+        {{EdgeMode::hard, false, true}, "", ",\n  \"uneven_background\": true\n}"},
+        {{EdgeMode::soft, true, true}, "/in",
+         ",\n  \"edges\": \"soft\",\n  \"clear_holes\": true,\n  \"uneven_background\": true,\n"
+         "  \"last_input_dir\": \"/in\"\n}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        TempDir dir;
+        AppConfig config;
+        config.refinements = c.refinements;
+        config.last_input_dir = c.input_dir;
+        config.save_to(dir / "settings.json");
+        EXPECT_EQ(testing::read_file_bytes(dir / "settings.json"), testing::with_system_line_ends(five_keys + c.tail));
+    }
+}
+
+TEST(AppConfigRefinements, RoundTripEveryCombination) {
+    for (const EdgeMode edges : ALL_EDGE_MODES) {
+        for (const bool clear_holes : {false, true}) {
+            for (const bool uneven_background : {false, true}) {
+                const MatteRefinements refinements{edges, clear_holes, uneven_background};
+                TempDir dir;
+                AppConfig saved;
+                saved.mode = "去黑底";
+                saved.refinements = refinements;
+                saved.save_to(dir / "settings.json");
+                AppConfig loaded;
+                loaded.load_from(dir / "settings.json");
+                EXPECT_EQ(loaded.refinements, refinements)
+                    << batch::edge_mode_word(edges) << " " << clear_holes << " " << uneven_background;
+                expect_values(loaded, values_of(saved), "round trip");
+            }
+        }
+    }
+}
+
 TEST(AppConfigPath, NamesTheSettingsFileWhateverTheWorkingFolder) {
     const fs::path before = AppConfig::config_path();
     TempDir elsewhere;

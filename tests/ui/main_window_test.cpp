@@ -161,6 +161,9 @@ TEST_F(MainWindowTest, HintsAndLabelsCarryTheirTexts) {
         {".main.options.threshold.hint", "建议 10~30"},
         {".main.options.color_label", "指定底色"},
         {".main.options.color.hint", "仅在“去指定颜色底”时生效，例如 #FFFFFF / #000000"},
+        {".main.options.edges_label", "边缘"},
+        {CLEAR_HOLES_BOX, "同时清除封闭区域内的背景"},
+        {UNEVEN_BACKGROUND_BOX, "背景不均匀（扫描件、渐变、阴影）"},
     };
     for (const auto& [widget, text] : texts) EXPECT_EQ(text_of(widget), text) << widget;
 
@@ -168,6 +171,35 @@ TEST_F(MainWindowTest, HintsAndLabelsCarryTheirTexts) {
               tcl::TclObj::list({"自动（优先保留原透明）", "仅保留原透明", "去白底", "去黑底", "去指定颜色底"})
                   .text());
     EXPECT_EQ(option_of(FORMAT_LIST, "-values"), "PNG TIFF");
+    EXPECT_EQ(option_of(EDGE_LIST, "-values"), tcl::TclObj::list({"硬边", "柔和（去色边）"}).text());
+}
+
+// The refinements take a row of their own below the colour's; every other field keeps its cell.
+TEST_F(MainWindowTest, RefinementsHaveTheParametersPanelsThirdRow) {
+    const struct {
+        const char* widget;
+        const char* row;
+        const char* column;
+        const char* columnspan;
+    } cells[] = {
+        {".main.options.mode_label", "0", "0", "1"}, {MODE_LIST, "0", "1", "1"},
+        {".main.options.format_label", "0", "2", "1"}, {FORMAT_LIST, "0", "3", "1"},
+        {".main.options.threshold_label", "0", "4", "1"}, {".main.options.threshold", "0", "5", "1"},
+        {".main.options.color_label", "1", "0", "1"}, {".main.options.color", "1", "1", "5"},
+        {".main.options.edges_label", "2", "0", "1"}, {".main.options.refinements", "2", "1", "5"},
+    };
+    for (const auto& cell : cells) {
+        const std::vector<tcl::TclObj> info = interp().call({"grid", "info", cell.widget}).elements();
+        std::map<std::string, std::string> options;
+        for (size_t i = 0; i + 1 < info.size(); i += 2) options[info[i].text()] = info[i + 1].text();
+        EXPECT_EQ(options["-row"], cell.row) << cell.widget;
+        EXPECT_EQ(options["-column"], cell.column) << cell.widget;
+        EXPECT_EQ(options["-columnspan"], cell.columnspan) << cell.widget;
+    }
+    // Left to right: the list, then the two check boxes.
+    EXPECT_LT(winfo("x", EDGE_LIST), winfo("x", CLEAR_HOLES_BOX));
+    EXPECT_LT(winfo("x", CLEAR_HOLES_BOX), winfo("x", UNEVEN_BACKGROUND_BOX));
+    EXPECT_GT(winfo("rooty", EDGE_LIST), winfo("rooty", COLOR_ENTRY));
 }
 
 TEST_F(MainWindowTest, ExtraHeightGoesThreeQuartersToTheListAndOneQuarterToTheLog) {
@@ -219,6 +251,7 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
         ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, PREVIEW_BUTTON, FILE_LIST,
         OUTPUT_FIELD, CHOOSE_OUTPUT_BUTTON, MODE_LIST, FORMAT_LIST,
         THRESHOLD_FIELD, COLOR_ENTRY, PICK_COLOR_BUTTON,
+        EDGE_LIST, CLEAR_HOLES_BOX, UNEVEN_BACKGROUND_BOX,
         START_BUTTON, OPEN_OUTPUT_BUTTON,
     };
     std::vector<std::string> visited = {expected.front()};
@@ -241,6 +274,9 @@ TEST_F(MainWindowTest, OpensReadyWithOneLogLineAndDefaults) {
     EXPECT_EQ(shown(THRESHOLD_FIELD), "20");
     EXPECT_EQ(shown(FORMAT_LIST), "PNG");
     EXPECT_EQ(shown(COLOR_ENTRY), "#FFFFFF");
+    EXPECT_EQ(shown(EDGE_LIST), "硬边");
+    EXPECT_FALSE(ticked(CLEAR_HOLES_BOX));
+    EXPECT_FALSE(ticked(UNEVEN_BACKGROUND_BOX));
     EXPECT_EQ(shown(OUTPUT_FIELD), "");
     EXPECT_TRUE(listed_rows().empty());
     EXPECT_EQ(option_of(COLOR_SWATCH, "-background"), "#FFFFFF");

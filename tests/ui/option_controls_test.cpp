@@ -1,5 +1,5 @@
-// The parameters panel: one click opens either list, the wheel changes neither, the colour entry
-// follows the mode, the swatch follows the colour text, and the colour picker.
+// The parameters panel: one click opens any of its lists, the wheel changes none, the colour entry
+// and the refinements follow the mode, the swatch follows the colour text, and the colour picker.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,12 @@ protected:
     std::string eval(const std::vector<tcl::TclObj>& words) { return interp().call(words).text(); }
     std::string entry_state() { return option_of(COLOR_ENTRY, "-state"); }
     std::string swatch() { return option_of(COLOR_SWATCH, "-background"); }
-    std::vector<std::string> lists() { return {MODE_LIST, FORMAT_LIST}; }
+    std::vector<std::string> lists() { return {MODE_LIST, FORMAT_LIST, EDGE_LIST}; }
+    // The state of each refinement control: the edge list, then the two check boxes.
+    std::vector<std::string> refinement_states() {
+        return {option_of(EDGE_LIST, "-state"), option_of(CLEAR_HOLES_BOX, "-state"),
+                option_of(UNEVEN_BACKGROUND_BOX, "-state")};
+    }
     bool list_shown(const std::string& cb) {
         const std::string popdown = eval({"ttk::combobox::PopdownWindow", cb});
         return eval({"winfo", "ismapped", popdown}) == "1";
@@ -107,7 +112,7 @@ struct WheelTurn {
     int delta;  // for <MouseWheel> only
 };
 
-TEST_F(OptionControlsTest, WheelChangesNeitherList) {
+TEST_F(OptionControlsTest, WheelChangesNoList) {
     open_window();
     // A plain read-only combobox beside them shows that each event does step a list's value.
     const std::string control = ".wheel_control";
@@ -115,6 +120,7 @@ TEST_F(OptionControlsTest, WheelChangesNeitherList) {
     interp().call({"pack", control});
     interp().call({MODE_LIST, "current", 2});
     interp().call({FORMAT_LIST, "current", 0});
+    interp().call({EDGE_LIST, "current", 1});
     interp().update();
 
     // X11 reports the wheel as buttons 4 and 5 as well; Windows has no such buttons.
@@ -124,7 +130,7 @@ TEST_F(OptionControlsTest, WheelChangesNeitherList) {
     const WheelTurn turns[] = {{"<MouseWheel>", 120}, {"<MouseWheel>", -120}, {"<Button-4>", 0}, {"<Button-5>", 0}};
 #endif
     for (const WheelTurn& turn : turns) {
-        for (const std::string& cb : {control, std::string(MODE_LIST), std::string(FORMAT_LIST)}) {
+        for (const std::string& cb : {control, std::string(MODE_LIST), std::string(FORMAT_LIST), std::string(EDGE_LIST)}) {
             const std::string before = eval({cb, "current"});
             if (cb == control) interp().call({control, "current", 1});
             std::vector<tcl::TclObj> words = {"event", "generate", cb, turn.event, "-x", 5, "-y", 5};
@@ -144,6 +150,7 @@ TEST_F(OptionControlsTest, WheelChangesNeitherList) {
     }
     EXPECT_EQ(shown(MODE_LIST), batch::mode_labels()[2]);
     EXPECT_EQ(shown(FORMAT_LIST), "PNG");
+    EXPECT_EQ(shown(EDGE_LIST), "柔和（去色边）");
 }
 
 TEST_F(OptionControlsTest, EntryStartsEditableOnlyInTheSpecifiedColourMode) {
@@ -179,6 +186,45 @@ TEST_F(OptionControlsTest, EveryModePickSetsTheEntryStateAndKeepsItsText) {
     EXPECT_EQ(entry_state(), "normal");
     pick_mode(batch::mode_label(Mode::remove_custom_color));
     EXPECT_EQ(entry_state(), "normal");
+}
+
+// The refinements work in every removal mode; passing the image through leaves nothing to refine,
+// so there they are disabled, keeping what they hold.
+TEST_F(OptionControlsTest, RefinementsAreDisabledOnlyWhileTheModeKeepsTheImageAsItIs) {
+    const std::vector<std::string> enabled = {"readonly", "normal", "normal"};
+    const std::vector<std::string> disabled = {"disabled", "disabled", "disabled"};
+    preset_settings().mode = batch::mode_label(Mode::keep_alpha);
+    preset_settings().refinements = {EdgeMode::soft, true, false};
+    open_window();
+    EXPECT_EQ(refinement_states(), disabled) << "opened in the pass-through mode";
+
+    for (const Mode mode : {Mode::automatic, Mode::keep_alpha, Mode::remove_white, Mode::keep_alpha,
+                            Mode::remove_black, Mode::remove_custom_color, Mode::keep_alpha}) {
+        const std::string_view label = batch::mode_label(mode);
+        pick_mode(label);
+        EXPECT_EQ(refinement_states(), mode == Mode::keep_alpha ? disabled : enabled) << label;
+        EXPECT_EQ(shown(EDGE_LIST), "柔和（去色边）") << label;
+        EXPECT_TRUE(ticked(CLEAR_HOLES_BOX)) << label;
+        EXPECT_FALSE(ticked(UNEVEN_BACKGROUND_BOX)) << label;
+    }
+    // A disabled list stays closed when clicked.
+    click(EDGE_LIST, 5);
+    EXPECT_FALSE(list_shown(EDGE_LIST));
+}
+
+TEST_F(OptionControlsTest, RefinementsStartFromTheSettingsAndChangeWithAClick) {
+    preset_settings().refinements = {EdgeMode::soft, false, true};
+    open_window();
+    EXPECT_EQ(shown(EDGE_LIST), "柔和（去色边）");
+    EXPECT_FALSE(ticked(CLEAR_HOLES_BOX));
+    EXPECT_TRUE(ticked(UNEVEN_BACKGROUND_BOX));
+
+    pick_from_list(EDGE_LIST, "硬边");
+    press(CLEAR_HOLES_BOX);
+    press(UNEVEN_BACKGROUND_BOX);
+    EXPECT_EQ(shown(EDGE_LIST), "硬边");
+    EXPECT_TRUE(ticked(CLEAR_HOLES_BOX));
+    EXPECT_FALSE(ticked(UNEVEN_BACKGROUND_BOX));
 }
 
 TEST_F(OptionControlsTest, SwatchShowsEveryColourTkReadsAndWhiteOtherwise) {

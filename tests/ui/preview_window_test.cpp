@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,12 @@
 #include "engine/image_readers.hpp"
 #include "batch/option_texts.hpp"
 #include "engine/options.hpp"
+#include "engine/processor.hpp"
 #include "engine/utf8_path.hpp"
 #include "engine/view_render.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/look_colours.hpp"
 #include "ui/preview_launcher.hpp"
 #include "window_test_support.hpp"
 
@@ -232,6 +235,74 @@ TEST_F(PreviewWindowTest, ThresholdChangesRedrawAndTheSliderWritesBack) {
     interp().update();
     EXPECT_EQ(shown(THRESHOLD_FIELD), "74");
     EXPECT_EQ(text_of(ui::PREVIEW_SHARE_LABEL), "透明像素 75.0%");  // x 0..74 of 100 columns
+}
+
+// A white picture with a dark ring in the middle: the inside of the ring is background the object
+// encloses.
+RgbaImage ring(uint32_t width, uint32_t height) {
+    RgbaImage image = solid_rgba(width, height, {255, 255, 255, 255});
+    const long long outer = height / 3;
+    const long long inner = height / 5;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const long long dx = static_cast<long long>(x) - width / 2;
+            const long long dy = static_cast<long long>(y) - height / 2;
+            const long long distance = dx * dx + dy * dy;
+            if (distance < outer * outer && distance >= inner * inner) set_pixel(image, x, y, {40, 30, 20, 255});
+        }
+    }
+    return image;
+}
+
+// Each refinement control updates an open preview at once, as the threshold does: the reduced
+// result first, then the full one, whose report (holes cleared, a doubtful backdrop) the status
+// bar shows as the run's result reports it.
+TEST_F(PreviewWindowTest, EveryRefinementChangeRedrawsAndTheStatusShowsWhatTheResultReports) {
+    // Above a million pixels, so that every change shows the reduced result first.
+    const fs::path source = write_image("ring.png", ring(1200, 1000));
+    add({source});
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_white));
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    EXPECT_EQ(option_of(ui::PREVIEW_BACKDROP_LABEL, "-foreground"), ui::NOTE_FOREGROUND);
+
+    const std::vector<std::string> reduced_then_full = {std::string(ui::PREVIEW_REDUCED_TEXT),
+                                                        std::string(ui::PREVIEW_FULL_TEXT)};
+    const Processor engine(std::nullopt);
+    const struct {
+        const char* label;
+        std::function<void()> act;
+        MatteRefinements now;
+    } changes[] = {
+        {"soft edges", [&] { pick_from_list(EDGE_LIST, "柔和（去色边）"); }, {EdgeMode::soft, false, false}},
+        {"clear holes", [&] { press(CLEAR_HOLES_BOX); }, {EdgeMode::soft, true, false}},
+        {"uneven background", [&] { press(UNEVEN_BACKGROUND_BOX); }, {EdgeMode::soft, true, true}},
+        {"hard edges", [&] { pick_from_list(EDGE_LIST, "硬边"); }, {EdgeMode::hard, true, true}},
+        {"holes off", [&] { press(CLEAR_HOLES_BOX); }, {EdgeMode::hard, false, true}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.label);
+        record_stages();
+        change.act();
+        interp().update();  // the change is taken in once the loop is idle
+        wait_for_stage(ui::PREVIEW_FULL_TEXT);
+        EXPECT_EQ(stages_seen(), reduced_then_full);
+
+        const ProcessedImage expected =
+            engine.apply_mode(source, {.mode = Mode::remove_white, .refinements = change.now});
+        EXPECT_TRUE(same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), fitted_view_of(expected.rgba)));
+        EXPECT_EQ(text_of(ui::PREVIEW_HOLES_LABEL), ui::cleared_holes_text(expected.cleared_holes));
+        EXPECT_EQ(text_of(ui::PREVIEW_BACKDROP_LABEL),
+                  expected.backdrop_uncertain ? "边框颜色不统一，可能没有可去除的背景" : "");
+    }
+}
+
+TEST(ClearedHolesText, CountsTheRegionsAndSaysNothingForNone) {
+    const struct {
+        size_t count;
+        const char* text;
+    } cases[] = {{0, ""}, {1, "已清除封闭区域 1 处"}, {12, "已清除封闭区域 12 处"}, {1000000, "已清除封闭区域 1000000 处"}};
+    for (const auto& c : cases) EXPECT_EQ(ui::cleared_holes_text(c.count), c.text) << c.count;
 }
 
 TEST_F(PreviewWindowTest, ArrowKeysAndButtonsStepThroughTheList) {

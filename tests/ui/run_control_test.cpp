@@ -16,6 +16,7 @@
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
+#include "ui/look_colours.hpp"
 #include "recording_steps.hpp"
 #include "window_test_support.hpp"
 
@@ -157,6 +158,63 @@ TEST_F(RunControlTest, OptionsAreReadTheWayTheRunUsesThem) {
         EXPECT_EQ(options.output_format, OutputFormat::png);
     }
     EXPECT_TRUE(warnings().empty());
+}
+
+// What the user picks in the edge list and ticks reaches the run, one change at a time.
+TEST_F(RunControlTest, RefinementsChosenInTheWindowReachTheRun) {
+    const auto record = std::make_shared<RecordingSteps>();
+    reopen_recording(record);
+    add({make_file("a.png")});
+    const struct {
+        const char* edges;  // picked in the list before the run; nullptr: left as it is
+        std::vector<const char*> boxes_pressed;
+        MatteRefinements used;
+    } steps[] = {
+        {nullptr, {}, {EdgeMode::hard, false, false}},
+        {"柔和（去色边）", {}, {EdgeMode::soft, false, false}},
+        {nullptr, {CLEAR_HOLES_BOX}, {EdgeMode::soft, true, false}},
+        {nullptr, {UNEVEN_BACKGROUND_BOX}, {EdgeMode::soft, true, true}},
+        {"硬边", {CLEAR_HOLES_BOX}, {EdgeMode::hard, false, true}},
+        {nullptr, {UNEVEN_BACKGROUND_BOX}, {EdgeMode::hard, false, false}},
+    };
+    for (const auto& step : steps) {
+        if (step.edges) pick_from_list(EDGE_LIST, step.edges);
+        for (const char* box : step.boxes_pressed) press(box);
+        press(START_BUTTON);
+        wait_for_run_end();
+        const std::vector<ProcessedFile> processed = record->processed();
+        ASSERT_FALSE(processed.empty());
+        EXPECT_EQ(processed.back().options.refinements, step.used) << shown(EDGE_LIST);
+    }
+    EXPECT_EQ(record->processed().size(), std::size(steps));
+    EXPECT_TRUE(warnings().empty());
+}
+
+// A result whose border shows no clear backdrop is written and noted in the log's note colour.
+TEST_F(RunControlTest, AnUncertainBackdropIsNotedInAmber) {
+    ui::AppEnvironment environment = test_environment();
+    environment.run_steps = batch::BatchSteps{
+        [](const fs::path&, const ProcessOptions&) {
+            // Some background removed, so that this note is the only one.
+            RgbaImage removed_in_part = solid_rgba(2, 1, {9, 9, 9, 255});
+            set_pixel(removed_in_part, 0, 0, {9, 9, 9, 0});
+            return ProcessedImage{.rgba = std::move(removed_in_part), .truncation = std::nullopt,
+                                  .background_removal_ran = true, .backdrop_uncertain = true};
+        },
+        [](const RgbaImage&, const fs::path&, OutputFormat) {}};
+    restart_in(std::move(environment));
+    add({make_file("flag.png")});
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    const std::string note = "[1/1] 注意：边框颜色不统一，可能没有可去除的背景";
+    const std::vector<std::string> lines = log_lines();
+    const auto at = std::find(lines.begin(), lines.end(), note);
+    ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
+    const std::string line_start = std::to_string(at - lines.begin() + 1) + ".0";
+    const std::vector<tcl::TclObj> tags = interp().call({LOG_TEXT, "tag", "names", line_start}).elements();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(interp().call({LOG_TEXT, "tag", "cget", tags.front(), "-foreground"}).text(), ui::NOTE_FOREGROUND);
 }
 
 TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {

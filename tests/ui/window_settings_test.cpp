@@ -191,6 +191,71 @@ TEST_F(WindowSettingsTest, ClosingStoresAllFiveValuesAndTheNextStartShowsThem) {
     EXPECT_EQ(geometry(), "1100x900+30+40");
 }
 
+// Each refinement is written once it is not its default, and dropped from the file again when
+// the user turns it back off.
+TEST_F(WindowSettingsTest, ClosingStoresTheRefinementsAndTheNextStartShowsThem) {
+    const std::string five_keys = "{\n"
+                                  "  \"window_geometry\": \"1100x900+30+40\",\n"
+                                  "  \"mode\": \"去白底\",\n"
+                                  "  \"threshold\": 20,\n"
+                                  "  \"output_format\": \"PNG\",\n"
+                                  "  \"custom_color\": \"#FFFFFF\"";
+    open_on_screen(1080);
+    interp().call({"wm", "geometry", ".", "1100x900+30+40"});
+    pick_from_list(MODE_LIST, "去白底");
+    pick_from_list(EDGE_LIST, "柔和（去色边）");
+    press(UNEVEN_BACKGROUND_BOX);
+    request_close();
+    EXPECT_TRUE(window_destroyed());
+    EXPECT_EQ(read_bytes(settings_file()),
+              testing::with_system_line_ends(five_keys + ",\n"
+                                             "  \"edges\": \"soft\",\n"
+                                             "  \"uneven_background\": true\n"
+                                             "}"));
+
+    restart(1080);
+    EXPECT_EQ(shown(EDGE_LIST), "柔和（去色边）");
+    EXPECT_FALSE(ticked(CLEAR_HOLES_BOX));
+    EXPECT_TRUE(ticked(UNEVEN_BACKGROUND_BOX));
+    pick_from_list(EDGE_LIST, "硬边");
+    press(UNEVEN_BACKGROUND_BOX);
+    press(CLEAR_HOLES_BOX);
+    request_close();
+    EXPECT_EQ(read_bytes(settings_file()),
+              testing::with_system_line_ends(five_keys + ",\n"
+                                             "  \"clear_holes\": true\n"
+                                             "}"));
+
+    restart(1080);
+    press(CLEAR_HOLES_BOX);
+    request_close();
+    EXPECT_EQ(read_bytes(settings_file()), testing::with_system_line_ends(five_keys + "\n}"));
+}
+
+TEST_F(WindowSettingsTest, RefinementsOpenFromAnOldOrOddFileAtTheirDefaults) {
+    const struct {
+        const char* label;
+        std::string file;
+        const char* edges;
+        bool clear_holes;
+        bool uneven_background;
+    } cases[] = {
+        {"written before the keys", R"({"mode": "去黑底", "threshold": 30})", "硬边", false, false},
+        {"all on", R"({"edges": "soft", "clear_holes": true, "uneven_background": true})", "柔和（去色边）", true, true},
+        {"the window's label in place of the word", R"({"edges": "柔和（去色边）", "clear_holes": true})", "硬边", true,
+         false},
+        {"other types", R"({"edges": 1, "clear_holes": "true", "uneven_background": 1})", "硬边", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        save_settings(c.file);
+        restart(800);
+        EXPECT_EQ(shown(EDGE_LIST), c.edges);
+        EXPECT_EQ(ticked(CLEAR_HOLES_BOX), c.clear_holes);
+        EXPECT_EQ(ticked(UNEVEN_BACKGROUND_BOX), c.uneven_background);
+    }
+}
+
 TEST_F(WindowSettingsTest, TheColourIsStoredUpperCasedAsTyped) {
     const struct {
         const char* typed;

@@ -159,6 +159,14 @@ void WindowTest::answer_question(bool yes) { interp().call({"lappend", "::test::
 
 void WindowTest::press(const char* button) { interp().call({button, "invoke"}); }
 
+void WindowTest::pick_from_list(const std::string& list, std::string_view value) {
+    interp().call({list, "set", value});
+    interp().call({"event", "generate", list, "<<ComboboxSelected>>"});
+    interp().update();
+}
+
+bool WindowTest::ticked(const std::string& box) { return interp().call({box, "instate", "selected"}).text() == "1"; }
+
 std::vector<DialogCall> WindowTest::dialog_calls() {
     std::vector<DialogCall> calls;
     for (const tcl::TclObj& call : interp().call({"set", "::test::calls"}).elements()) {

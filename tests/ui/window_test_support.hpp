@@ -36,6 +36,9 @@ inline constexpr const char* THRESHOLD_FIELD = ".main.options.threshold.value";
 inline constexpr const char* COLOR_ENTRY = ".main.options.color.entry";
 inline constexpr const char* COLOR_SWATCH = ".main.options.color.preview";
 inline constexpr const char* PICK_COLOR_BUTTON = ".main.options.color.pick";
+inline constexpr const char* EDGE_LIST = ".main.options.refinements.edges";
+inline constexpr const char* CLEAR_HOLES_BOX = ".main.options.refinements.clear_holes";
+inline constexpr const char* UNEVEN_BACKGROUND_BOX = ".main.options.refinements.uneven_background";
 inline constexpr const char* STATUS_LINE = ".main.run.status";
 inline constexpr const char* PROGRESS_BAR = ".main.run.progress";
 inline constexpr const char* START_BUTTON = ".main.run.start";
@@ -95,6 +98,10 @@ protected:
     void answer_question(bool yes);
 
     void press(const char* button);
+    // A pick in a read-only list, as the list reports one.
+    void pick_from_list(const std::string& list, std::string_view value);
+    // Whether a check box shows its tick.
+    bool ticked(const std::string& box);
     std::vector<DialogCall> dialog_calls();
     // The messages of the message boxes shown so far.
     std::vector<std::string> warnings();

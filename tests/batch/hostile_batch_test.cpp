@@ -29,7 +29,8 @@ Outcome run_with_engine(const std::vector<std::string>& files, const fs::path& o
     const Processor processor(std::nullopt);
     Outcome outcome;
     run_batch(processor, files, out_dir, ProcessOptions{}, [&](BatchRecord record) {
-        if (auto* log = std::get_if<LogRecord>(&record)) outcome.lines.push_back(log->text);
+        // Notes on written results (a pattern has no backdrop) are not what this run is about.
+        if (auto* log = std::get_if<LogRecord>(&record); log && log->kind != LogKind::note) outcome.lines.push_back(log->text);
         if (auto* done = std::get_if<DoneRecord>(&record)) outcome.done = *done;
     });
     return outcome;

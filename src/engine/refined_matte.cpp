@@ -34,6 +34,9 @@ constexpr size_t LARGE_HOLE_MIN = 64;
 // A smaller one counts as background where a thin wall parts it from the outer background (the
 // inside of a letter, of a ring), not where it sits deep in the object (a highlight in an eye).
 constexpr size_t SMALL_HOLE_MIN = 3;
+// A backdrop has grain from this level on (see grain()); a hole in it keeps at least this share.
+constexpr double MEASURABLE_GRAIN = 1.0;
+constexpr double GRAIN_SHARE = 0.5;
 constexpr uint8_t THIN_WALL_MIN = 6;
 // Left-over specks of a drifting background (paper grain): at most this many pixels, and at most
 // FAINT_SPECK times the tolerance away from the local background.
@@ -86,7 +89,38 @@ uint8_t largest_over(const std::vector<PixelRun>& runs, const PixelPlane& plane)
     return largest;
 }
 
-size_t clear_enclosed(PixelPlane& classes) {
+// Grain: the mean difference, in distance from the background colour, between neighbours along a
+// row, over the pixels of class `of` or over a region's runs. Smooth shading leaves it low.
+double grain(const PixelPlane& classes, const PixelPlane& distance, uint8_t of) {
+    double sum = 0.0;
+    size_t pairs = 0;
+    for (uint32_t y = 0; y < classes.height(); ++y) {
+        for (uint32_t x = 0; x + 1 < classes.width(); ++x) {
+            if (classes.at(x, y) != of || classes.at(x + 1, y) != of) continue;
+            sum += std::abs(distance.at(x + 1, y) - distance.at(x, y));
+            ++pairs;
+        }
+    }
+    return pairs == 0 ? 0.0 : sum / double(pairs);
+}
+
+double grain(const std::vector<PixelRun>& runs, const PixelPlane& distance) {
+    double sum = 0.0;
+    size_t pairs = 0;
+    for (const PixelRun& run : runs) {
+        for (uint32_t x = run.x_begin; x + 1 < run.x_end; ++x) {
+            sum += std::abs(distance.at(x + 1, run.y) - distance.at(x, run.y));
+            ++pairs;
+        }
+    }
+    return pairs == 0 ? 0.0 : sum / double(pairs);
+}
+
+size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
+    // A hole shows the backdrop itself, grain and all: where the backdrop has grain (noise, paper,
+    // compression), an enclosed region without it is a clean fill of the object's.
+    const double outer_grain = grain(classes, distance, BACKGROUND);
+    const bool grainy_backdrop = outer_grain >= MEASURABLE_GRAIN;
     const PixelPlane to_outer = chessboard_distance(classes.width(), classes.height(), 255, [&](uint32_t x, uint32_t y) {
         return classes.at(x, y) == BACKGROUND;
     });
@@ -98,6 +132,7 @@ size_t clear_enclosed(PixelPlane& classes) {
         const uint8_t wall = smallest_over(runs, to_outer);
         const double thin_wall = std::max<double>(THIN_WALL_MIN, std::sqrt(double(size)) / 2);
         if (size < large && wall > thin_wall) return;
+        if (grainy_backdrop && grain(runs, distance) < outer_grain * GRAIN_SHARE) return;
         set_runs(classes, runs, BACKGROUND);
         ++cleared;
     });
@@ -151,7 +186,7 @@ RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rg
     } else {
         clear_seeded(classes);
     }
-    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes) : 0;
+    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, distance) : 0;
     if (refinements.uneven_background) clear_specks(classes, distance, level);
     write_alpha(image, classes);
     if (refinements.edges == EdgeMode::soft) soften_edges(image, field, distance, level);

@@ -5,16 +5,19 @@
 // written is the pixel's own with the background's share taken out.
 //
 // The refined band grows from the background inward one ring at a time and goes on only where the
-// ring before it was still partly covered, so a sharp edge costs one or two rings and a soft
-// shadow or glow is followed for as long as it fades.
+// ring before it was still partly covered, so a sharp edge costs one or two rings and a blurred
+// one a few more. Glows and soft shadows that climb too gently for any ring to differ from the
+// next are taken apart first (fading_ramps).
 
 #include "engine/soft_edges.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "engine/fading_ramps.hpp"
 #include "engine/plane_regions.hpp"
 
 namespace vitrell {
@@ -24,7 +27,7 @@ namespace {
 // Object pixels up to this many rings from the background are considered.
 constexpr uint8_t MAX_RING = 16;
 // F is looked for within this many pixels of the edge pixel.
-constexpr int SAMPLE_REACH = 4;
+constexpr int SAMPLE_REACH = 3;
 // A pixel short of the object colour by no more than this many levels, plus NOISE_MARGINS times
 // the object's own noise, is fully covered; below MIN_COVERAGE on the background side, a pixel is
 // not covered.
@@ -37,14 +40,6 @@ constexpr float OFF_LINE_LEVELS = 6.0f;
 constexpr float OFF_LINE_SHARE = 0.25f;
 
 constexpr uint8_t TRANSPARENT = 0;
-constexpr uint8_t PARTLY_COVERED = 1;
-
-struct Refined {
-    uint32_t x;
-    uint32_t y;
-    float coverage;
-    std::array<uint8_t, 3> color;
-};
 
 class EdgeSolver {
 public:
@@ -53,12 +48,12 @@ public:
         : image_(image), background_(background), distance_(distance), rings_(rings), tolerance_(tolerance),
           full_margin_(full_margin) {}
 
-    // The coverage in 0..1 and the object colour of pixel (x, y); nothing when no object pixel
-    // nearby explains it as a mix with the background. Only pixels at least as far in from the
-    // background serve as F: an edge pixel mixes in what lies inside it, never the pixel beside it
-    // on the way out (the dark outline of a letter is no part of the fill within). A pixel the
-    // matte removed is never taken for fully covered: so near B, every direction agrees with it.
-    bool solve(uint32_t x, uint32_t y, bool removed, float& coverage, std::array<uint8_t, 3>& color) const {
+    // Pixel (x, y) as a mix; nothing when no object pixel nearby explains it as one. Only pixels at
+    // least as far in from the background serve as F: an edge pixel mixes in what lies inside it,
+    // never the pixel beside it on the way out (the dark outline of a letter is no part of the fill
+    // within). A pixel the matte removed is never taken for fully covered: so near B, every
+    // direction agrees with it.
+    [[nodiscard]] std::optional<EdgeMix> solve(uint32_t x, uint32_t y) const {
         const ColorF b = background_.at(x, y);
         const uint8_t* p = image_.pixel(x, y);
         const ColorF u{p[0] - b[0], p[1] - b[1], p[2] - b[2]};
@@ -87,20 +82,16 @@ public:
                 best_uv = uv;
             }
         }
-        if (best == nullptr) return false;
+        if (best == nullptr) return std::nullopt;
+        EdgeMix mix{1.0f, {p[0], p[1], p[2]}};
         const float farthest = std::sqrt(best_vv);
-        if (!removed && farthest - best_uv / farthest <= full_margin_) {
-            coverage = 1.0f;
-            std::copy(p, p + 3, color.begin());
-            return true;
-        }
-        coverage = std::min(1.0f, best_uv / best_vv);
+        if (ring != 0 && farthest - best_uv / farthest <= full_margin_) return mix;
+        mix.coverage = std::min(1.0f, best_uv / best_vv);
         // I + (1 - a)(F - B): the pixel with the background's share replaced by the object's.
         for (int c = 0; c < 3; ++c) {
-            const float unmixed = float(p[c]) + (1.0f - coverage) * (float(best[c]) - b[c]);
-            color[c] = to_level(unmixed);
+            mix.color[c] = to_level(float(p[c]) + (1.0f - mix.coverage) * (float(best[c]) - b[c]));
         }
-        return true;
+        return mix;
     }
 
 private:
@@ -116,19 +107,29 @@ private:
 };
 
 // True when one of the eight neighbours lies on the ring before `ring` and was found partly covered.
-bool follows_partly_covered(const PixelPlane& rings, const PixelPlane& marks, uint32_t x, uint32_t y, uint8_t ring) {
+bool follows_partly_covered(const PixelPlane& rings, const PixelPlane& taken, uint32_t x, uint32_t y, uint8_t ring) {
     for (uint32_t ny = y > 0 ? y - 1 : 0; ny <= std::min(rings.height() - 1, y + 1); ++ny) {
         for (uint32_t nx = x > 0 ? x - 1 : 0; nx <= std::min(rings.width() - 1, x + 1); ++nx) {
-            if (rings.at(nx, ny) + 1 == ring && marks.at(nx, ny) != 0) return true;
+            if (rings.at(nx, ny) + 1 == ring && taken.at(nx, ny) != 0) return true;
         }
     }
     return false;
 }
 
+// The middle level of `total` counted levels; 0 when none were counted.
+uint8_t median_level(const std::array<size_t, 256>& counts, size_t total) {
+    size_t seen = 0;
+    for (size_t level = 0; level < counts.size(); ++level) {
+        seen += counts[level];
+        if (2 * seen > total) return static_cast<uint8_t>(level);
+    }
+    return 0;
+}
+
 // The object's noise: the median difference between neighbours across a row, over the object's
 // pixels from ring 3 inward. Grain and compression noise make it large; a smooth shadow or a flat
 // fill leave it near 0.
-float object_noise(const RgbaImage& image, const PixelPlane& rings, const PixelPlane& distance, uint8_t tolerance) {
+uint8_t object_noise(const RgbaImage& image, const PixelPlane& rings, const PixelPlane& distance, uint8_t tolerance) {
     std::array<size_t, 256> counts{};
     size_t total = 0;
     const auto inner = [&](uint32_t x, uint32_t y) { return rings.at(x, y) >= 3 && distance.at(x, y) > tolerance; };
@@ -142,12 +143,19 @@ float object_noise(const RgbaImage& image, const PixelPlane& rings, const PixelP
             ++total;
         }
     }
-    size_t seen = 0;
-    for (size_t level = 0; level < counts.size(); ++level) {
-        seen += counts[level];
-        if (2 * seen > total) return float(level);
+    return median_level(counts, total);
+}
+
+// The background's noise: the median distance of the removed pixels from the background colour.
+uint8_t background_noise(const RgbaImage& image, const PixelPlane& distance) {
+    std::array<size_t, 256> counts{};
+    size_t total = 0;
+    for (size_t i = 0; i < distance.size(); ++i) {
+        if (image.data()[i * 4 + 3] != TRANSPARENT) continue;
+        ++counts[distance.data()[i]];
+        ++total;
     }
-    return 0.0f;
+    return median_level(counts, total);
 }
 
 }  // namespace
@@ -157,41 +165,50 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     const uint32_t height = image.height();
     const auto removed = [&](uint32_t x, uint32_t y) { return image.pixel(x, y)[3] == TRANSPARENT; };
     const PixelPlane rings = chessboard_distance(width, height, MAX_RING + 1, removed);
-    const PixelPlane to_object = chessboard_distance(width, height, 2, [&](uint32_t x, uint32_t y) { return !removed(x, y); });
 
-    // The background's outermost ring, then the object's rings in order.
+    // Pixels taken: by a fading ramp, or found partly covered by a ring.
+    PixelPlane taken(width, height);
+    std::vector<RefinedPixel> refined =
+        fading_ramps(image, background, distance, tolerance, background_noise(image, distance), taken);
+
+    // The object's rings in order, and before them the background's outermost ring: the removed
+    // neighbours of the first.
     std::array<std::vector<std::pair<uint32_t, uint32_t>>, MAX_RING + 1> ring_pixels;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            if (removed(x, y)) {
-                if (to_object.at(x, y) == 1) ring_pixels[0].emplace_back(x, y);
-            } else if (rings.at(x, y) <= MAX_RING && distance.at(x, y) > tolerance) {
-                ring_pixels[rings.at(x, y)].emplace_back(x, y);
+            const uint8_t ring = rings.at(x, y);
+            if (ring != 0 && ring <= MAX_RING && distance.at(x, y) > tolerance && taken.at(x, y) == 0) {
+                ring_pixels[ring].emplace_back(x, y);
+            }
+        }
+    }
+    PixelPlane outer_ring(width, height);
+    for (const auto& [x, y] : ring_pixels[1]) {
+        for (uint32_t ny = y > 0 ? y - 1 : 0; ny <= std::min(height - 1, y + 1); ++ny) {
+            for (uint32_t nx = x > 0 ? x - 1 : 0; nx <= std::min(width - 1, x + 1); ++nx) {
+                if (rings.at(nx, ny) != 0 || outer_ring.at(nx, ny) != 0) continue;
+                outer_ring.at(nx, ny) = 1;
+                ring_pixels[0].emplace_back(nx, ny);
             }
         }
     }
 
     const float full_margin = FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(image, rings, distance, tolerance);
     const EdgeSolver solver(image, background, distance, rings, tolerance, full_margin);
-    PixelPlane marks(width, height);
-    std::vector<Refined> refined;
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {
-            if (ring >= 2 && !follows_partly_covered(rings, marks, x, y, ring)) continue;
-            float coverage = 0.0f;
-            std::array<uint8_t, 3> color{};
-            if (!solver.solve(x, y, ring == 0, coverage, color)) continue;
-            if (ring == 0 && coverage < MIN_COVERAGE) continue;
-            if (ring > 0 && coverage >= 1.0f) continue;
-            marks.at(x, y) = PARTLY_COVERED;
-            refined.push_back({x, y, coverage, color});
+            if (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring)) continue;
+            const std::optional<EdgeMix> mix = solver.solve(x, y);
+            if (!mix || mix->coverage >= 1.0f || (ring == 0 && mix->coverage < MIN_COVERAGE)) continue;
+            taken.at(x, y) = 1;
+            refined.push_back({x, y, *mix});
         }
     }
     // Written last: every solve reads the pixels as they came.
-    for (const Refined& r : refined) {
+    for (const RefinedPixel& r : refined) {
         uint8_t* p = image.pixel(r.x, r.y);
-        std::copy(r.color.begin(), r.color.end(), p);
-        p[3] = static_cast<uint8_t>(std::lround(r.coverage * 255.0f));
+        std::copy(r.mix.color.begin(), r.mix.color.end(), p);
+        p[3] = static_cast<uint8_t>(std::lround(r.mix.coverage * 255.0f));
     }
 }
 

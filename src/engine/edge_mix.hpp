@@ -1,0 +1,21 @@
+#pragma once
+// An edge pixel read as a mix I = a F + (1 - a) B of an object colour F and the background B: its
+// coverage a and F, which is what the result keeps of it.
+
+#include <array>
+#include <cstdint>
+
+namespace vitrell {
+
+struct EdgeMix {
+    float coverage = 1.0f;  // 0..1
+    std::array<uint8_t, 3> color{};
+};
+
+struct RefinedPixel {
+    uint32_t x;
+    uint32_t y;
+    EdgeMix mix;
+};
+
+}  // namespace vitrell

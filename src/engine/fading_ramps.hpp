@@ -1,0 +1,27 @@
+#pragma once
+// Glows and soft shadows: object pixels that rise from the background so gently that no ring of
+// the edge looks different from the next. Nowhere is their object colour to be seen unmixed (a
+// shadow is black at no pixel), so each takes the least coverage that explains it, with the
+// object colour as far from the background as the channels allow (colour-to-alpha).
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/background_field.hpp"
+#include "engine/edge_mix.hpp"
+#include "engine/pixel_plane.hpp"
+#include "engine/rgba_image.hpp"
+
+namespace vitrell {
+
+// The least coverage that explains `pixel` over background `b`, and the object colour with it.
+[[nodiscard]] EdgeMix least_coverage_mix(const uint8_t* pixel, const ColorF& b);
+
+// The ramps that start at the edge of the hard matte (alpha 0 or 255 in `image`) just beyond the
+// tolerance and rise gently and steadily with one hue; their pixels are marked non-zero in
+// `marked` and returned with their mixes. `background_noise` (levels) widens what counts as gentle.
+[[nodiscard]] std::vector<RefinedPixel> fading_ramps(const RgbaImage& image, const BackgroundField& background,
+                                                     const PixelPlane& distance, uint8_t tolerance,
+                                                     uint8_t background_noise, PixelPlane& marked);
+
+}  // namespace vitrell

@@ -31,6 +31,13 @@ Values values_of(const AppConfig& config) {
             config.custom_color};
 }
 
+// What `config` writes: the file's bytes, line ends made the system's own.
+void expect_saved_as(const AppConfig& config, const std::string& expected) {
+    TempDir dir;
+    config.save_to(dir / "settings.json");
+    EXPECT_EQ(testing::read_file_bytes(dir / "settings.json"), testing::with_system_line_ends(expected));
+}
+
 // The settings loaded from a file that holds `content`.
 AppConfig loaded_from_file_holding(const std::string& content) {
     TempDir dir;
@@ -121,21 +128,19 @@ TEST(AppConfigLoad, KeepsDefaultsWithoutAFileOrWithAFolderInItsPlace) {
 }
 
 TEST(AppConfigSave, WritesFiveKeysInOrderWithTwoBlankIndentAndNoFinalLineBreak) {
-    TempDir dir;
     AppConfig config;
     config.mode = "去指定颜色底";
     config.threshold = -7;
     config.custom_color = "#FFCC00";
     config.window_geometry = "a \"quoted\"\\\tvalue";
-    config.save_to(dir / "settings.json");
-    EXPECT_EQ(testing::read_file_bytes(dir / "settings.json"),
-              testing::with_system_line_ends("{\n"
-              "  \"window_geometry\": \"a \\\"quoted\\\"\\\\\\tvalue\",\n"
-              "  \"mode\": \"去指定颜色底\",\n"
-              "  \"threshold\": -7,\n"
-              "  \"output_format\": \"PNG\",\n"
-              "  \"custom_color\": \"#FFCC00\"\n"
-              "}"));
+    expect_saved_as(config,
+                    "{\n"
+                    "  \"window_geometry\": \"a \\\"quoted\\\"\\\\\\tvalue\",\n"
+                    "  \"mode\": \"去指定颜色底\",\n"
+                    "  \"threshold\": -7,\n"
+                    "  \"output_format\": \"PNG\",\n"
+                    "  \"custom_color\": \"#FFCC00\"\n"
+                    "}");
 }
 
 TEST(AppConfigSave, RoundTripsEveryValueAndReplacesTheOldFileWhole) {
@@ -235,12 +240,10 @@ TEST(AppConfigDialogFolders, AreWrittenAfterTheFiveKeysEachOnlyWhenSet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.input) + " | " + c.output);
-        TempDir dir;
         AppConfig config;
         config.last_input_dir = c.input;
         config.last_output_dir = c.output;
-        config.save_to(dir / "settings.json");
-        EXPECT_EQ(testing::read_file_bytes(dir / "settings.json"), testing::with_system_line_ends(five_keys + c.tail));
+        expect_saved_as(config, five_keys + c.tail);
     }
 }
 
@@ -320,12 +323,10 @@ TEST(AppConfigRefinements, AreWrittenAfterTheFiveKeysEachOnlyWhenNotDefault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
-        TempDir dir;
         AppConfig config;
         config.refinements = c.refinements;
         config.last_input_dir = c.input_dir;
-        config.save_to(dir / "settings.json");
-        EXPECT_EQ(testing::read_file_bytes(dir / "settings.json"), testing::with_system_line_ends(five_keys + c.tail));
+        expect_saved_as(config, five_keys + c.tail);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/background_field.hpp"
@@ -34,10 +35,10 @@ constexpr size_t LARGE_HOLE_MIN = 64;
 // A smaller one counts as background where a thin wall parts it from the outer background (the
 // inside of a letter, of a ring), not where it sits deep in the object (a highlight in an eye).
 constexpr size_t SMALL_HOLE_MIN = 3;
-// A backdrop has grain from this level on (see grain()); a hole in it keeps at least this share.
+constexpr uint8_t THIN_WALL_MIN = 6;
+// A backdrop has grain from this level on (see Grain); a hole in it keeps at least this share.
 constexpr double MEASURABLE_GRAIN = 1.0;
 constexpr double GRAIN_SHARE = 0.5;
-constexpr uint8_t THIN_WALL_MIN = 6;
 // Left-over specks of a drifting background (paper grain): at most this many pixels, and at most
 // FAINT_SPECK times the tolerance away from the local background.
 constexpr size_t SPECK_PIXELS = 24;
@@ -77,49 +78,59 @@ size_t pixel_count(const std::vector<PixelRun>& runs) {
 }
 
 // The smallest and the largest value of a plane over a region.
-uint8_t smallest_over(const std::vector<PixelRun>& runs, const PixelPlane& plane) {
-    uint8_t smallest = 255;
-    for (const PixelRun& run : runs) smallest = std::min(smallest, *std::min_element(plane.row(run.y) + run.x_begin, plane.row(run.y) + run.x_end));
-    return smallest;
-}
-
-uint8_t largest_over(const std::vector<PixelRun>& runs, const PixelPlane& plane) {
-    uint8_t largest = 0;
-    for (const PixelRun& run : runs) largest = std::max(largest, *std::max_element(plane.row(run.y) + run.x_begin, plane.row(run.y) + run.x_end));
-    return largest;
-}
-
-// Grain: the mean difference, in distance from the background colour, between neighbours along a
-// row, over the pixels of class `of` or over a region's runs. Smooth shading leaves it low.
-double grain(const PixelPlane& classes, const PixelPlane& distance, uint8_t of) {
-    double sum = 0.0;
-    size_t pairs = 0;
-    for (uint32_t y = 0; y < classes.height(); ++y) {
-        for (uint32_t x = 0; x + 1 < classes.width(); ++x) {
-            if (classes.at(x, y) != of || classes.at(x + 1, y) != of) continue;
-            sum += std::abs(distance.at(x + 1, y) - distance.at(x, y));
-            ++pairs;
-        }
-    }
-    return pairs == 0 ? 0.0 : sum / double(pairs);
-}
-
-double grain(const std::vector<PixelRun>& runs, const PixelPlane& distance) {
-    double sum = 0.0;
-    size_t pairs = 0;
+std::pair<uint8_t, uint8_t> range_over(const std::vector<PixelRun>& runs, const PixelPlane& plane) {
+    std::pair<uint8_t, uint8_t> range{255, 0};
     for (const PixelRun& run : runs) {
-        for (uint32_t x = run.x_begin; x + 1 < run.x_end; ++x) {
-            sum += std::abs(distance.at(x + 1, run.y) - distance.at(x, run.y));
-            ++pairs;
+        const auto [low, high] = std::minmax_element(plane.row(run.y) + run.x_begin, plane.row(run.y) + run.x_end);
+        range = {std::min(range.first, *low), std::max(range.second, *high)};
+    }
+    return range;
+}
+
+// The mean difference, in distance from the background colour, between neighbours along a row:
+// noise, paper and compression raise it, smooth shading leaves it low.
+class Grain {
+public:
+    void add_run(const PixelPlane& distance, uint32_t y, uint32_t x_begin, uint32_t x_end) {
+        const uint8_t* row = distance.row(y);
+        for (uint32_t x = x_begin; x + 1 < x_end; ++x) sum_ += std::abs(row[x + 1] - row[x]);
+        pairs_ += x_end - x_begin - 1;
+    }
+    [[nodiscard]] double mean() const { return pairs_ == 0 ? 0.0 : sum_ / double(pairs_); }
+
+private:
+    double sum_ = 0.0;
+    size_t pairs_ = 0;
+};
+
+// Over the pixels of class `of`.
+double grain_of_class(const PixelPlane& classes, const PixelPlane& distance, uint8_t of) {
+    Grain grain;
+    for (uint32_t y = 0; y < classes.height(); ++y) {
+        const uint8_t* row = classes.row(y);
+        for (uint32_t x = 0; x < classes.width();) {
+            if (row[x] != of) {
+                ++x;
+                continue;
+            }
+            const uint32_t begin = x;
+            while (x < classes.width() && row[x] == of) ++x;
+            grain.add_run(distance, y, begin, x);
         }
     }
-    return pairs == 0 ? 0.0 : sum / double(pairs);
+    return grain.mean();
+}
+
+double grain_of_region(const std::vector<PixelRun>& runs, const PixelPlane& distance) {
+    Grain grain;
+    for (const PixelRun& run : runs) grain.add_run(distance, run.y, run.x_begin, run.x_end);
+    return grain.mean();
 }
 
 size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
     // A hole shows the backdrop itself, grain and all: where the backdrop has grain (noise, paper,
     // compression), an enclosed region without it is a clean fill of the object's.
-    const double outer_grain = grain(classes, distance, BACKGROUND);
+    const double outer_grain = grain_of_class(classes, distance, BACKGROUND);
     const bool grainy_backdrop = outer_grain >= MEASURABLE_GRAIN;
     const PixelPlane to_outer = chessboard_distance(classes.width(), classes.height(), 255, [&](uint32_t x, uint32_t y) {
         return classes.at(x, y) == BACKGROUND;
@@ -129,10 +140,10 @@ size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
     for_each_region(classes, WITHIN_TOLERANCE, ENCLOSED_SEEN, [&](const std::vector<PixelRun>& runs) {
         const size_t size = pixel_count(runs);
         if (size < SMALL_HOLE_MIN) return;
-        const uint8_t wall = smallest_over(runs, to_outer);
+        const uint8_t wall = range_over(runs, to_outer).first;
         const double thin_wall = std::max<double>(THIN_WALL_MIN, std::sqrt(double(size)) / 2);
         if (size < large && wall > thin_wall) return;
-        if (grainy_backdrop && grain(runs, distance) < outer_grain * GRAIN_SHARE) return;
+        if (grainy_backdrop && grain_of_region(runs, distance) < outer_grain * GRAIN_SHARE) return;
         set_runs(classes, runs, BACKGROUND);
         ++cleared;
     });
@@ -156,13 +167,26 @@ void clear_specks(PixelPlane& classes, const PixelPlane& distance, uint8_t toler
     const int faint = FAINT_SPECK * tolerance;
     for_each_region(classes, OBJECT, OBJECT_SEEN, [&](const std::vector<PixelRun>& runs) {
         if (pixel_count(runs) > SPECK_PIXELS || !touches_background(classes, runs)) return;
-        if (largest_over(runs, distance) <= faint) set_runs(classes, runs, BACKGROUND);
+        if (range_over(runs, distance).second <= faint) set_runs(classes, runs, BACKGROUND);
     });
 }
 
-void write_alpha(RgbaImage& image, const PixelPlane& classes) {
+// Alpha 0 on the background found, 255 elsewhere; the number of enclosed regions cleared.
+size_t remove_background(RgbaImage& image, const PixelPlane& distance, uint8_t tolerance, bool uniform_target,
+                         Rgb target, const MatteRefinements& refinements) {
+    PixelPlane classes = classify(distance, tolerance);
+    // The plain matte paints its fills in a sentinel colour picked from the seed pixels; when that
+    // is the very colour removed, every pixel within tolerance reads as filled.
+    if (uniform_target && sentinel_color(image) == target) {
+        std::replace(classes.data(), classes.data() + classes.size(), uint8_t{WITHIN_TOLERANCE}, uint8_t{BACKGROUND});
+    } else {
+        clear_seeded(classes);
+    }
+    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, distance) : 0;
+    if (refinements.uneven_background) clear_specks(classes, distance, tolerance);
     uint8_t* pixels = image.data();
     for (size_t i = 0; i < classes.size(); ++i) pixels[i * 4 + 3] = classes.data()[i] == BACKGROUND ? 0 : 255;
+    return cleared_holes;
 }
 
 }  // namespace
@@ -178,17 +202,7 @@ RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rg
         level = static_cast<uint8_t>(std::clamp(NOISE_MULTIPLE * surface.noise, int{level}, 255));
     }
     const PixelPlane distance = background_distance(image, field);
-    PixelPlane classes = classify(distance, level);
-    // The plain matte paints its fills in a sentinel colour picked from the seed pixels; when that
-    // is the very colour removed, every pixel within tolerance reads as filled.
-    if (field.uniform() && sentinel_color(image) == background) {
-        std::replace(classes.data(), classes.data() + classes.size(), uint8_t{WITHIN_TOLERANCE}, uint8_t{BACKGROUND});
-    } else {
-        clear_seeded(classes);
-    }
-    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, distance) : 0;
-    if (refinements.uneven_background) clear_specks(classes, distance, level);
-    write_alpha(image, classes);
+    const size_t cleared_holes = remove_background(image, distance, level, field.uniform(), background, refinements);
     if (refinements.edges == EdgeMode::soft) soften_edges(image, field, distance, level);
     return {std::move(image), cleared_holes};
 }

@@ -83,6 +83,102 @@ CellMode cell_mode(const RgbaImage& image, uint32_t x0, uint32_t y0, uint32_t x1
     return mode;
 }
 
+// The grid of cells, numbered row by row.
+struct CellGrid {
+    uint32_t columns;
+    uint32_t rows;
+
+    [[nodiscard]] size_t size() const { return size_t{columns} * rows; }
+    [[nodiscard]] bool on_border(size_t i) const {
+        const auto row = uint32_t(i / columns);
+        const auto column = uint32_t(i % columns);
+        return row == 0 || row + 1 == rows || column == 0 || column + 1 == columns;
+    }
+    // The left, right, upper and lower neighbours of cell i.
+    template <class Visit>
+    void for_each_neighbour(size_t i, Visit&& visit) const {
+        const auto row = uint32_t(i / columns);
+        const auto column = uint32_t(i % columns);
+        if (row > 0) visit(i - columns);
+        if (row + 1 < rows) visit(i + columns);
+        if (column > 0) visit(i - 1);
+        if (column + 1 < columns) visit(i + 1);
+    }
+};
+
+// The cells whose most common colour is the background's: border cells near `border`, and the
+// cells joined to them through gentle steps.
+std::vector<bool> background_cells(const CellGrid& grid, const std::vector<CellMode>& modes, const ColorF& border) {
+    std::vector<bool> background(grid.size(), false);
+    std::deque<size_t> frontier;
+    for (size_t i = 0; i < grid.size(); ++i) {
+        if (grid.on_border(i) && modes[i].dominant && largest_difference(modes[i].color, border) <= BORDER_REACH) {
+            background[i] = true;
+            frontier.push_back(i);
+        }
+    }
+    while (!frontier.empty()) {
+        const size_t i = frontier.front();
+        frontier.pop_front();
+        grid.for_each_neighbour(i, [&](size_t n) {
+            if (background[n] || !modes[n].dominant) return;
+            if (largest_difference(modes[n].color, modes[i].color) > NEIGHBOUR_REACH) return;
+            background[n] = true;
+            frontier.push_back(n);
+        });
+    }
+    return background;
+}
+
+// The background cells keep their colours; the others, under the object, take the mean of their
+// neighbours already known, nearest cells first.
+std::vector<ColorF> filled_in(const CellGrid& grid, const std::vector<CellMode>& modes, std::vector<bool> known) {
+    std::vector<ColorF> colors(grid.size());
+    std::deque<size_t> frontier;
+    for (size_t i = 0; i < grid.size(); ++i) {
+        if (!known[i]) continue;
+        colors[i] = modes[i].color;
+        frontier.push_back(i);
+    }
+    while (!frontier.empty()) {
+        const size_t i = frontier.front();
+        frontier.pop_front();
+        grid.for_each_neighbour(i, [&](size_t n) {
+            if (known[n]) return;
+            ColorF sum{};
+            int count = 0;
+            grid.for_each_neighbour(n, [&](size_t m) {
+                if (!known[m]) return;
+                for (int c = 0; c < 3; ++c) sum[c] += colors[m][c];
+                ++count;
+            });
+            for (int c = 0; c < 3; ++c) colors[n][c] = sum[c] / float(count);
+            known[n] = true;
+            frontier.push_back(n);
+        });
+    }
+    return colors;
+}
+
+// One pass of a 3x3 mean, which evens out cells that a little of the object still pulled.
+std::vector<ColorF> smoothed(const CellGrid& grid, const std::vector<ColorF>& colors) {
+    std::vector<ColorF> smooth(colors.size());
+    for (uint32_t row = 0; row < grid.rows; ++row) {
+        for (uint32_t column = 0; column < grid.columns; ++column) {
+            ColorF sum{};
+            int count = 0;
+            for (uint32_t r = row > 0 ? row - 1 : 0; r <= std::min(grid.rows - 1, row + 1); ++r) {
+                for (uint32_t c = column > 0 ? column - 1 : 0; c <= std::min(grid.columns - 1, column + 1); ++c) {
+                    for (int k = 0; k < 3; ++k) sum[k] += colors[size_t{r} * grid.columns + c][k];
+                    ++count;
+                }
+            }
+            for (int k = 0; k < 3; ++k) smooth[size_t{row} * grid.columns + column][k] = sum[k] / float(count);
+        }
+    }
+    return smooth;
+}
+
 }  // namespace
 
 BackgroundSurface estimate_background_surface(const RgbaImage& image, Rgb border_color) {
@@ -90,102 +186,27 @@ BackgroundSurface estimate_background_surface(const RgbaImage& image, Rgb border
     if (image.empty()) return {BackgroundField(border_color), 0};
     const uint32_t longer = std::max(image.width(), image.height());
     const uint32_t cell = std::max(MIN_CELL, (longer + CELLS_ALONG_LONGER_SIDE - 1) / CELLS_ALONG_LONGER_SIDE);
-    const uint32_t columns = (image.width() + cell - 1) / cell;
-    const uint32_t rows = (image.height() + cell - 1) / cell;
+    const CellGrid grid{(image.width() + cell - 1) / cell, (image.height() + cell - 1) / cell};
 
-    std::vector<CellMode> modes(size_t{columns} * rows);
-    for (uint32_t row = 0; row < rows; ++row) {
-        for (uint32_t column = 0; column < columns; ++column) {
-            modes[size_t{row} * columns + column] =
-                cell_mode(image, column * cell, row * cell, std::min(image.width(), (column + 1) * cell),
-                          std::min(image.height(), (row + 1) * cell));
-        }
+    std::vector<CellMode> modes(grid.size());
+    for (size_t i = 0; i < grid.size(); ++i) {
+        const auto x = uint32_t(i % grid.columns) * cell;
+        const auto y = uint32_t(i / grid.columns) * cell;
+        modes[i] = cell_mode(image, x, y, std::min(image.width(), x + cell), std::min(image.height(), y + cell));
     }
+    const std::vector<bool> background = background_cells(grid, modes, border);
 
-    // Background cells: reached from the border through gentle steps.
-    std::vector<bool> known(modes.size(), false);
-    std::deque<size_t> frontier;
-    for (uint32_t row = 0; row < rows; ++row) {
-        for (uint32_t column = 0; column < columns; ++column) {
-            if (row != 0 && row + 1 != rows && column != 0 && column + 1 != columns) continue;
-            const size_t i = size_t{row} * columns + column;
-            if (modes[i].dominant && largest_difference(modes[i].color, border) <= BORDER_REACH) {
-                known[i] = true;
-                frontier.push_back(i);
-            }
-        }
-    }
-    if (frontier.empty()) return {BackgroundField(border_color), 0};
-    const auto for_each_neighbour = [&](size_t i, auto&& visit) {
-        const auto row = uint32_t(i / columns);
-        const auto column = uint32_t(i % columns);
-        if (row > 0) visit(i - columns);
-        if (row + 1 < rows) visit(i + columns);
-        if (column > 0) visit(i - 1);
-        if (column + 1 < columns) visit(i + 1);
-    };
-    while (!frontier.empty()) {
-        const size_t i = frontier.front();
-        frontier.pop_front();
-        for_each_neighbour(i, [&](size_t n) {
-            if (known[n] || !modes[n].dominant) return;
-            if (largest_difference(modes[n].color, modes[i].color) > NEIGHBOUR_REACH) return;
-            known[n] = true;
-            frontier.push_back(n);
-        });
-    }
-
-    // Noise: the median spread of the background cells.
+    // The noise is the median spread of the background cells.
     std::vector<float> spreads;
-    for (size_t i = 0; i < modes.size(); ++i) {
-        if (known[i]) spreads.push_back(modes[i].spread);
+    for (size_t i = 0; i < grid.size(); ++i) {
+        if (background[i]) spreads.push_back(modes[i].spread);
     }
+    if (spreads.empty()) return {BackgroundField(border_color), 0};
     std::nth_element(spreads.begin(), spreads.begin() + spreads.size() / 2, spreads.end());
     const float noise = spreads[spreads.size() / 2];
 
-    // Cells under the object take the mean of their background neighbours, nearest cells first.
-    std::vector<ColorF> colors(modes.size());
-    for (size_t i = 0; i < modes.size(); ++i) {
-        if (known[i]) {
-            colors[i] = modes[i].color;
-            frontier.push_back(i);
-        }
-    }
-    std::vector<bool> filled = known;
-    while (!frontier.empty()) {
-        const size_t i = frontier.front();
-        frontier.pop_front();
-        for_each_neighbour(i, [&](size_t n) {
-            if (filled[n]) return;
-            ColorF sum{};
-            int count = 0;
-            for_each_neighbour(n, [&](size_t m) {
-                if (!filled[m]) return;
-                for (int c = 0; c < 3; ++c) sum[c] += colors[m][c];
-                ++count;
-            });
-            for (int c = 0; c < 3; ++c) colors[n][c] = sum[c] / float(count);
-            filled[n] = true;
-            frontier.push_back(n);
-        });
-    }
-
-    // One pass of a 3x3 mean evens out cells that a little of the object still pulled.
-    std::vector<ColorF> smooth(colors.size());
-    for (uint32_t row = 0; row < rows; ++row) {
-        for (uint32_t column = 0; column < columns; ++column) {
-            ColorF sum{};
-            int count = 0;
-            for (uint32_t r = row > 0 ? row - 1 : 0; r <= std::min(rows - 1, row + 1); ++r) {
-                for (uint32_t c = column > 0 ? column - 1 : 0; c <= std::min(columns - 1, column + 1); ++c) {
-                    for (int k = 0; k < 3; ++k) sum[k] += colors[size_t{r} * columns + c][k];
-                    ++count;
-                }
-            }
-            for (int k = 0; k < 3; ++k) smooth[size_t{row} * columns + column][k] = sum[k] / float(count);
-        }
-    }
-    return {BackgroundField(std::move(smooth), columns, rows, cell, image.width()),
+    return {BackgroundField(smoothed(grid, filled_in(grid, modes, background)), grid.columns, grid.rows, cell,
+                            image.width()),
             static_cast<uint8_t>(std::min(255.0f, std::ceil(noise)))};
 }
 

@@ -29,4 +29,23 @@ private:
     std::vector<uint8_t> values_;
 };
 
+// Calls visit(x, y) for the left, right, upper and lower neighbours of (x, y) that lie inside a
+// width x height image; visit returns true to stop. True when a visit stopped.
+template <class Visit>
+bool any_neighbour4(uint32_t x, uint32_t y, uint32_t width, uint32_t height, Visit&& visit) {
+    return (x > 0 && visit(x - 1, y)) || (x + 1 < width && visit(x + 1, y)) || (y > 0 && visit(x, y - 1)) ||
+           (y + 1 < height && visit(x, y + 1));
+}
+
+// The same over the eight pixels around (x, y).
+template <class Visit>
+bool any_neighbour8(uint32_t x, uint32_t y, uint32_t width, uint32_t height, Visit&& visit) {
+    for (uint32_t ny = y > 0 ? y - 1 : 0; ny <= y + 1 && ny < height; ++ny) {
+        for (uint32_t nx = x > 0 ? x - 1 : 0; nx <= x + 1 && nx < width; ++nx) {
+            if ((nx != x || ny != y) && visit(nx, ny)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace vitrell

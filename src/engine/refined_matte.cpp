@@ -151,13 +151,12 @@ size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
 }
 
 bool touches_background(const PixelPlane& classes, const std::vector<PixelRun>& runs) {
-    const auto background = [&](uint32_t x, uint32_t y) { return classes.at(x, y) == BACKGROUND; };
     for (const PixelRun& run : runs) {
-        if (run.x_begin > 0 && background(run.x_begin - 1, run.y)) return true;
-        if (run.x_end < classes.width() && background(run.x_end, run.y)) return true;
         for (uint32_t x = run.x_begin; x < run.x_end; ++x) {
-            if (run.y > 0 && background(x, run.y - 1)) return true;
-            if (run.y + 1 < classes.height() && background(x, run.y + 1)) return true;
+            if (any_neighbour4(x, run.y, classes.width(), classes.height(),
+                               [&](uint32_t nx, uint32_t ny) { return classes.at(nx, ny) == BACKGROUND; })) {
+                return true;
+            }
         }
     }
     return false;

@@ -96,7 +96,6 @@ public:
 
 private:
     static float dot(const ColorF& a, const ColorF& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-    static uint8_t to_level(float value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
     const RgbaImage& image_;
     const BackgroundField& background_;
@@ -108,12 +107,9 @@ private:
 
 // True when one of the eight neighbours lies on the ring before `ring` and was found partly covered.
 bool follows_partly_covered(const PixelPlane& rings, const PixelPlane& taken, uint32_t x, uint32_t y, uint8_t ring) {
-    for (uint32_t ny = y > 0 ? y - 1 : 0; ny <= std::min(rings.height() - 1, y + 1); ++ny) {
-        for (uint32_t nx = x > 0 ? x - 1 : 0; nx <= std::min(rings.width() - 1, x + 1); ++nx) {
-            if (rings.at(nx, ny) + 1 == ring && taken.at(nx, ny) != 0) return true;
-        }
-    }
-    return false;
+    return any_neighbour8(x, y, rings.width(), rings.height(), [&](uint32_t nx, uint32_t ny) {
+        return rings.at(nx, ny) + 1 == ring && taken.at(nx, ny) != 0;
+    });
 }
 
 // The middle level of `total` counted levels; 0 when none were counted.
@@ -184,13 +180,13 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     }
     PixelPlane outer_ring(width, height);
     for (const auto& [x, y] : ring_pixels[1]) {
-        for (uint32_t ny = y > 0 ? y - 1 : 0; ny <= std::min(height - 1, y + 1); ++ny) {
-            for (uint32_t nx = x > 0 ? x - 1 : 0; nx <= std::min(width - 1, x + 1); ++nx) {
-                if (rings.at(nx, ny) != 0 || outer_ring.at(nx, ny) != 0) continue;
+        any_neighbour8(x, y, width, height, [&](uint32_t nx, uint32_t ny) {
+            if (rings.at(nx, ny) == 0 && outer_ring.at(nx, ny) == 0) {
                 outer_ring.at(nx, ny) = 1;
                 ring_pixels[0].emplace_back(nx, ny);
             }
-        }
+            return false;
+        });
     }
 
     const float full_margin = FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(image, rings, distance, tolerance);

@@ -34,6 +34,7 @@ constexpr int SAMPLE_REACH = 3;
 constexpr float FULL_MARGIN_LEVELS = 8.0f;
 constexpr float NOISE_MARGINS = 2.5f;
 constexpr float MIN_COVERAGE = 0.05f;
+constexpr float SHADING_COVERAGE = 0.75f;
 // How far (in levels) a pixel may lie off the line from B to F, at least, and as a share of its own
 // distance from B, to count as a mix of the two.
 constexpr float OFF_LINE_LEVELS = 6.0f;
@@ -196,6 +197,9 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
             if (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring)) continue;
             const std::optional<EdgeMix> mix = solver.solve(x, y);
             if (!mix || mix->coverage >= 1.0f || (ring == 0 && mix->coverage < MIN_COVERAGE)) continue;
+            // Past the first ring, a pixel nearly as far from B as the pixels just inside it is the
+            // object's own shading, not an edge still fading in.
+            if (ring >= 2 && mix->coverage >= SHADING_COVERAGE) continue;
             taken.at(x, y) = 1;
             refined.push_back({x, y, *mix});
         }

@@ -187,6 +187,59 @@ TEST(SoftEdges, MakeASoftShadowTranslucent) {
     EXPECT_LT(scene.alpha_error(soft), 0.5 * scene.alpha_error(hard));
 }
 
+struct GlowCase {
+    const char* name;
+    Rgb backdrop;
+};
+
+class GlowTest : public ::testing::TestWithParam<GlowCase> {};
+
+// A dark disc with a yellow glow fading out over 20 pixels: too gentle for any ring of the edge to
+// differ from the next, so only the fading ramps can make it translucent.
+TEST_P(GlowTest, FadesOutInsteadOfStayingAnOpaqueDisc) {
+    Scene scene = draw(80, 80, [](double x, double y) { return std::hypot(x - 40, y - 40) <= 12; }, flat({20, 20, 60}),
+                       flat(GetParam().backdrop));
+    for (uint32_t y = 0; y < 80; ++y) {
+        for (uint32_t x = 0; x < 80; ++x) {
+            const size_t i = size_t{y} * 80 + x;
+            const double r = std::hypot(x + 0.5 - 40, y + 0.5 - 40);
+            if (scene.coverage[i] > 0.0f || r > 33) continue;
+            scene.coverage[i] = float(0.8 * (33 - r) / 21);
+            scene.object[i] = {255, 230, 0};
+        }
+    }
+    const RgbaImage image = scene.composite();
+    const RgbaImage hard = removed(image, automatic_with({}));
+    const RgbaImage soft = removed(image, automatic_with(SOFT));
+    EXPECT_LT(scene.alpha_error(soft), 0.5 * scene.alpha_error(hard));
+    EXPECT_LT(scene.edge_error_over(soft, {32, 32, 32}), 0.5 * scene.edge_error_over(hard, {32, 32, 32}));
+    EXPECT_EQ(255, soft.pixel(40, 40)[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backdrops, GlowTest,
+                         ::testing::Values(GlowCase{"OnWhite", WHITE}, GlowCase{"OnBlack", {0, 0, 0}}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(SoftEdges, KeepAShadedObjectWithASharpEdgeOpaque) {
+    // A dark red ball on black, shaded from its centre to a darker rim: its colour climbs gently
+    // from the edge inward, like a glow's, but its edge is sharp and it borders on nothing else.
+    const Scene scene = draw(
+        64, 64, [](double x, double y) { return std::hypot(x - 32, y - 32) <= 24; },
+        [](uint32_t x, uint32_t y) {
+            const double r = std::hypot(x + 0.5 - 32, y + 0.5 - 32);
+            return Rgb{static_cast<uint8_t>(std::clamp(200 - 5 * r, 40.0, 200.0)), 10, 10};
+        },
+        flat({0, 0, 0}));
+    const RgbaImage soft = removed(scene.composite(), automatic_with(SOFT));
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) {
+            if (std::hypot(x + 0.5 - 32, y + 0.5 - 32) < 22) {
+                EXPECT_EQ(255, soft.pixel(x, y)[3]) << x << "," << y;
+            }
+        }
+    }
+}
+
 // ---- Background enclosed by the object ----
 
 TEST(EnclosedBackground, IsClearedInsideRingsButNotAsAHighlightDeepInTheObject) {

@@ -1,11 +1,15 @@
 #pragma once
 // An edge pixel read as a mix I = a F + (1 - a) B of an object colour F and the background B: its
-// coverage a and F, which is what the result keeps of it.
+// coverage a and F, which is what the result keeps of it; and what the edge refinements read.
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+
+#include "engine/background_field.hpp"
+#include "engine/pixel_plane.hpp"
+#include "engine/rgba_image.hpp"
 
 namespace vitrell {
 
@@ -23,6 +27,22 @@ struct RefinedPixel {
     uint32_t x;
     uint32_t y;
     EdgeMix mix;
+};
+
+// The image with its hard matte (alpha 0 or 255), the background, each pixel's distance from it,
+// each pixel's ring (steps to the nearest removed pixel, 0 on those) and the matte's tolerance.
+struct EdgeScene {
+    const RgbaImage& image;
+    const BackgroundField& background;
+    const PixelPlane& distance;
+    const PixelPlane& rings;
+    uint8_t tolerance;
+
+    [[nodiscard]] bool removed(uint32_t x, uint32_t y) const { return image.pixel(x, y)[3] == 0; }
+    // An object pixel the tolerance alone would have taken for background.
+    [[nodiscard]] bool kept_beyond_tolerance(uint32_t x, uint32_t y) const {
+        return !removed(x, y) && distance.at(x, y) > tolerance;
+    }
 };
 
 }  // namespace vitrell

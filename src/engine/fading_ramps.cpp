@@ -18,8 +18,9 @@ constexpr int HUE_DRIFT = 48;
 // most OPENNESS times as much as on the background.
 constexpr int MIN_CLIMB = 48;
 constexpr size_t OPENNESS = 5;
+// A ramp reaches at least this many rings in: a thin light line is no glow.
+constexpr uint8_t MIN_DEPTH = 4;
 
-constexpr uint8_t TRANSPARENT = 0;
 // Marks of the pixels looked at.
 constexpr uint8_t IN_EARLIER_REGION = 1;
 constexpr uint8_t IN_THIS_REGION = 2;
@@ -43,18 +44,15 @@ namespace {
 
 class RampFinder {
 public:
-    RampFinder(const RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance,
-               uint8_t background_noise)
-        : image_(image), background_(background), distance_(distance), tolerance_(tolerance),
-          rise_(RISE + 2 * background_noise), dip_(DIP + 2 * background_noise),
-          visited_(image.width(), image.height()) {}
+    RampFinder(const EdgeScene& scene, uint8_t background_noise)
+        : scene_(scene), rise_(RISE + 2 * background_noise), dip_(DIP + 2 * background_noise),
+          visited_(scene.image.width(), scene.image.height()) {}
 
-    // Where a ramp may start: an object pixel beside the removed background, just beyond the
-    // tolerance, in no region grown before.
+    // Where a ramp may start: an object pixel on the first ring, just beyond the tolerance, in no
+    // region grown before.
     [[nodiscard]] bool starts_ramp(uint32_t x, uint32_t y) const {
-        return visited_.at(x, y) == 0 && kept_beyond_tolerance(x, y) &&
-               distance_.at(x, y) <= tolerance_ + START_ABOVE_TOLERANCE &&
-               any_neighbour4(x, y, image_.width(), image_.height(), [&](uint32_t nx, uint32_t ny) { return removed(nx, ny); });
+        return visited_.at(x, y) == 0 && scene_.kept_beyond_tolerance(x, y) &&
+               scene_.distance.at(x, y) <= scene_.tolerance + START_ABOVE_TOLERANCE && scene_.rings.at(x, y) == 1;
     }
 
     // The region of gentle steps from (x, y), breadth first, when it fades; empty otherwise.
@@ -65,14 +63,15 @@ public:
             region.push_back({tx, ty, mix});
         };
         take(x, y, mix_at(x, y));
-        int lowest = distance_.at(x, y);
+        int lowest = scene_.distance.at(x, y);
         int highest = lowest;
+        uint8_t deepest = 1;
         for (size_t next = 0; next < region.size(); ++next) {
             const RefinedPixel from = region[next];
-            const int level = distance_.at(from.x, from.y);
-            any_neighbour4(from.x, from.y, image_.width(), image_.height(), [&](uint32_t nx, uint32_t ny) {
-                if (visited_.at(nx, ny) != 0 || !kept_beyond_tolerance(nx, ny)) return false;
-                const int step = distance_.at(nx, ny) - level;
+            const int level = scene_.distance.at(from.x, from.y);
+            any_neighbour4(from.x, from.y, width(), height(), [&](uint32_t nx, uint32_t ny) {
+                if (visited_.at(nx, ny) != 0 || !scene_.kept_beyond_tolerance(nx, ny)) return false;
+                const int step = scene_.distance.at(nx, ny) - level;
                 if (step > rise_ || step < -dip_) return false;
                 const EdgeMix mix = mix_at(nx, ny);
                 for (int c = 0; c < 3; ++c) {
@@ -81,22 +80,21 @@ public:
                 take(nx, ny, mix);
                 lowest = std::min(lowest, level + step);
                 highest = std::max(highest, level + step);
+                deepest = std::max(deepest, scene_.rings.at(nx, ny));
                 return false;
             });
         }
-        const bool fades = highest - lowest >= MIN_CLIMB && mostly_open(region);
+        const bool fades = highest - lowest >= MIN_CLIMB && deepest >= MIN_DEPTH && mostly_open(region);
         for (const RefinedPixel& pixel : region) visited_.at(pixel.x, pixel.y) = IN_EARLIER_REGION;
         if (!fades) region.clear();
         return region;
     }
 
 private:
-    [[nodiscard]] bool removed(uint32_t x, uint32_t y) const { return image_.pixel(x, y)[3] == TRANSPARENT; }
-    [[nodiscard]] bool kept_beyond_tolerance(uint32_t x, uint32_t y) const {
-        return !removed(x, y) && distance_.at(x, y) > tolerance_;
-    }
+    [[nodiscard]] uint32_t width() const { return scene_.image.width(); }
+    [[nodiscard]] uint32_t height() const { return scene_.image.height(); }
     [[nodiscard]] EdgeMix mix_at(uint32_t x, uint32_t y) const {
-        return least_coverage_mix(image_.pixel(x, y), background_.at(x, y));
+        return least_coverage_mix(scene_.image.pixel(x, y), scene_.background.at(x, y));
     }
 
     // A glow or a shadow borders on the background about as much as on the object; a shaded part
@@ -105,8 +103,8 @@ private:
         size_t on_background = 0;
         size_t on_object = 0;
         for (const RefinedPixel& pixel : region) {
-            any_neighbour4(pixel.x, pixel.y, image_.width(), image_.height(), [&](uint32_t nx, uint32_t ny) {
-                if (removed(nx, ny)) {
+            any_neighbour4(pixel.x, pixel.y, width(), height(), [&](uint32_t nx, uint32_t ny) {
+                if (scene_.removed(nx, ny)) {
                     ++on_background;
                 } else if (visited_.at(nx, ny) != IN_THIS_REGION) {
                     ++on_object;
@@ -117,10 +115,7 @@ private:
         return OPENNESS * on_background >= on_object;
     }
 
-    const RgbaImage& image_;
-    const BackgroundField& background_;
-    const PixelPlane& distance_;
-    uint8_t tolerance_;
+    const EdgeScene& scene_;
     int rise_;
     int dip_;
     PixelPlane visited_;
@@ -128,13 +123,11 @@ private:
 
 }  // namespace
 
-std::vector<RefinedPixel> fading_ramps(const RgbaImage& image, const BackgroundField& background,
-                                       const PixelPlane& distance, uint8_t tolerance, uint8_t background_noise,
-                                       PixelPlane& marked) {
-    RampFinder finder(image, background, distance, tolerance, background_noise);
+std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, uint8_t background_noise, PixelPlane& marked) {
+    RampFinder finder(scene, background_noise);
     std::vector<RefinedPixel> ramps;
-    for (uint32_t y = 0; y < image.height(); ++y) {
-        for (uint32_t x = 0; x < image.width(); ++x) {
+    for (uint32_t y = 0; y < scene.image.height(); ++y) {
+        for (uint32_t x = 0; x < scene.image.width(); ++x) {
             if (!finder.starts_ramp(x, y)) continue;
             for (const RefinedPixel& pixel : finder.ramp_from(x, y)) {
                 marked.at(pixel.x, pixel.y) = 1;

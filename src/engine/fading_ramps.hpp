@@ -7,21 +7,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/background_field.hpp"
 #include "engine/edge_mix.hpp"
-#include "engine/pixel_plane.hpp"
-#include "engine/rgba_image.hpp"
 
 namespace vitrell {
 
 // The least coverage that explains `pixel` over background `b`, and the object colour with it.
 [[nodiscard]] EdgeMix least_coverage_mix(const uint8_t* pixel, const ColorF& b);
 
-// The ramps that start at the edge of the hard matte (alpha 0 or 255 in `image`) just beyond the
-// tolerance and rise gently and steadily with one hue; their pixels are marked non-zero in
-// `marked` and returned with their mixes. `background_noise` (levels) widens what counts as gentle.
-[[nodiscard]] std::vector<RefinedPixel> fading_ramps(const RgbaImage& image, const BackgroundField& background,
-                                                     const PixelPlane& distance, uint8_t tolerance,
-                                                     uint8_t background_noise, PixelPlane& marked);
+// The ramps that start at the edge of the hard matte just beyond the tolerance and rise gently
+// and steadily with one hue, several rings deep; their pixels are marked non-zero in `marked` and
+// returned with their mixes. `background_noise` (levels) widens what counts as gentle.
+[[nodiscard]] std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, uint8_t background_noise, PixelPlane& marked);
 
 }  // namespace vitrell

@@ -27,7 +27,7 @@ namespace {
 // Object pixels up to this many rings from the background are considered.
 constexpr uint8_t MAX_RING = 16;
 // F is looked for within this many pixels of the edge pixel.
-constexpr int SAMPLE_REACH = 3;
+constexpr uint32_t SAMPLE_REACH = 3;
 // A pixel short of the object colour by no more than this many levels, plus NOISE_MARGINS times
 // the object's own noise, is fully covered; below MIN_COVERAGE on the background side, a pixel is
 // not covered.
@@ -44,10 +44,7 @@ constexpr uint8_t TRANSPARENT = 0;
 
 class EdgeSolver {
 public:
-    EdgeSolver(const RgbaImage& image, const BackgroundField& background, const PixelPlane& distance,
-               const PixelPlane& rings, uint8_t tolerance, float full_margin)
-        : image_(image), background_(background), distance_(distance), rings_(rings), tolerance_(tolerance),
-          full_margin_(full_margin) {}
+    EdgeSolver(const EdgeScene& scene, float full_margin) : scene_(scene), full_margin_(full_margin) {}
 
     // Pixel (x, y) as a mix; nothing when no object pixel nearby explains it as one. Only pixels at
     // least as far in from the background serve as F: an edge pixel mixes in what lies inside it,
@@ -55,8 +52,8 @@ public:
     // within). A pixel the matte removed is never taken for fully covered: so near B, every
     // direction agrees with it.
     [[nodiscard]] std::optional<EdgeMix> solve(uint32_t x, uint32_t y) const {
-        const ColorF b = background_.at(x, y);
-        const uint8_t* p = image_.pixel(x, y);
+        const ColorF b = scene_.background.at(x, y);
+        const uint8_t* p = scene_.image.pixel(x, y);
         const ColorF u{p[0] - b[0], p[1] - b[1], p[2] - b[2]};
         const float uu = dot(u, u);
         const float off_line_limit = std::max(OFF_LINE_LEVELS * OFF_LINE_LEVELS, OFF_LINE_SHARE * OFF_LINE_SHARE * uu);
@@ -64,16 +61,15 @@ public:
         const uint8_t* best = nullptr;
         float best_vv = 0.0f;
         float best_uv = 0.0f;
-        const int width = int(image_.width());
-        const int height = int(image_.height());
-        const uint8_t ring = rings_.at(x, y);
-        for (int qy = std::max(0, int(y) - SAMPLE_REACH); qy <= std::min(height - 1, int(y) + SAMPLE_REACH); ++qy) {
-            for (int qx = std::max(0, int(x) - SAMPLE_REACH); qx <= std::min(width - 1, int(x) + SAMPLE_REACH); ++qx) {
-                const uint8_t* q = image_.pixel(uint32_t(qx), uint32_t(qy));
-                if (q[3] == TRANSPARENT || rings_.at(uint32_t(qx), uint32_t(qy)) < ring ||
-                    distance_.at(uint32_t(qx), uint32_t(qy)) <= tolerance_) {
-                    continue;
-                }
+        const uint8_t ring = scene_.rings.at(x, y);
+        const uint32_t top = y > SAMPLE_REACH ? y - SAMPLE_REACH : 0;
+        const uint32_t left = x > SAMPLE_REACH ? x - SAMPLE_REACH : 0;
+        const uint32_t bottom = std::min(scene_.image.height() - 1, y + SAMPLE_REACH);
+        const uint32_t right = std::min(scene_.image.width() - 1, x + SAMPLE_REACH);
+        for (uint32_t qy = top; qy <= bottom; ++qy) {
+            for (uint32_t qx = left; qx <= right; ++qx) {
+                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring) continue;
+                const uint8_t* q = scene_.image.pixel(qx, qy);
                 const ColorF v{q[0] - b[0], q[1] - b[1], q[2] - b[2]};
                 const float vv = dot(v, v);
                 const float uv = dot(u, v);
@@ -98,11 +94,7 @@ public:
 private:
     static float dot(const ColorF& a, const ColorF& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-    const RgbaImage& image_;
-    const BackgroundField& background_;
-    const PixelPlane& distance_;
-    const PixelPlane& rings_;
-    uint8_t tolerance_;
+    const EdgeScene& scene_;
     float full_margin_;
 };
 
@@ -126,14 +118,14 @@ uint8_t median_level(const std::array<size_t, 256>& counts, size_t total) {
 // The object's noise: the median difference between neighbours across a row, over the object's
 // pixels from ring 3 inward. Grain and compression noise make it large; a smooth shadow or a flat
 // fill leave it near 0.
-uint8_t object_noise(const RgbaImage& image, const PixelPlane& rings, const PixelPlane& distance, uint8_t tolerance) {
+uint8_t object_noise(const EdgeScene& scene) {
     std::array<size_t, 256> counts{};
     size_t total = 0;
-    const auto inner = [&](uint32_t x, uint32_t y) { return rings.at(x, y) >= 3 && distance.at(x, y) > tolerance; };
-    for (uint32_t y = 0; y < image.height(); ++y) {
-        for (uint32_t x = 0; x + 1 < image.width(); ++x) {
+    const auto inner = [&](uint32_t x, uint32_t y) { return scene.rings.at(x, y) >= 3 && scene.kept_beyond_tolerance(x, y); };
+    for (uint32_t y = 0; y < scene.image.height(); ++y) {
+        for (uint32_t x = 0; x + 1 < scene.image.width(); ++x) {
             if (!inner(x, y) || !inner(x + 1, y)) continue;
-            const uint8_t* p = image.pixel(x, y);
+            const uint8_t* p = scene.image.pixel(x, y);
             int largest = 0;
             for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(p[c] - p[c + 4]));
             ++counts[size_t(largest)];
@@ -160,13 +152,13 @@ uint8_t background_noise(const RgbaImage& image, const PixelPlane& distance) {
 void soften_edges(RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance) {
     const uint32_t width = image.width();
     const uint32_t height = image.height();
-    const auto removed = [&](uint32_t x, uint32_t y) { return image.pixel(x, y)[3] == TRANSPARENT; };
-    const PixelPlane rings = chessboard_distance(width, height, MAX_RING + 1, removed);
+    const PixelPlane rings = chessboard_distance(width, height, MAX_RING + 1,
+                                                 [&](uint32_t x, uint32_t y) { return image.pixel(x, y)[3] == TRANSPARENT; });
+    const EdgeScene scene{image, background, distance, rings, tolerance};
 
     // Pixels taken: by a fading ramp, or found partly covered by a ring.
     PixelPlane taken(width, height);
-    std::vector<RefinedPixel> refined =
-        fading_ramps(image, background, distance, tolerance, background_noise(image, distance), taken);
+    std::vector<RefinedPixel> refined = fading_ramps(scene, background_noise(image, distance), taken);
 
     // The object's rings in order, and before them the background's outermost ring: the removed
     // neighbours of the first.
@@ -174,7 +166,7 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t ring = rings.at(x, y);
-            if (ring != 0 && ring <= MAX_RING && distance.at(x, y) > tolerance && taken.at(x, y) == 0) {
+            if (ring != 0 && ring <= MAX_RING && scene.kept_beyond_tolerance(x, y) && taken.at(x, y) == 0) {
                 ring_pixels[ring].emplace_back(x, y);
             }
         }
@@ -190,8 +182,7 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
         });
     }
 
-    const float full_margin = FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(image, rings, distance, tolerance);
-    const EdgeSolver solver(image, background, distance, rings, tolerance, full_margin);
+    const EdgeSolver solver(scene, FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene));
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {
             if (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring)) continue;

@@ -48,11 +48,10 @@ public:
         : scene_(scene), rise_(RISE + 2 * background_noise), dip_(DIP + 2 * background_noise),
           visited_(scene.image.width(), scene.image.height()) {}
 
-    // Where a ramp may start: an object pixel on the first ring, just beyond the tolerance, in no
-    // region grown before.
+    // Where a ramp may start: a pixel of the first ring just beyond the tolerance, in no region
+    // grown before.
     [[nodiscard]] bool starts_ramp(uint32_t x, uint32_t y) const {
-        return visited_.at(x, y) == 0 && scene_.kept_beyond_tolerance(x, y) &&
-               scene_.distance.at(x, y) <= scene_.tolerance + START_ABOVE_TOLERANCE && scene_.rings.at(x, y) == 1;
+        return visited_.at(x, y) == 0 && scene_.distance.at(x, y) <= scene_.tolerance + START_ABOVE_TOLERANCE;
     }
 
     // The region of gentle steps from (x, y), breadth first, when it fades; empty otherwise.
@@ -123,16 +122,15 @@ private:
 
 }  // namespace
 
-std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, uint8_t background_noise, PixelPlane& marked) {
+std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, std::span<const PixelPosition> first_ring,
+                                       uint8_t background_noise, PixelPlane& marked) {
     RampFinder finder(scene, background_noise);
     std::vector<RefinedPixel> ramps;
-    for (uint32_t y = 0; y < scene.image.height(); ++y) {
-        for (uint32_t x = 0; x < scene.image.width(); ++x) {
-            if (!finder.starts_ramp(x, y)) continue;
-            for (const RefinedPixel& pixel : finder.ramp_from(x, y)) {
-                marked.at(pixel.x, pixel.y) = 1;
-                ramps.push_back(pixel);
-            }
+    for (const auto& [x, y] : first_ring) {
+        if (!finder.starts_ramp(x, y)) continue;
+        for (const RefinedPixel& pixel : finder.ramp_from(x, y)) {
+            marked.at(pixel.x, pixel.y) = 1;
+            ramps.push_back(pixel);
         }
     }
     return ramps;

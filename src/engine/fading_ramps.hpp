@@ -5,6 +5,7 @@
 // object colour as far from the background as the channels allow (colour-to-alpha).
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/edge_mix.hpp"
@@ -14,9 +15,11 @@ namespace vitrell {
 // The least coverage that explains `pixel` over background `b`, and the object colour with it.
 [[nodiscard]] EdgeMix least_coverage_mix(const uint8_t* pixel, const ColorF& b);
 
-// The ramps that start at the edge of the hard matte just beyond the tolerance and rise gently
-// and steadily with one hue, several rings deep; their pixels are marked non-zero in `marked` and
-// returned with their mixes. `background_noise` (levels) widens what counts as gentle.
-[[nodiscard]] std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, uint8_t background_noise, PixelPlane& marked);
+// The ramps that start on the first ring of the object (`first_ring`, in the order to try them)
+// just beyond the tolerance and rise gently and steadily with one hue, several rings deep; their
+// pixels are marked non-zero in `marked` and returned with their mixes. `background_noise`
+// (levels) widens what counts as gentle.
+[[nodiscard]] std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, std::span<const PixelPosition> first_ring,
+                                                     uint8_t background_noise, PixelPlane& marked);
 
 }  // namespace vitrell

@@ -7,6 +7,11 @@
 
 namespace vitrell {
 
+struct PixelPosition {
+    uint32_t x;
+    uint32_t y;
+};
+
 class PixelPlane {
 public:
     PixelPlane(uint32_t width, uint32_t height, uint8_t fill = 0)

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/fading_ramps.hpp"
@@ -35,6 +36,8 @@ constexpr float FULL_MARGIN_LEVELS = 8.0f;
 constexpr float NOISE_MARGINS = 2.5f;
 constexpr float MIN_COVERAGE = 0.05f;
 constexpr float SHADING_COVERAGE = 0.75f;
+// The background's noise is read from one removed pixel in this many.
+constexpr size_t NOISE_SAMPLE_STRIDE = 7;
 // How far (in levels) a pixel may lie off the line from B to F, at least, and as a share of its own
 // distance from B, to count as a mix of the two.
 constexpr float OFF_LINE_LEVELS = 6.0f;
@@ -116,15 +119,16 @@ uint8_t median_level(const std::array<size_t, 256>& counts, size_t total) {
 }
 
 // The object's noise: the median difference between neighbours across a row, over the object's
-// pixels from ring 3 inward. Grain and compression noise make it large; a smooth shadow or a flat
-// fill leave it near 0.
-uint8_t object_noise(const EdgeScene& scene) {
+// pixels from ring 3 inward (as far as the rings go). Grain and compression noise make it large; a
+// smooth shadow or a flat fill leave it near 0.
+uint8_t object_noise(const EdgeScene& scene, std::span<const std::vector<PixelPosition>> inner_rings) {
     std::array<size_t, 256> counts{};
     size_t total = 0;
-    const auto inner = [&](uint32_t x, uint32_t y) { return scene.rings.at(x, y) >= 3 && scene.kept_beyond_tolerance(x, y); };
-    for (uint32_t y = 0; y < scene.image.height(); ++y) {
-        for (uint32_t x = 0; x + 1 < scene.image.width(); ++x) {
-            if (!inner(x, y) || !inner(x + 1, y)) continue;
+    for (const std::vector<PixelPosition>& ring : inner_rings) {
+        for (const auto& [x, y] : ring) {
+            if (x + 1 == scene.image.width() || scene.rings.at(x + 1, y) < 3 || !scene.kept_beyond_tolerance(x + 1, y)) {
+                continue;
+            }
             const uint8_t* p = scene.image.pixel(x, y);
             int largest = 0;
             for (int c = 0; c < 3; ++c) largest = std::max(largest, std::abs(p[c] - p[c + 4]));
@@ -135,11 +139,12 @@ uint8_t object_noise(const EdgeScene& scene) {
     return median_level(counts, total);
 }
 
-// The background's noise: the median distance of the removed pixels from the background colour.
+// The background's noise: the median distance of the removed pixels from the background colour,
+// from one pixel in NOISE_SAMPLE_STRIDE.
 uint8_t background_noise(const RgbaImage& image, const PixelPlane& distance) {
     std::array<size_t, 256> counts{};
     size_t total = 0;
-    for (size_t i = 0; i < distance.size(); ++i) {
+    for (size_t i = 0; i < distance.size(); i += NOISE_SAMPLE_STRIDE) {
         if (image.data()[i * 4 + 3] != TRANSPARENT) continue;
         ++counts[distance.data()[i]];
         ++total;
@@ -156,19 +161,13 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
                                                  [&](uint32_t x, uint32_t y) { return image.pixel(x, y)[3] == TRANSPARENT; });
     const EdgeScene scene{image, background, distance, rings, tolerance};
 
-    // Pixels taken: by a fading ramp, or found partly covered by a ring.
-    PixelPlane taken(width, height);
-    std::vector<RefinedPixel> refined = fading_ramps(scene, background_noise(image, distance), taken);
-
     // The object's rings in order, and before them the background's outermost ring: the removed
     // neighbours of the first.
-    std::array<std::vector<std::pair<uint32_t, uint32_t>>, MAX_RING + 1> ring_pixels;
+    std::array<std::vector<PixelPosition>, MAX_RING + 1> ring_pixels;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t ring = rings.at(x, y);
-            if (ring != 0 && ring <= MAX_RING && scene.kept_beyond_tolerance(x, y) && taken.at(x, y) == 0) {
-                ring_pixels[ring].emplace_back(x, y);
-            }
+            if (ring != 0 && ring <= MAX_RING && scene.kept_beyond_tolerance(x, y)) ring_pixels[ring].push_back({x, y});
         }
     }
     PixelPlane outer_ring(width, height);
@@ -176,16 +175,21 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
         any_neighbour8(x, y, width, height, [&](uint32_t nx, uint32_t ny) {
             if (rings.at(nx, ny) == 0 && outer_ring.at(nx, ny) == 0) {
                 outer_ring.at(nx, ny) = 1;
-                ring_pixels[0].emplace_back(nx, ny);
+                ring_pixels[0].push_back({nx, ny});
             }
             return false;
         });
     }
 
-    const EdgeSolver solver(scene, FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene));
+    // Pixels taken: by a fading ramp, or found partly covered by a ring.
+    PixelPlane taken(width, height);
+    std::vector<RefinedPixel> refined = fading_ramps(scene, ring_pixels[1], background_noise(image, distance), taken);
+
+    const EdgeSolver solver(scene, FULL_MARGIN_LEVELS +
+                                       NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3)));
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {
-            if (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring)) continue;
+            if (taken.at(x, y) != 0 || (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring))) continue;
             const std::optional<EdgeMix> mix = solver.solve(x, y);
             if (!mix || mix->coverage >= 1.0f || (ring == 0 && mix->coverage < MIN_COVERAGE)) continue;
             // Past the first ring, a pixel nearly as far from B as the pixels just inside it is the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <system_error>
@@ -224,17 +225,38 @@ TEST_F(CliTest, ALoneMissingPathIsNamedBeforeNothingIsFound) {
     EXPECT_EQ(result.out, "");
 }
 
-TEST_F(CliTest, TakesTheRefinementsInAnyOrderAndWritesEachFile) {
-    write_test_png(dir / "a.png");
-    for (const std::vector<std::string>& refinements : std::vector<std::vector<std::string>>{
-             {"--edges", "soft"}, {"--edges=hard", "--holes"}, {"--uneven", "--edges", "soft", "--holes"}}) {
-        SCOPED_TRACE(::testing::PrintToString(refinements));
-        std::vector<std::string> arguments = {"-o", "out", "a.png"};
-        arguments.insert(arguments.begin(), refinements.begin(), refinements.end());
+TEST_F(CliTest, TakesTheRefinementsInAnyOrderAndTheyShowInTheFile) {
+    // A dark ring on white with a half-covered pixel on its outer edge, and white inside it.
+    RgbaImage ring = testing::solid_rgba(24, 24, {255, 255, 255});
+    for (uint32_t y = 0; y < 24; ++y) {
+        for (uint32_t x = 0; x < 24; ++x) {
+            const double r = std::hypot(x + 0.5 - 12, y + 0.5 - 12);
+            if (r >= 5 && r < 9) testing::set_pixel(ring, x, y, {20, 20, 20});
+        }
+    }
+    testing::set_pixel(ring, 21, 12, {138, 138, 138});
+    write_file(dir / "ring.png", testing::make_png(ring));
+    const struct {
+        std::vector<std::string> refinements;
+        bool hole_cleared;
+        bool soft_edge;
+    } cases[] = {
+        {{}, false, false},
+        {{"--edges", "soft"}, false, true},
+        {{"--edges=hard", "--holes"}, true, false},
+        {{"--uneven", "--edges", "soft", "--holes"}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.refinements));
+        std::vector<std::string> arguments = {"-o", "out", "ring.png"};
+        arguments.insert(arguments.begin(), c.refinements.begin(), c.refinements.end());
         const CliResult result = run_cli(arguments, dir.path());
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");
-        EXPECT_TRUE(fs::is_regular_file(dir / "out/a.png"));
+        const RgbaImage written = read_image_file(dir / "out/ring.png").rgba;
+        EXPECT_EQ(written.pixel(12, 12)[3], c.hole_cleared ? 0 : 255);
+        const uint8_t edge_alpha = written.pixel(21, 12)[3];
+        EXPECT_EQ(edge_alpha > 0 && edge_alpha < 255, c.soft_edge) << int{edge_alpha};
         fs::remove_all(dir / "out");
     }
 }

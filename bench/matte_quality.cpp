@@ -117,6 +117,7 @@ double process_cpu_seconds() {
 // The engine's result on one scene, and its CPU time over all repeats.
 struct TimedResult {
     RgbaImage rgba;
+    bool backdrop_uncertain = false;
     double cpu_seconds = 0;
 };
 
@@ -127,7 +128,10 @@ TimedResult run_engine(const Processor& processor, const RgbaImage& scene, const
         const double start = process_cpu_seconds();
         ProcessedImage processed = processor.apply_mode(std::move(loaded), options);
         result.cpu_seconds += process_cpu_seconds() - start;
-        if (run == 0) result.rgba = std::move(processed.rgba);
+        if (run == 0) {
+            result.rgba = std::move(processed.rgba);
+            result.backdrop_uncertain = processed.backdrop_uncertain;
+        }
     }
     return result;
 }
@@ -156,7 +160,9 @@ void score_backdrop(const Arguments& arguments, const Processor& processor, cons
             if (result.rgba.width() != truth.width() || result.rgba.height() != truth.height()) {
                 throw std::runtime_error("the engine changed the size of " + image->name);
             }
-            row.per_image.push_back(score_matte(truth, result.rgba));
+            MetricValues values = score_matte(truth, result.rgba);
+            values[size_t(Metric::backdrop_warned)] = result.backdrop_uncertain ? 100.0 : 0.0;
+            row.per_image.push_back(values);
             row.cpu_seconds += result.cpu_seconds;
             if (arguments.dump_folder) {
                 const fs::path file = *arguments.dump_folder / backdrop.name /

@@ -17,9 +17,9 @@ backdrops=(white noisy_white studio_vignette white_jpeg black green paper paper_
 for backdrop in "${backdrops[@]}"; do
   grep -q "^## $backdrop: .*(1 images)" "$work/report.md" || fail "no table for $backdrop"
 done
-# A default-options row per table, its seven metrics and the CPU ratio all numbers.
+# A default-options row per table, its eight figures and the CPU ratio all numbers.
 number='[0-9]+\.[0-9]+'
-hard_rows=$(grep -cE "^\| hard \|( $number \|){8}$" "$work/report.md" || true)
+hard_rows=$(grep -cE "^\| hard \|( $number \|){9}$" "$work/report.md" || true)
 [[ $hard_rows -eq ${#backdrops[@]} ]] || fail "expected a fully numeric hard row per table, found $hard_rows"
 for picture in white/clipart_peace_symbol.hard.png green/clipart_peace_symbol.soft+holes+uneven.png \
                paper_jpeg/ink_signature.remove_white.png; do

@@ -75,23 +75,28 @@ void draw_both(const batch::PreviewRenderer& renderer, RgbaImage& original_view,
     benchmark::DoNotOptimize(result_view.data());
 }
 
-ProcessOptions options_with(uint8_t threshold) {
-    return {.mode = Mode::automatic, .tolerance = Tolerance(threshold)};
+// With every refinement of the matte when `refined`.
+ProcessOptions options_with(uint8_t threshold, bool refined) {
+    ProcessOptions options{.mode = Mode::automatic, .tolerance = Tolerance(threshold)};
+    if (refined) options.refinements = {EdgeMode::soft, true, true};
+    return options;
 }
 
 // From a threshold change to both views drawn: with the first result shown (reduced above the
-// budget) when the second argument is 0, with the full-size result when it is 1.
+// budget) when the second argument is 0, with the full-size result when it is 1; the third is 1
+// for every refinement of the matte on.
 void BM_PreviewRedraw(benchmark::State& state) {
     const bool full_size = state.range(1) == 1;
+    const bool refined = state.range(2) == 1;
     const Processor processor(std::nullopt);
     batch::PreviewRenderer renderer(processor);
-    renderer.open(photo_file(static_cast<int>(state.range(0))), options_with(20));
+    renderer.open(photo_file(static_cast<int>(state.range(0))), options_with(20, refined));
     settle(renderer);
     RgbaImage original_view(VIEW.width, VIEW.height);
     RgbaImage result_view(VIEW.width, VIEW.height);
     uint8_t threshold = 20;
     for (auto _ : state) {
-        renderer.set_options(options_with(threshold = static_cast<uint8_t>(threshold == 20 ? 21 : 20)));
+        renderer.set_options(options_with(threshold = static_cast<uint8_t>(threshold == 20 ? 21 : 20), refined));
         if (full_size) settle(renderer);
         draw_both(renderer, original_view, result_view);
         if (!full_size) {
@@ -102,8 +107,8 @@ void BM_PreviewRedraw(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreviewRedraw)
-    ->ArgNames({"megapixels", "full_size"})
-    ->ArgsProduct({{1, 12, 24}, {0, 1}})
+    ->ArgNames({"megapixels", "full_size", "refined"})
+    ->ArgsProduct({{1, 12, 24}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -23,6 +23,21 @@ struct EdgeMix {
     return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
 
+// `pixel` over background `b` as a mix with the object colour `f`: its share of the way from b to
+// f, and the pixel with the background's share replaced by the object's, I + (1 - a)(F - B).
+[[nodiscard]] inline EdgeMix mix_toward(const uint8_t* pixel, const ColorF& b, const ColorF& f) {
+    float uv = 0.0f;
+    float vv = 0.0f;
+    for (int c = 0; c < 3; ++c) {
+        uv += (float(pixel[c]) - b[c]) * (f[c] - b[c]);
+        vv += (f[c] - b[c]) * (f[c] - b[c]);
+    }
+    EdgeMix mix;
+    mix.coverage = vv > 0.0f ? std::clamp(uv / vv, 0.0f, 1.0f) : 1.0f;
+    for (int c = 0; c < 3; ++c) mix.color[c] = to_level(float(pixel[c]) + (1.0f - mix.coverage) * (f[c] - b[c]));
+    return mix;
+}
+
 struct RefinedPixel {
     uint32_t x;
     uint32_t y;

@@ -14,6 +14,8 @@ constexpr int START_ABOVE_TOLERANCE = 10;
 constexpr int RISE = 16;
 constexpr int DIP = 4;
 constexpr int HUE_DRIFT = 48;
+// Below this coverage a pixel's object colour is mostly its noise and is not compared.
+constexpr float HUE_COVERAGE = 0.25f;
 // Over its whole extent a ramp climbs at least this many levels, and it borders on the object at
 // most OPENNESS times as much as on the background.
 constexpr int MIN_CLIMB = 48;
@@ -73,8 +75,10 @@ public:
                 const int step = scene_.distance.at(nx, ny) - level;
                 if (step > rise_ || step < -dip_) return false;
                 const EdgeMix mix = mix_at(nx, ny);
-                for (int c = 0; c < 3; ++c) {
-                    if (std::abs(mix.color[c] - from.mix.color[c]) > HUE_DRIFT) return false;
+                if (std::min(mix.coverage, from.mix.coverage) >= HUE_COVERAGE) {
+                    for (int c = 0; c < 3; ++c) {
+                        if (std::abs(mix.color[c] - from.mix.color[c]) > HUE_DRIFT) return false;
+                    }
                 }
                 take(nx, ny, mix);
                 lowest = std::min(lowest, level + step);

@@ -36,6 +36,8 @@ constexpr size_t LARGE_HOLE_MIN = 64;
 // inside of a letter, of a ring), not where it sits deep in the object (a highlight in an eye).
 constexpr size_t SMALL_HOLE_MIN = 3;
 constexpr uint8_t THIN_WALL_MIN = 6;
+// Holes within holes are looked for this many levels deep.
+constexpr int ENCLOSED_ROUNDS = 4;
 // A backdrop has grain from this level on (see Grain); a hole in it keeps at least this share.
 constexpr double MEASURABLE_GRAIN = 1.0;
 constexpr double GRAIN_SHARE = 0.5;
@@ -127,11 +129,8 @@ double grain_of_region(const std::vector<PixelRun>& runs, const PixelPlane& dist
     return grain.mean();
 }
 
-size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
-    // A hole shows the backdrop itself, grain and all: where the backdrop has grain (noise, paper,
-    // compression), an enclosed region without it is a clean fill of the object's.
-    const double outer_grain = grain_of_class(classes, distance, BACKGROUND);
-    const bool grainy_backdrop = outer_grain >= MEASURABLE_GRAIN;
+// One round: the enclosed regions that count as holes against the background found so far.
+size_t clear_enclosed_once(PixelPlane& classes, const PixelPlane& distance, double outer_grain) {
     const PixelPlane to_outer = chessboard_distance(classes.width(), classes.height(), 255, [&](uint32_t x, uint32_t y) {
         return classes.at(x, y) == BACKGROUND;
     });
@@ -143,10 +142,26 @@ size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
         const uint8_t wall = range_over(runs, to_outer).first;
         const double thin_wall = std::max<double>(THIN_WALL_MIN, std::sqrt(double(size)) / 2);
         if (size < large && wall > thin_wall) return;
-        if (grainy_backdrop && grain_of_region(runs, distance) < outer_grain * GRAIN_SHARE) return;
+        if (outer_grain >= MEASURABLE_GRAIN && grain_of_region(runs, distance) < outer_grain * GRAIN_SHARE) return;
         set_runs(classes, runs, BACKGROUND);
         ++cleared;
     });
+    std::replace(classes.data(), classes.data() + classes.size(), uint8_t{ENCLOSED_SEEN}, uint8_t{WITHIN_TOLERANCE});
+    return cleared;
+}
+
+size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
+    // A hole shows the backdrop itself, grain and all: where the backdrop has grain (noise, paper,
+    // compression), an enclosed region without it is a clean fill of the object's.
+    const double outer_grain = grain_of_class(classes, distance, BACKGROUND);
+    // A counter inside a letter inside a seal's ring sits behind a thin wall only once the inside
+    // of the ring is cleared: each round measures walls against what the rounds before cleared.
+    size_t cleared = 0;
+    for (int round = 0; round < ENCLOSED_ROUNDS; ++round) {
+        const size_t cleared_now = clear_enclosed_once(classes, distance, outer_grain);
+        if (cleared_now == 0) break;
+        cleared += cleared_now;
+    }
     return cleared;
 }
 

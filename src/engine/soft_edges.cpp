@@ -47,7 +47,9 @@ constexpr uint8_t TRANSPARENT = 0;
 
 class EdgeSolver {
 public:
-    EdgeSolver(const EdgeScene& scene, float full_margin) : scene_(scene), full_margin_(full_margin) {}
+    // `ramps` marks the pixels of fading ramps, whose own colours are mixes, never an object colour.
+    EdgeSolver(const EdgeScene& scene, const PixelPlane& ramps, float full_margin)
+        : scene_(scene), ramps_(ramps), full_margin_(full_margin) {}
 
     // Pixel (x, y) as a mix; nothing when no object pixel nearby explains it as one. Only pixels at
     // least as far in from the background serve as F: an edge pixel mixes in what lies inside it,
@@ -71,7 +73,9 @@ public:
         const uint32_t right = std::min(scene_.image.width() - 1, x + SAMPLE_REACH);
         for (uint32_t qy = top; qy <= bottom; ++qy) {
             for (uint32_t qx = left; qx <= right; ++qx) {
-                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring) continue;
+                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring || ramps_.at(qx, qy) != 0) {
+                    continue;
+                }
                 const uint8_t* q = scene_.image.pixel(qx, qy);
                 const ColorF v{q[0] - b[0], q[1] - b[1], q[2] - b[2]};
                 const float vv = dot(v, v);
@@ -83,21 +87,16 @@ public:
             }
         }
         if (best == nullptr) return std::nullopt;
-        EdgeMix mix{1.0f, {p[0], p[1], p[2]}};
         const float farthest = std::sqrt(best_vv);
-        if (ring != 0 && farthest - best_uv / farthest <= full_margin_) return mix;
-        mix.coverage = std::min(1.0f, best_uv / best_vv);
-        // I + (1 - a)(F - B): the pixel with the background's share replaced by the object's.
-        for (int c = 0; c < 3; ++c) {
-            mix.color[c] = to_level(float(p[c]) + (1.0f - mix.coverage) * (float(best[c]) - b[c]));
-        }
-        return mix;
+        if (ring != 0 && farthest - best_uv / farthest <= full_margin_) return EdgeMix{1.0f, {p[0], p[1], p[2]}};
+        return mix_toward(p, b, {float(best[0]), float(best[1]), float(best[2])});
     }
 
 private:
     static float dot(const ColorF& a, const ColorF& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
     const EdgeScene& scene_;
+    const PixelPlane& ramps_;
     float full_margin_;
 };
 
@@ -181,16 +180,20 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
         });
     }
 
+    PixelPlane ramps(width, height);
+    std::vector<RefinedPixel> refined = fading_ramps(scene, ring_pixels[1], background_noise(image, distance), ramps);
+    const EdgeSolver solver(scene, ramps,
+                            FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3)));
     // Pixels taken: by a fading ramp, or found partly covered by a ring.
-    PixelPlane taken(width, height);
-    std::vector<RefinedPixel> refined = fading_ramps(scene, ring_pixels[1], background_noise(image, distance), taken);
-
-    const EdgeSolver solver(scene, FULL_MARGIN_LEVELS +
-                                       NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3)));
+    PixelPlane taken = ramps;
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {
             if (taken.at(x, y) != 0 || (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring))) continue;
-            const std::optional<EdgeMix> mix = solver.solve(x, y);
+            std::optional<EdgeMix> mix = solver.solve(x, y);
+            // A pixel of the first ring that no object colour nearby explains lies barely beyond
+            // the tolerance (grain of the backdrop where the object fades): the least coverage
+            // that explains it keeps it from standing as an opaque speck of backdrop.
+            if (!mix && ring == 1) mix = least_coverage_mix(image.pixel(x, y), background.at(x, y));
             if (!mix || mix->coverage >= 1.0f || (ring == 0 && mix->coverage < MIN_COVERAGE)) continue;
             // Past the first ring, a pixel nearly as far from B as the pixels just inside it is the
             // object's own shading, not an edge still fading in.

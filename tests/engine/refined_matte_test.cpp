@@ -263,6 +263,24 @@ TEST(EnclosedBackground, IsClearedInsideRingsButNotAsAHighlightDeepInTheObject) 
     EXPECT_EQ(255, holes.rgba.pixel(88, 30)[3]);
 }
 
+TEST(EnclosedBackground, IsFoundInsideBackgroundClearedBefore) {
+    // A seal: a thin ring, and inside it a small square outline whose 5 x 5 counter sits far from
+    // the outer background but behind a thin wall once the inside of the ring is cleared.
+    const Scene scene = draw(
+        100, 100,
+        [](double x, double y) {
+            const bool square = std::max(std::abs(x - 50), std::abs(y - 50)) <= 5.5;
+            const bool counter = std::max(std::abs(x - 50), std::abs(y - 50)) <= 2.5;
+            return in_ring(x, y, 50, 50, 40, 44) || (square && !counter);
+        },
+        flat({200, 30, 40}), flat(WHITE));
+    const Processor processor(std::nullopt);
+    const ProcessedImage holes = processor.apply_mode(LoadedImage{scene.composite(), false, std::nullopt}, automatic_with(HOLES));
+    EXPECT_EQ(2u, holes.cleared_holes);
+    EXPECT_EQ(0, holes.rgba.pixel(50, 50)[3]);
+    EXPECT_EQ(0, holes.rgba.pixel(50, 30)[3]);
+}
+
 TEST(EnclosedBackground, ClearsOnlyWhatIsWithinToleranceAndOnlyAddsToTheHardMatte) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> pick(0, 3);

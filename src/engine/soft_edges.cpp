@@ -189,11 +189,7 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {
             if (taken.at(x, y) != 0 || (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring))) continue;
-            std::optional<EdgeMix> mix = solver.solve(x, y);
-            // A pixel of the first ring that no object colour nearby explains lies barely beyond
-            // the tolerance (grain of the backdrop where the object fades): the least coverage
-            // that explains it keeps it from standing as an opaque speck of backdrop.
-            if (!mix && ring == 1) mix = least_coverage_mix(image.pixel(x, y), background.at(x, y));
+            const std::optional<EdgeMix> mix = solver.solve(x, y);
             if (!mix || mix->coverage >= 1.0f || (ring == 0 && mix->coverage < MIN_COVERAGE)) continue;
             // Past the first ring, a pixel nearly as far from B as the pixels just inside it is the
             // object's own shading, not an edge still fading in.

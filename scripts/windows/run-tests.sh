@@ -55,19 +55,24 @@ convert -size 320x200 xc:white -fill '#c02020' -draw 'circle 160,100 160,40' "$i
 convert -size 300x240 xc:black -fill '#20a040' -draw 'rectangle 60,50 240,190' -quality 92 "$images/绿 方块.jpg"
 convert -size 256x256 xc:'#3366cc' -fill white -draw 'circle 128,128 128,40' "$images/blue disc.bmp"
 convert -size 200x160 xc:white -fill '#806020' -draw 'ellipse 100,80 60,40 0,360' -compress lzw "$images/棕色.tif"
-build/src/vitrell-cli --output "$work/linux" "$images" >/dev/null
 # The portable zip, unpacked under such a name too, runs as it is.
 mkdir -p "$work/便携 版"
 unzip -q "dist/vitrell-$version-win64.zip" -d "$work/便携 版"
-wine "$work/便携 版/vitrell-$version-win64/vitrell-cli.exe" --output "$(winepath -w "$work/windows")" \
-  "$(winepath -w "$images")" >"$work/cli.out"
-grep -q "失败 0" "$work/cli.out" || { cat "$work/cli.out"; exit 1; }
-for result in "$work/linux"/*; do
-  name=$(basename "$result")
-  differing=$(compare -metric AE "$result" "$work/windows/$name" null: 2>&1 || true)
-  [[ $differing == 0 ]] || { log "$name: $differing pixels differ from the Linux result"; exit 1; }
+# With the defaults and with every refinement of the matte, both programs write the same pixels.
+option_sets=("" "--edges soft --holes --uneven")
+for i in "${!option_sets[@]}"; do
+  read -ra options <<<"${option_sets[$i]}"
+  build/src/vitrell-cli "${options[@]}" --output "$work/linux$i" "$images" >/dev/null
+  wine "$work/便携 版/vitrell-$version-win64/vitrell-cli.exe" "${options[@]}" --output "$(winepath -w "$work/windows$i")" \
+    "$(winepath -w "$images")" >"$work/cli.out"
+  grep -q "失败 0" "$work/cli.out" || { cat "$work/cli.out"; exit 1; }
+  for result in "$work/linux$i"/*; do
+    name=$(basename "$result")
+    differing=$(compare -metric AE "$result" "$work/windows$i/$name" null: 2>&1 || true)
+    [[ $differing == 0 ]] || { log "$name (${option_sets[$i]:-defaults}): $differing pixels differ from the Linux result"; exit 1; }
+  done
+  log "$(ls "$work/linux$i" | wc -l) results (${option_sets[$i]:-defaults}) equal to the Linux build's, pixel for pixel"
 done
-log "$(ls "$work/linux" | wc -l) results equal to the Linux build's, pixel for pixel"
 
 log "silent install, window start and close"
 wine "dist/vitrell-$version-win64-setup.exe" /S

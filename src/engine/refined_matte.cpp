@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -129,33 +130,41 @@ double grain_of_region(const std::vector<PixelRun>& runs, const PixelPlane& dist
     return grain.mean();
 }
 
-// One round: the enclosed regions that count as holes against the background found so far.
-size_t clear_enclosed_once(PixelPlane& classes, const PixelPlane& distance, double outer_grain) {
+// One round: the enclosed regions that count as holes against the background found so far. The
+// distances to that background, and its grain (`outer_grain`, measured once, before anything
+// enclosed is cleared), are worked out only when some enclosed region is large enough to matter.
+size_t clear_enclosed_once(PixelPlane& classes, const PixelPlane& distance, std::optional<double>& outer_grain) {
+    std::vector<std::vector<PixelRun>> candidates;
+    for_each_region(classes, WITHIN_TOLERANCE, ENCLOSED_SEEN, [&](const std::vector<PixelRun>& runs) {
+        if (pixel_count(runs) >= SMALL_HOLE_MIN) candidates.push_back(runs);
+    });
+    std::replace(classes.data(), classes.data() + classes.size(), uint8_t{ENCLOSED_SEEN}, uint8_t{WITHIN_TOLERANCE});
+    if (candidates.empty()) return 0;
+
+    // A hole shows the backdrop itself, grain and all: where the backdrop has grain (noise, paper,
+    // compression), an enclosed region without it is a clean fill of the object's.
+    if (!outer_grain) outer_grain = grain_of_class(classes, distance, BACKGROUND);
     const PixelPlane to_outer = chessboard_distance(classes.width(), classes.height(), 255, [&](uint32_t x, uint32_t y) {
         return classes.at(x, y) == BACKGROUND;
     });
     const size_t large = std::max(LARGE_HOLE_MIN, classes.size() / LARGE_HOLE_SHARE);
     size_t cleared = 0;
-    for_each_region(classes, WITHIN_TOLERANCE, ENCLOSED_SEEN, [&](const std::vector<PixelRun>& runs) {
+    for (const std::vector<PixelRun>& runs : candidates) {
         const size_t size = pixel_count(runs);
-        if (size < SMALL_HOLE_MIN) return;
         const uint8_t wall = range_over(runs, to_outer).first;
         const double thin_wall = std::max<double>(THIN_WALL_MIN, std::sqrt(double(size)) / 2);
-        if (size < large && wall > thin_wall) return;
-        if (outer_grain >= MEASURABLE_GRAIN && grain_of_region(runs, distance) < outer_grain * GRAIN_SHARE) return;
+        if (size < large && wall > thin_wall) continue;
+        if (*outer_grain >= MEASURABLE_GRAIN && grain_of_region(runs, distance) < *outer_grain * GRAIN_SHARE) continue;
         set_runs(classes, runs, BACKGROUND);
         ++cleared;
-    });
-    std::replace(classes.data(), classes.data() + classes.size(), uint8_t{ENCLOSED_SEEN}, uint8_t{WITHIN_TOLERANCE});
+    }
     return cleared;
 }
 
 size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
-    // A hole shows the backdrop itself, grain and all: where the backdrop has grain (noise, paper,
-    // compression), an enclosed region without it is a clean fill of the object's.
-    const double outer_grain = grain_of_class(classes, distance, BACKGROUND);
     // A counter inside a letter inside a seal's ring sits behind a thin wall only once the inside
     // of the ring is cleared: each round measures walls against what the rounds before cleared.
+    std::optional<double> outer_grain;
     size_t cleared = 0;
     for (int round = 0; round < ENCLOSED_ROUNDS; ++round) {
         const size_t cleared_now = clear_enclosed_once(classes, distance, outer_grain);

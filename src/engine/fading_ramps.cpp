@@ -14,6 +14,11 @@ constexpr int START_ABOVE_TOLERANCE = 10;
 constexpr int RISE = 16;
 constexpr int DIP = 4;
 constexpr int HUE_DRIFT = 48;
+// A ramp reaches at most one ring per this many pixels of the image's longer side, and between
+// REACH_MIN and REACH_MAX rings.
+constexpr uint32_t SIDE_PER_RING = 40;
+constexpr uint32_t REACH_MIN = 48;
+constexpr uint32_t REACH_MAX = 253;
 // Below this coverage a pixel's object colour is mostly its noise and is not compared.
 constexpr float HUE_COVERAGE = 0.25f;
 // Over its whole extent a ramp climbs at least this many levels, and it borders on the object at
@@ -28,6 +33,10 @@ constexpr uint8_t IN_EARLIER_REGION = 1;
 constexpr uint8_t IN_THIS_REGION = 2;
 
 }  // namespace
+
+uint8_t ramp_reach(uint32_t width, uint32_t height) {
+    return static_cast<uint8_t>(std::clamp(std::max(width, height) / SIDE_PER_RING, REACH_MIN, REACH_MAX));
+}
 
 EdgeMix least_coverage_mix(const uint8_t* pixel, const ColorF& b) {
     EdgeMix mix{0.0f, {}};
@@ -48,6 +57,7 @@ class RampFinder {
 public:
     RampFinder(const EdgeScene& scene, uint8_t background_noise)
         : scene_(scene), rise_(RISE + 2 * background_noise), dip_(DIP + 2 * background_noise),
+          reach_(ramp_reach(scene.image.width(), scene.image.height())),
           visited_(scene.image.width(), scene.image.height()) {}
 
     // Where a ramp may start: a pixel of the first ring just beyond the tolerance, in no region
@@ -71,7 +81,9 @@ public:
             const RefinedPixel from = region[next];
             const int level = scene_.distance.at(from.x, from.y);
             any_neighbour4(from.x, from.y, width(), height(), [&](uint32_t nx, uint32_t ny) {
-                if (visited_.at(nx, ny) != 0 || !scene_.kept_beyond_tolerance(nx, ny)) return false;
+                if (visited_.at(nx, ny) != 0 || !scene_.kept_beyond_tolerance(nx, ny) || scene_.rings.at(nx, ny) > reach_) {
+                    return false;
+                }
                 const int step = scene_.distance.at(nx, ny) - level;
                 if (step > rise_ || step < -dip_) return false;
                 const EdgeMix mix = mix_at(nx, ny);
@@ -121,6 +133,7 @@ private:
     const EdgeScene& scene_;
     int rise_;
     int dip_;
+    uint8_t reach_;
     PixelPlane visited_;
 };
 

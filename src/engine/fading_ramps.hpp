@@ -12,13 +12,17 @@
 
 namespace vitrell {
 
+// How many rings in from the background a ramp may reach in an image of this size: glows scale with
+// the picture, and a bound keeps a ramp from walking the whole of a large flat object.
+[[nodiscard]] uint8_t ramp_reach(uint32_t width, uint32_t height);
+
 // The least coverage that explains `pixel` over background `b`, and the object colour with it.
 [[nodiscard]] EdgeMix least_coverage_mix(const uint8_t* pixel, const ColorF& b);
 
 // The ramps that start on the first ring of the object (`first_ring`, in the order to try them)
 // just beyond the tolerance and rise gently and steadily with one hue, several rings deep; their
 // pixels are marked non-zero in `marked` and returned with their mixes. `background_noise`
-// (levels) widens what counts as gentle.
+// (levels) widens what counts as gentle. The scene's rings must reach at least ramp_reach().
 [[nodiscard]] std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, std::span<const PixelPosition> first_ring,
                                                      uint8_t background_noise, PixelPlane& marked);
 

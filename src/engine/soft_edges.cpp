@@ -156,7 +156,9 @@ uint8_t background_noise(const RgbaImage& image, const PixelPlane& distance) {
 void soften_edges(RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance) {
     const uint32_t width = image.width();
     const uint32_t height = image.height();
-    const PixelPlane rings = chessboard_distance(width, height, MAX_RING + 1,
+    // One ring beyond the farthest that anything here reaches, so that "beyond" can be told.
+    const uint8_t ring_limit = static_cast<uint8_t>(std::max<uint32_t>(MAX_RING, ramp_reach(width, height)) + 1);
+    const PixelPlane rings = chessboard_distance(width, height, ring_limit,
                                                  [&](uint32_t x, uint32_t y) { return image.pixel(x, y)[3] == TRANSPARENT; });
     const EdgeScene scene{image, background, distance, rings, tolerance};
 

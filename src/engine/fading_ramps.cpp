@@ -140,13 +140,13 @@ private:
 }  // namespace
 
 std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, std::span<const PixelPosition> first_ring,
-                                       uint8_t background_noise, PixelPlane& marked) {
+                                       uint8_t background_noise, PixelPlane& marked, uint8_t mark) {
     RampFinder finder(scene, background_noise);
     std::vector<RefinedPixel> ramps;
     for (const auto& [x, y] : first_ring) {
         if (!finder.starts_ramp(x, y)) continue;
         for (const RefinedPixel& pixel : finder.ramp_from(x, y)) {
-            marked.at(pixel.x, pixel.y) = 1;
+            marked.at(pixel.x, pixel.y) = mark;
             ramps.push_back(pixel);
         }
     }

@@ -21,9 +21,9 @@ namespace vitrell {
 
 // The ramps that start on the first ring of the object (`first_ring`, in the order to try them)
 // just beyond the tolerance and rise gently and steadily with one hue, several rings deep; their
-// pixels are marked non-zero in `marked` and returned with their mixes. `background_noise`
+// pixels are set to `mark` in `marked` and returned with their mixes. `background_noise`
 // (levels) widens what counts as gentle. The scene's rings must reach at least ramp_reach().
 [[nodiscard]] std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, std::span<const PixelPosition> first_ring,
-                                                     uint8_t background_noise, PixelPlane& marked);
+                                                     uint8_t background_noise, PixelPlane& marked, uint8_t mark);
 
 }  // namespace vitrell

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/fading_ramps.hpp"
@@ -45,11 +46,16 @@ constexpr float OFF_LINE_SHARE = 0.25f;
 
 constexpr uint8_t TRANSPARENT = 0;
 
+// Marks of the pixels taken: found partly covered by a ring, or in a fading ramp.
+constexpr uint8_t PARTLY_COVERED = 1;
+constexpr uint8_t IN_RAMP = 2;
+
 class EdgeSolver {
 public:
-    // `ramps` marks the pixels of fading ramps, whose own colours are mixes, never an object colour.
-    EdgeSolver(const EdgeScene& scene, const PixelPlane& ramps, float full_margin)
-        : scene_(scene), ramps_(ramps), full_margin_(full_margin) {}
+    // `taken` marks the pixels of fading ramps (IN_RAMP), whose own colours are mixes, never an
+    // object colour.
+    EdgeSolver(const EdgeScene& scene, const PixelPlane& taken, float full_margin)
+        : scene_(scene), taken_(taken), full_margin_(full_margin) {}
 
     // Pixel (x, y) as a mix; nothing when no object pixel nearby explains it as one. Only pixels at
     // least as far in from the background serve as F: an edge pixel mixes in what lies inside it,
@@ -73,7 +79,7 @@ public:
         const uint32_t right = std::min(scene_.image.width() - 1, x + SAMPLE_REACH);
         for (uint32_t qy = top; qy <= bottom; ++qy) {
             for (uint32_t qx = left; qx <= right; ++qx) {
-                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring || ramps_.at(qx, qy) != 0) {
+                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring || taken_.at(qx, qy) == IN_RAMP) {
                     continue;
                 }
                 const uint8_t* q = scene_.image.pixel(qx, qy);
@@ -96,7 +102,7 @@ private:
     static float dot(const ColorF& a, const ColorF& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
     const EdgeScene& scene_;
-    const PixelPlane& ramps_;
+    const PixelPlane& taken_;
     float full_margin_;
 };
 
@@ -171,23 +177,23 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
             if (ring != 0 && ring <= MAX_RING && scene.kept_beyond_tolerance(x, y)) ring_pixels[ring].push_back({x, y});
         }
     }
-    PixelPlane outer_ring(width, height);
+    std::vector<PixelPosition>& outer_ring = ring_pixels[0];
     for (const auto& [x, y] : ring_pixels[1]) {
         any_neighbour8(x, y, width, height, [&](uint32_t nx, uint32_t ny) {
-            if (rings.at(nx, ny) == 0 && outer_ring.at(nx, ny) == 0) {
-                outer_ring.at(nx, ny) = 1;
-                ring_pixels[0].push_back({nx, ny});
-            }
+            if (rings.at(nx, ny) == 0) outer_ring.push_back({nx, ny});
             return false;
         });
     }
+    // Each once, in row order like the other rings.
+    const auto row_order = [](const PixelPosition& p) { return std::pair{p.y, p.x}; };
+    std::ranges::sort(outer_ring, {}, row_order);
+    outer_ring.erase(std::ranges::unique(outer_ring, {}, row_order).begin(), outer_ring.end());
 
-    PixelPlane ramps(width, height);
-    std::vector<RefinedPixel> refined = fading_ramps(scene, ring_pixels[1], background_noise(image, distance), ramps);
-    const EdgeSolver solver(scene, ramps,
+    PixelPlane taken(width, height);
+    std::vector<RefinedPixel> refined =
+        fading_ramps(scene, ring_pixels[1], background_noise(image, distance), taken, IN_RAMP);
+    const EdgeSolver solver(scene, taken,
                             FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3)));
-    // Pixels taken: by a fading ramp, or found partly covered by a ring.
-    PixelPlane taken = ramps;
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {
             if (taken.at(x, y) != 0 || (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring))) continue;
@@ -196,7 +202,7 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
             // Past the first ring, a pixel nearly as far from B as the pixels just inside it is the
             // object's own shading, not an edge still fading in.
             if (ring >= 2 && mix->coverage >= SHADING_COVERAGE) continue;
-            taken.at(x, y) = 1;
+            taken.at(x, y) = PARTLY_COVERED;
             refined.push_back({x, y, *mix});
         }
     }

@@ -12,9 +12,9 @@
 #include "baseline_png_encoder.hpp"
 #include "batch/gather.hpp"
 #include "batch/run_batch.hpp"
-#include "engine/atomic_file.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
+#include "platform/atomic_file.hpp"
 
 int main(int argc, char** argv) {
     using namespace vitrell;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/rgba_image.hpp"
+#include "engine/image/rgba_image.hpp"
 
 namespace vitrell::bench {
 

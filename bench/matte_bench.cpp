@@ -9,9 +9,9 @@
 #include <map>
 #include <utility>
 
-#include "engine/background_estimate.hpp"
-#include "engine/matte.hpp"
-#include "engine/refined_matte.hpp"
+#include "engine/matte/background_estimate.hpp"
+#include "engine/matte/matte.hpp"
+#include "engine/matte/refined_matte.hpp"
 
 namespace {
 

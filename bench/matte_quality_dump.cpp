@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/image_writers.hpp"
+#include "engine/codecs/image_writers.hpp"
 #include "matte_quality_scenes.hpp"
 
 namespace vitrell::matte_quality {

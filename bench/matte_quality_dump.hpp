@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "engine/rgba_image.hpp"
+#include "engine/image/rgba_image.hpp"
 
 namespace vitrell::matte_quality {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/rgba_image.hpp"
+#include "engine/image/rgba_image.hpp"
 
 namespace vitrell::matte_quality {
 

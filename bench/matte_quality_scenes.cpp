@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
 
 namespace vitrell::matte_quality {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/rgba_image.hpp"
+#include "engine/image/rgba_image.hpp"
 #include "matte_quality_truth.hpp"
 
 namespace vitrell::matte_quality {

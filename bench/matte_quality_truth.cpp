@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
 
 namespace vitrell::matte_quality {
 

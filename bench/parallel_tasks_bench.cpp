@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "engine/parallel_tasks.hpp"
+#include "platform/parallel_tasks.hpp"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "baseline_png_encoder.hpp"
+#include "engine/codecs/png_encoder.hpp"
+#include "engine/codecs/png_row_filter.hpp"
 #include "engine/options.hpp"
-#include "engine/png_encoder.hpp"
-#include "engine/png_row_filter.hpp"
 #include "engine/processor.hpp"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "batch/preview_renderer.hpp"
-#include "engine/image_writers.hpp"
-#include "engine/temp_folder.hpp"
+#include "engine/codecs/image_writers.hpp"
 #include "engine/view_render.hpp"
+#include "platform/temp_folder.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "support/fixtures.hpp"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/image_writers.hpp"
 #include "baseline_png_encoder.hpp"
-#include "engine/png_encoder.hpp"
+#include "engine/codecs/image_writers.hpp"
+#include "engine/codecs/png_encoder.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/image_limits.hpp"
+#include "engine/image/image_limits.hpp"
 
 namespace vitrell::fuzz {
 

@@ -6,10 +6,10 @@
 #include <exception>
 #include <string_view>
 
-#include "engine/image_readers.hpp"
-#include "engine/png_encoder.hpp"
-#include "engine/background_estimate.hpp"
-#include "engine/matte.hpp"
+#include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/png_encoder.hpp"
+#include "engine/matte/background_estimate.hpp"
+#include "engine/matte/matte.hpp"
 #include "engine/processor.hpp"
 #include "fuzz_input.hpp"
 #include "image_signatures.hpp"

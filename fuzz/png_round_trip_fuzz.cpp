@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/image_readers.hpp"
-#include "engine/png_encoder.hpp"
+#include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/png_encoder.hpp"
 #include "fuzz_input.hpp"
 
 namespace {

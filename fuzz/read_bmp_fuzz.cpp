@@ -5,7 +5,7 @@
 #include <exception>
 #include <string_view>
 
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "fuzz_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

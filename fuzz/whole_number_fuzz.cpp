@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "engine/options.hpp"
-#include "text/whole_number.hpp"
 #include "fuzz_input.hpp"
+#include "text/whole_number.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

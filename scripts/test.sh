@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test; window tests on a real Tk under Xvfb.
-# Then builds what needs memory checking (engine, batch, settings, text, the Tcl layer and every fuzz
+# Then builds what needs memory checking (platform, engine, batch, settings, text, the Tcl layer and every fuzz
 # corpus) with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs it again.
 # Last, the Windows build: its suites under Wine, a command-line run compared with this build's
 # results, and its installer.
@@ -10,8 +10,9 @@ cd "$(dirname "$0")/.."
 # run at once as there are cores.
 test_jobs=$(($(nproc) * 2))
 scripts/install-deps.sh
-# The test trees build no benchmark programs, and any warning fails the build.
-scripts/build.sh -DVITRELL_BUILD_BENCH=OFF -DVITRELL_WARNINGS_AS_ERRORS=ON
+# The test trees build no benchmark programs, and any warning fails the build, as does a type
+# defined twice differently (found when the programs are linked as a whole).
+scripts/build.sh -DVITRELL_BUILD_BENCH=OFF -DVITRELL_WARNINGS_AS_ERRORS=ON -DVITRELL_CHECK_ODR=ON
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir build --output-on-failure -j"${test_jobs}"
 
@@ -22,8 +23,8 @@ asan_generator=()
 cmake -S . -B build-asan "${asan_generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
   -DVITRELL_SANITIZE=ON -DVITRELL_FUZZ=ON -DVITRELL_BUILD_BENCH=OFF -DVITRELL_WARNINGS_AS_ERRORS=ON
 # The window's layout tests ran above; under the sanitizers they would only repeat Tk's work.
-memory_checked=(engine batch settings tcl text fuzz)
-cmake --build build-asan -j"$(nproc)" --target engine_tests batch_tests settings_tests tcl_tests text_tests fuzz_targets
+memory_checked=(platform engine batch settings tcl text fuzz)
+cmake --build build-asan -j"$(nproc)" --target platform_tests engine_tests batch_tests settings_tests tcl_tests text_tests fuzz_targets
 export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0

@@ -22,13 +22,13 @@
 #include "batch/file_list.hpp"
 #include "batch/gather.hpp"
 #include "batch/job_list.hpp"
-#include "batch/run_batch.hpp"
 #include "batch/option_texts.hpp"
+#include "batch/run_batch.hpp"
 #include "batch/run_options.hpp"
 #include "engine/options.hpp"
-#include "engine/output_folder.hpp"
 #include "engine/processor.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/output_folder.hpp"
+#include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/utf8_path.hpp"
-#include "platform/file_names.hpp"
-#include "platform/folder_listing.hpp"
+#include "platform/system/file_names.hpp"
+#include "platform/system/folder_listing.hpp"
+#include "platform/utf8_path.hpp"
 #include "text/ascii_case.hpp"
 
 namespace vitrell::batch {

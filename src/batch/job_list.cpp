@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "batch/gather.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "batch/gather.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
 

@@ -6,9 +6,9 @@
 
 #include "batch/option_texts.hpp"
 #include "batch/run_options.hpp"
+#include "engine/image/downscale.hpp"
+#include "engine/matte/alpha_coverage.hpp"
 #include "text/whole_number.hpp"
-#include "engine/alpha_coverage.hpp"
-#include "engine/downscale.hpp"
 
 namespace vitrell::batch {
 

@@ -17,8 +17,8 @@
 #include "batch/in_flight_budget.hpp"
 #include "batch/output_names.hpp"
 #include "batch/result_notes.hpp"
-#include "engine/parallel_tasks.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/parallel_tasks.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "batch/gather.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
 

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "engine/backdrop_agreement.hpp"
-#include "engine/background_estimate.hpp"
-#include "engine/image_readers.hpp"
-#include "engine/image_writers.hpp"
-#include "engine/matte.hpp"
-#include "engine/output_folder.hpp"
-#include "engine/real_alpha.hpp"
-#include "engine/refined_matte.hpp"
-#include "engine/utf8_path.hpp"
+#include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/image_writers.hpp"
+#include "engine/matte/backdrop_agreement.hpp"
+#include "engine/matte/background_estimate.hpp"
+#include "engine/matte/matte.hpp"
+#include "engine/matte/real_alpha.hpp"
+#include "engine/matte/refined_matte.hpp"
+#include "platform/output_folder.hpp"
+#include "platform/utf8_path.hpp"
 #include "text/ascii_case.hpp"
 
 namespace vitrell {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/decoded_image.hpp"
-#include "engine/magick.hpp"
+#include "engine/codecs/magick.hpp"
+#include "engine/image/decoded_image.hpp"
+#include "engine/image/rgba_image.hpp"
 #include "engine/options.hpp"
-#include "engine/rgba_image.hpp"
 
 namespace vitrell {
 

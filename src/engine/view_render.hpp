@@ -6,15 +6,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "engine/rgba_image.hpp"
+#include "engine/image/image_size.hpp"
+#include "engine/image/rgba_image.hpp"
 
 namespace vitrell {
-
-struct ImageSize {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    friend bool operator==(const ImageSize&, const ImageSize&) = default;
-};
 
 // Where an image of full resolution lies in a view.
 struct ViewPlacement {

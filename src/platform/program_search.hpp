@@ -1,24 +1,21 @@
 #pragma once
-// How the system spells its executable search path and which files found on it may run.
+// Looking a program up along the executable search path.
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
-namespace vitrell::platform {
+namespace vitrell {
 
-// Separates the folders of PATH, and the extensions of PATHEXT.
-[[nodiscard]] char search_list_separator();
+// Searches the folders of `search_path` (the PATH value) in order. Only absolute entries count:
+// an empty or relative entry would make the result depend on the current folder, which the user
+// does not control, and the current folder itself is never searched. On POSIX the name must be an
+// executable regular file; on Windows each extension of `extensions` (the PATHEXT value, with the
+// usual default when empty) is tried in order, and the file must exist.
+std::optional<std::filesystem::path> find_on_search_path(std::string_view name, std::string_view search_path,
+                                                         std::string_view extensions);
 
-// An entry of PATH without the quotes the system allows around it.
-[[nodiscard]] std::string_view unquoted_search_entry(std::string_view entry);
+// The same with this process's PATH and PATHEXT.
+std::optional<std::filesystem::path> find_on_search_path(std::string_view name);
 
-// The extensions tried after a program's name, given PATHEXT's value: none where a name is used as
-// given (POSIX); on Windows the value, or the command shell's default when it is empty.
-[[nodiscard]] std::optional<std::string_view> program_extensions(std::string_view pathext);
-
-// Whether a regular file found on the search path may be run: executable for this user on POSIX;
-// any on Windows, where its extension decides.
-[[nodiscard]] bool may_run(const std::filesystem::path& regular_file);
-
-}  // namespace vitrell::platform
+}  // namespace vitrell

@@ -1,17 +1,24 @@
 #pragma once
-// The system part of temporary folders: where they go and how a unique one is made.
+// A uniquely named folder in the system's temporary folder, removed with its content when the owner
+// goes out of scope.
 
 #include <filesystem>
 #include <string_view>
 
-namespace vitrell::platform {
+namespace vitrell {
 
-// The system's folder for temporary files. Throws with the system's message where the system says
-// it has none; elsewhere an unusable folder shows when something is made in it.
-[[nodiscard]] std::filesystem::path system_temp_folder();
+class TempFolder {
+public:
+    // Throws with the operating system's message when the folder cannot be made.
+    explicit TempFolder(std::string_view name_prefix);
+    ~TempFolder();  // failures to remove are swallowed: nothing useful can be done about them here
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
-// Makes a new folder in `parent` named `prefix` (UTF-8) and an ending no other folder there has.
-// Throws with the system's message when it cannot.
-[[nodiscard]] std::filesystem::path make_unique_folder(const std::filesystem::path& parent, std::string_view prefix);
+    const std::filesystem::path& path() const { return path_; }
 
-}  // namespace vitrell::platform
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace vitrell

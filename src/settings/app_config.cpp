@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/atomic_file.hpp"
-#include "engine/program_folders.hpp"
-#include "engine/utf8_path.hpp"
-#include "platform/line_break.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/program_folders.hpp"
+#include "platform/system/line_break.hpp"
+#include "platform/utf8_path.hpp"
 #include "text/whole_number.hpp"
 
 namespace vitrell {

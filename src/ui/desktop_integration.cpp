@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/output_folder.hpp"
+#include "platform/output_folder.hpp"
+#include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
-#include "engine/utf8_path.hpp"
+#include "ui/desktop_open.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/drop_paths.hpp"
-#include "ui/desktop_open.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tk_grid.hpp"
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "ui/app_title.hpp"
 
 namespace vitrell::ui {

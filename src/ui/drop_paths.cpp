@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "text/white_space.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "text/utf8.hpp"
+#include "text/white_space.hpp"
 #include "ui/tcl/tcl_list.hpp"
 
 namespace vitrell::ui {

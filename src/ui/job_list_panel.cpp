@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "batch/job_list.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/tk_grid.hpp"
 

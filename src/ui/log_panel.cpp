@@ -4,7 +4,7 @@
 #include <optional>
 #include <system_error>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 #include "text/whole_number.hpp"
 #include "ui/desktop_open.hpp"

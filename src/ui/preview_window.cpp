@@ -8,7 +8,7 @@
 #include "batch/option_texts.hpp"
 #include "batch/result_notes.hpp"
 #include "engine/options.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "ui/look_colours.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tk_grid.hpp"

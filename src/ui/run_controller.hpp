@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "batch/batch_records.hpp"
-#include "batch/run_batch.hpp"
 #include "batch/record_channel.hpp"
+#include "batch/run_batch.hpp"
 #include "engine/options.hpp"
 #include "ui/tcl/interpreter.hpp"
 #include "ui/tcl/timer.hpp"

@@ -7,10 +7,10 @@
 #include <utility>
 #include <variant>
 
-#include "engine/output_folder.hpp"
-#include "text/white_space.hpp"
 #include "batch/run_options.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/output_folder.hpp"
+#include "platform/utf8_path.hpp"
+#include "text/white_space.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/tk_grid.hpp"
 

@@ -9,13 +9,13 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/image_readers.hpp"
-#include "engine/utf8_path.hpp"
+#include "engine/codecs/image_readers.hpp"
+#include "platform/utf8_path.hpp"
+#include "support/cli_run.hpp"
+#include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
-#include "support/cli_run.hpp"
-#include "support/file_contents.hpp"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
 

@@ -8,10 +8,10 @@
 
 #include "batch/gather.hpp"
 #include "batch/run_batch.hpp"
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "support/fixtures.hpp"
-#include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
 namespace {

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
+#include "support/cli_run.hpp"
+#include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
-#include "support/cli_run.hpp"
-#include "support/file_contents.hpp"
 #include "support/test_process.hpp"
 
 namespace vitrell {

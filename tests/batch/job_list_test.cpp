@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/file_system_limits.hpp"
-#include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
 namespace {

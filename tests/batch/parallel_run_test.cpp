@@ -18,8 +18,8 @@
 #include "batch/in_flight_budget.hpp"
 #include "batch/run_batch.hpp"
 #include "collected_records.hpp"
-#include "engine/parallel_tasks.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/parallel_tasks.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 

@@ -11,9 +11,9 @@
 
 #include "batch/option_texts.hpp"
 #include "batch/run_batch.hpp"
-#include "engine/alpha_coverage.hpp"
-#include "engine/image_readers.hpp"
-#include "engine/utf8_path.hpp"
+#include "engine/codecs/image_readers.hpp"
+#include "engine/matte/alpha_coverage.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "collected_records.hpp"
-#include "engine/image_readers.hpp"
-#include "engine/utf8_path.hpp"
+#include "engine/codecs/image_readers.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
-#include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
 namespace {

@@ -5,11 +5,11 @@
 #include <map>
 #include <utility>
 
-#include "engine/border_sampling.hpp"
+#include "engine/matte/background_estimate.hpp"
+#include "engine/matte/border_sampling.hpp"
+#include "engine/matte/matte.hpp"
+#include "engine/matte/seed_points.hpp"
 #include "engine/pixel_grid.hpp"
-#include "engine/background_estimate.hpp"
-#include "engine/matte.hpp"
-#include "engine/seed_points.hpp"
 
 namespace vitrell {
 namespace {

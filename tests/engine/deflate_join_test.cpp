@@ -1,4 +1,4 @@
-#include "engine/deflate_join.hpp"
+#include "engine/codecs/deflate_join.hpp"
 
 #include <gtest/gtest.h>
 #include <libdeflate.h>

@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "engine/image_format.hpp"
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_format.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 

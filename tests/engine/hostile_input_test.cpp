@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/image_limits.hpp"
+#include "engine/image/image_limits.hpp"
 #include "engine/processor.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "readback.hpp"
 #include "support/file_contents.hpp"
-#include "support/scoped_environment.hpp"
-#include "support/system_texts.hpp"
 #include "support/fixtures.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/small_file_system.hpp"
+#include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {

@@ -1,4 +1,4 @@
-#include "engine/image_header.hpp"
+#include "engine/codecs/image_header.hpp"
 
 #include <gtest/gtest.h>
 

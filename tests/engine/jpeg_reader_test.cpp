@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/image_limits.hpp"
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
+#include "engine/image/image_limits.hpp"
 #include "support/fixtures.hpp"
 
 namespace vitrell {

@@ -7,12 +7,13 @@
 #include <optional>
 #include <stdexcept>
 
-#include "engine/program_search.hpp"
-#include "engine/magick.hpp"
-#include "engine/utf8_path.hpp"
+#include "engine/codecs/magick.hpp"
+#include "platform/program_search.hpp"
+#include "platform/utf8_path.hpp"
 #include "readback.hpp"
-#include "support/scoped_environment.hpp"
+#include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "engine/magick.hpp"
+#include "engine/codecs/magick.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 

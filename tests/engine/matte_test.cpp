@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/matte/matte.hpp"
+#include "engine/matte/seed_points.hpp"
 #include "engine/pixel_grid.hpp"
-#include "engine/matte.hpp"
-#include "engine/seed_points.hpp"
 
 namespace vitrell {
 namespace {

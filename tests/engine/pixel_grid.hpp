@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/rgba_image.hpp"
+#include "engine/image/rgba_image.hpp"
 #include "support/fixtures.hpp"
 
 namespace vitrell::testing {

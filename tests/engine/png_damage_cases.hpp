@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/decoded_image.hpp"
-#include "engine/rgba_image.hpp"
+#include "engine/image/decoded_image.hpp"
+#include "engine/image/rgba_image.hpp"
 
 namespace vitrell::testing {
 

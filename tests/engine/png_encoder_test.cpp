@@ -1,4 +1,4 @@
-#include "engine/png_encoder.hpp"
+#include "engine/codecs/png_encoder.hpp"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "baseline_png_encoder.hpp"
-#include "engine/png_row_filter.hpp"
+#include "engine/codecs/png_row_filter.hpp"
 #include "readback.hpp"
 
 #ifdef __linux__

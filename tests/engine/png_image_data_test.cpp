@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "engine/image_limits.hpp"
-#include "engine/png_image_data.hpp"
+#include "engine/codecs/png_image_data.hpp"
+#include "engine/image/image_limits.hpp"
 #include "png_damage_cases.hpp"
 #include "support/fixtures.hpp"
 

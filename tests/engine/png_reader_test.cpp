@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "png_damage_cases.hpp"
 #include "support/fixtures.hpp"
 

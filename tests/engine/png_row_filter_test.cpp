@@ -1,4 +1,4 @@
-#include "engine/png_row_filter.hpp"
+#include "engine/codecs/png_row_filter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/alpha_coverage.hpp"
-#include "engine/downscale.hpp"
+#include "engine/image/downscale.hpp"
+#include "engine/matte/alpha_coverage.hpp"
 #include "engine/view_render.hpp"
 #include "support/fixtures.hpp"
 

@@ -1,12 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "engine/processor.hpp"
 #include "readback.hpp"
 #include "support/file_contents.hpp"
-#include "support/scoped_environment.hpp"
 #include "support/fixtures.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {

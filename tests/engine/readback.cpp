@@ -21,12 +21,6 @@ bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
            std::memcmp(a.data(), b.data(), a.byte_size()) == 0;
 }
 
-std::vector<fs::path> folder_entries(const fs::path& folder) {
-    std::vector<fs::path> entries{fs::directory_iterator(folder), fs::directory_iterator()};
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 namespace {
 
 uint32_t big_endian_32(const std::string& bytes, size_t at) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/rgba_image.hpp"
+#include "engine/image/rgba_image.hpp"
 
 namespace vitrell::testing {
 
@@ -31,8 +31,5 @@ struct TiffReadback {
     RgbaImage rgba;
 };
 TiffReadback read_back_tiff(const std::filesystem::path& file);
-
-// The entries of a folder, sorted.
-std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& folder);
 
 }  // namespace vitrell::testing

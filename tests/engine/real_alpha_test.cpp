@@ -1,4 +1,4 @@
-#include "engine/real_alpha.hpp"
+#include "engine/matte/real_alpha.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <functional>
 #include <random>
 
-#include "engine/matte.hpp"
+#include "engine/matte/matte.hpp"
+#include "engine/matte/refined_matte.hpp"
 #include "engine/pixel_grid.hpp"
 #include "engine/processor.hpp"
-#include "engine/refined_matte.hpp"
 
 namespace vitrell {
 namespace {

@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/matte/region_fill.hpp"
 #include "engine/pixel_grid.hpp"
-#include "engine/region_fill.hpp"
 
 namespace vitrell::detail {
 namespace {

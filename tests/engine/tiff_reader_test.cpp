@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "support/fixtures.hpp"
 
 namespace vitrell {

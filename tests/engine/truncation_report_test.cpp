@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/image_readers.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "engine/processor.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"

@@ -3,12 +3,12 @@
 #include <png.h>
 #include <tiffio.h>
 
-#include "engine/image_writers.hpp"
+#include "engine/codecs/image_writers.hpp"
 #include "readback.hpp"
 #include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
-#include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vitrell::testing {
 namespace {

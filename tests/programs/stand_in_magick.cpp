@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

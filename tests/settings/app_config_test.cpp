@@ -8,8 +8,8 @@
 
 #include "support/file_contents.hpp"
 #include "support/file_system_limits.hpp"
-#include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vitrell {
 namespace {

@@ -1,5 +1,6 @@
 #include "support/file_contents.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -8,6 +9,13 @@ namespace vitrell::testing {
 std::string read_file_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> entries{std::filesystem::directory_iterator(folder),
+                                               std::filesystem::directory_iterator()};
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 }  // namespace vitrell::testing

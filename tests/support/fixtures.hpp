@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/rgba_image.hpp"
+#include "engine/image/rgba_image.hpp"
 
 namespace vitrell::testing {
 

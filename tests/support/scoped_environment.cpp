@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {

@@ -7,7 +7,7 @@
 #include <windows.h>
 #endif
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::testing {
 

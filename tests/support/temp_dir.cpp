@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::testing {
 

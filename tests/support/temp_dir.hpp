@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/temp_folder.hpp"
+#include "platform/temp_folder.hpp"
 
 namespace vitrell::testing {
 

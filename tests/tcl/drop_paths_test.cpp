@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/utf8_path.hpp"
-#include "support/temp_dir.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/system_texts.hpp"
+#include "support/temp_dir.hpp"
 #include "ui/drop_paths.hpp"
 
 namespace vitrell::ui {

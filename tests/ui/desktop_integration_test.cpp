@@ -14,12 +14,12 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/utf8_path.hpp"
+#include "file_drop_driver.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
-#include "file_drop_driver.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {

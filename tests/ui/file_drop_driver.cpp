@@ -13,7 +13,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #endif
 
 namespace vitrell::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/temp_dir.hpp"
 #include "window_test_support.hpp"
 

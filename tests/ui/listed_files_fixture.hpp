@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 #include "virtual_screen.hpp"

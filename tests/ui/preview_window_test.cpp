@@ -11,12 +11,12 @@
 
 #include <tk.h>
 
-#include "engine/image_readers.hpp"
 #include "batch/option_texts.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
-#include "engine/utf8_path.hpp"
 #include "engine/view_render.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/look_colours.hpp"

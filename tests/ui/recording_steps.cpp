@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
 
 namespace vitrell::testing {

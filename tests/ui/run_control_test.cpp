@@ -10,14 +10,14 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/image_readers.hpp"
-#include "engine/utf8_path.hpp"
+#include "engine/codecs/image_readers.hpp"
+#include "platform/utf8_path.hpp"
+#include "recording_steps.hpp"
 #include "settings/app_config.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
 #include "ui/look_colours.hpp"
-#include "recording_steps.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {

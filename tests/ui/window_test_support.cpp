@@ -5,7 +5,7 @@
 
 #include <tk.h>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 #include "settings/app_config.hpp"
 
 namespace vitrell::testing {

@@ -12,8 +12,8 @@
 
 #include "support/temp_dir.hpp"
 #include "support/tk_test_support.hpp"
-#include "ui/root_window.hpp"
 #include "ui/main_window.hpp"
+#include "ui/root_window.hpp"
 
 namespace vitrell::testing {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/cli_main.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 int wmain(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8);

@@ -1,4 +1,4 @@
-#include "platform/child_process.hpp"
+#include "platform/system/child_process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,10 +13,10 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/system_failure.hpp"
-#include "text/utf8.hpp"
-#include "platform/deadline.hpp"
 #include "platform/posix/unique_fd.hpp"
+#include "platform/system/deadline.hpp"
+#include "platform/system_failure.hpp"
+#include "text/utf8.hpp"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "platform/environment.hpp"
+#include "platform/system/environment.hpp"
 
 #include <cstdlib>
 

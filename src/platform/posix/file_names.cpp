@@ -1,4 +1,4 @@
-#include "platform/file_names.hpp"
+#include "platform/system/file_names.hpp"
 
 namespace vitrell::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/folder_listing.hpp"
+#include "platform/system/folder_listing.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/new_file.hpp"
+#include "platform/system/new_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/posix/unique_fd.hpp"
-#include "platform/system_error.hpp"
+#include "platform/system/system_error.hpp"
 
 namespace vitrell::platform {
 

@@ -1,12 +1,12 @@
-#include "platform/temp_folder.hpp"
+#include "platform/system/temp_folder.hpp"
 
 #include <stdlib.h>
 
 #include <string>
 #include <utility>
 
-#include "engine/system_failure.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/system_failure.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::platform {
 

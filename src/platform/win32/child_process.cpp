@@ -1,4 +1,4 @@
-#include "platform/child_process.hpp"
+#include "platform/system/child_process.hpp"
 
 #include <windows.h>
 
@@ -8,9 +8,9 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/system_failure.hpp"
-#include "engine/utf8_path.hpp"
-#include "platform/deadline.hpp"
+#include "platform/system/deadline.hpp"
+#include "platform/system_failure.hpp"
+#include "platform/utf8_path.hpp"
 #include "platform/win32/command_line.hpp"
 #include "platform/win32/unique_handle.hpp"
 

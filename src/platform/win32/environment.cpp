@@ -1,9 +1,9 @@
-#include "platform/environment.hpp"
+#include "platform/system/environment.hpp"
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::platform {
 

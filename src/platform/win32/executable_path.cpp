@@ -1,4 +1,4 @@
-#include "platform/executable_path.hpp"
+#include "platform/system/executable_path.hpp"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "platform/file_names.hpp"
+#include "platform/system/file_names.hpp"
 
 #include <cwctype>
 #include <utility>
 
-#include "engine/utf8_path.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::platform {
 

@@ -1,11 +1,11 @@
-#include "platform/folder_listing.hpp"
+#include "platform/system/folder_listing.hpp"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "platform/file_names.hpp"
+#include "platform/system/file_names.hpp"
 
 namespace vitrell::platform {
 

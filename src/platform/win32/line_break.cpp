@@ -1,4 +1,4 @@
-#include "platform/line_break.hpp"
+#include "platform/system/line_break.hpp"
 
 namespace vitrell::platform {
 

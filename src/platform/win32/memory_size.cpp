@@ -1,4 +1,4 @@
-#include "platform/memory_size.hpp"
+#include "platform/system/memory_size.hpp"
 
 #include <windows.h>
 

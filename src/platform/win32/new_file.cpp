@@ -1,10 +1,10 @@
-#include "platform/new_file.hpp"
+#include "platform/system/new_file.hpp"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "platform/system_error.hpp"
+#include "platform/system/system_error.hpp"
 #include "platform/win32/unique_handle.hpp"
 
 namespace vitrell::platform {

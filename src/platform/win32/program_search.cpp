@@ -1,4 +1,4 @@
-#include "platform/program_search.hpp"
+#include "platform/system/program_search.hpp"
 
 namespace vitrell::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/system_error.hpp"
+#include "platform/system/system_error.hpp"
 
 #include <windows.h>
 

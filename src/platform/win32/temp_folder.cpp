@@ -1,13 +1,13 @@
-#include "platform/temp_folder.hpp"
+#include "platform/system/temp_folder.hpp"
 
 #include <windows.h>
 
 #include <string>
 #include <system_error>
 
-#include "engine/random_token.hpp"
-#include "engine/system_failure.hpp"
-#include "engine/utf8_path.hpp"
+#include "platform/random_token.hpp"
+#include "platform/system_failure.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace vitrell::platform {
 

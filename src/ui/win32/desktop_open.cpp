@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "engine/system_failure.hpp"
+#include "platform/system_failure.hpp"
 
 namespace vitrell::ui {
 

@@ -14,10 +14,10 @@
 #include <tk.h>
 #include <tkPlatDecls.h>
 
-#include "engine/utf8_path.hpp"
-#include "ui/win32/frame_window.hpp"
+#include "platform/utf8_path.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tcl/tcl_obj.hpp"
+#include "ui/win32/frame_window.hpp"
 
 namespace vitrell::ui {
 

@@ -1,0 +1,25 @@
+#pragma once
+// One reader per format. Each decodes the first frame or page of an in-memory file into RGBA,
+// tolerates pixel data that ends early (rows the data never reached are transparent black, except
+// in JPEG, whose codec fills them with its own grey) and says how much it left out, checks the
+// claimed size before allocating, and throws std::runtime_error with a message on anything it
+// cannot read.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "engine/image/decoded_image.hpp"
+
+namespace vitrell {
+
+DecodedImage read_png(std::span<const uint8_t> file);
+DecodedImage read_jpeg(std::span<const uint8_t> file);
+DecodedImage read_webp(std::span<const uint8_t> file);
+DecodedImage read_tiff(std::span<const uint8_t> file);
+DecodedImage read_bmp(std::span<const uint8_t> file);
+
+// Reads the file, recognises its format by content and calls the matching reader.
+DecodedImage read_image_file(const std::filesystem::path& path);
+
+}  // namespace vitrell

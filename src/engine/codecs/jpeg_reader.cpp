@@ -1,0 +1,184 @@
+// JPEG through libjpeg-turbo, decoded straight into the RGBA raster. Grey and YCbCr/RGB come out
+// as RGBA from the codec itself; CMYK and YCCK are decoded as CMYK into the same raster (also four
+// bytes a pixel) and turned into RGB in place. The stored orientation is kept: no Exif rotation.
+
+#include <cstdio>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <optional>
+#include <stdexcept>
+
+#include "engine/codecs/image_readers.hpp"
+#include "engine/image/image_limits.hpp"
+#include "engine/image/partial_rows.hpp"
+
+namespace vitrell {
+
+namespace {
+
+// A damaged progressive file can hold endless scans; far more than any real encoder writes.
+constexpr int MAX_SCANS = 1000;
+
+struct JpegErrorManager {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+    bool data_ended = false;     // the codec met the end of the data before the image's end
+    JDIMENSION rows_at_end = 0;  // rows output by then
+};
+
+void on_jpeg_error(j_common_ptr cinfo) {
+    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    errors->manager.format_message(cinfo, errors->message);
+    longjmp(errors->jump, 1);
+}
+
+// Warnings (premature end of data, corrupt entropy data) are passed over: the codec fills in. The
+// first early end is noted, with the rows that came from real data.
+void on_jpeg_message(j_common_ptr cinfo, int level) {
+    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (level >= 0 || cinfo->err->msg_code != JWRN_JPEG_EOF || errors->data_ended) return;
+    errors->data_ended = true;
+    if (cinfo->is_decompressor) {
+        errors->rows_at_end = reinterpret_cast<j_decompress_ptr>(cinfo)->output_scanline;
+    }
+}
+
+void limit_scans(j_common_ptr cinfo) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (decompress->input_scan_number > MAX_SCANS) {
+        auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+        std::snprintf(errors->message, sizeof errors->message, "JPEG 扫描数超过 %d，文件已损坏", MAX_SCANS);
+        longjmp(errors->jump, 1);
+    }
+}
+
+JpegErrorManager& errors_of(jpeg_decompress_struct* cinfo) {
+    return *reinterpret_cast<JpegErrorManager*>(cinfo->err);
+}
+
+// The only functions that setjmp; they own nothing with a destructor.
+bool guarded_create(jpeg_decompress_struct* cinfo) {
+    if (setjmp(errors_of(cinfo).jump)) return false;
+    jpeg_create_decompress(cinfo);
+    return true;
+}
+
+bool guarded_read_header(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size) {
+    if (setjmp(errors_of(cinfo).jump)) return false;
+    jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(cinfo, TRUE);
+    return true;
+}
+
+bool guarded_start(jpeg_decompress_struct* cinfo) {
+    if (setjmp(errors_of(cinfo).jump)) return false;
+    jpeg_start_decompress(cinfo);
+    return true;
+}
+
+bool guarded_read_rows(jpeg_decompress_struct* cinfo, uint8_t* pixels, size_t row_bytes) {
+    if (setjmp(errors_of(cinfo).jump)) return false;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = pixels + cinfo->output_scanline * row_bytes;
+        jpeg_read_scanlines(cinfo, &row, 1);
+    }
+    return true;
+}
+
+class Decompressor {
+public:
+    Decompressor() {
+        cinfo_.err = jpeg_std_error(&errors_.manager);
+        errors_.manager.error_exit = on_jpeg_error;
+        errors_.manager.emit_message = on_jpeg_message;
+        if (!guarded_create(&cinfo_)) fail();
+        progress_.progress_monitor = limit_scans;
+        cinfo_.progress = &progress_;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    jpeg_decompress_struct* get() { return &cinfo_; }
+    [[noreturn]] void fail() const { throw std::runtime_error(errors_.message); }
+
+    // How much of the image the data left out, judged once all rows are read.
+    std::optional<Truncation> truncation(bool multiple_scans) const {
+        if (cinfo_.output_scanline < cinfo_.output_height) {
+            return missing_rows(cinfo_.output_height - cinfo_.output_scanline);
+        }
+        if (!errors_.data_ended) return std::nullopt;
+        // A file of several scans is read whole before the first row comes out: an early end
+        // there leaves later scans, and so detail, missing rather than rows.
+        if (multiple_scans) return Truncation{0, true};
+        return missing_rows(cinfo_.output_height - errors_.rows_at_end);
+    }
+
+private:
+    JpegErrorManager errors_{};
+    jpeg_decompress_struct cinfo_{};
+    jpeg_progress_mgr progress_{};
+};
+
+// Adobe's writers store the inks inverted (255 = no ink); others store them plainly.
+void cmyk_to_rgba(RgbaImage& image, uint32_t rows, bool inverted) {
+    for (uint32_t y = 0; y < rows; ++y) {
+        uint8_t* p = image.row(y);
+        for (uint32_t x = 0; x < image.width(); ++x, p += 4) {
+            const unsigned k = inverted ? p[3] : 255u - p[3];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned ink_left = inverted ? p[c] : 255u - p[c];
+                p[c] = static_cast<uint8_t>((ink_left * k + 127) / 255);
+            }
+            p[3] = 255;
+        }
+    }
+}
+
+}  // namespace
+
+DecodedImage read_jpeg(std::span<const uint8_t> file) {
+    Decompressor decompressor;
+    jpeg_decompress_struct* cinfo = decompressor.get();
+    if (!guarded_read_header(cinfo, file.data(), file.size())) decompressor.fail();
+    // Asked while the codec is in the state this question needs; it cannot fail then.
+    const bool multiple_scans = jpeg_has_multiple_scans(cinfo);
+    check_image_size(cinfo->image_width, cinfo->image_height);
+    // Bounds the codec's own buffers (a progressive file keeps all coefficients) like the raster.
+    cinfo->mem->max_memory_to_use =
+        static_cast<long>(std::min<uint64_t>(max_image_pixels() * 8, static_cast<uint64_t>(LONG_MAX)));
+
+    PixelLayout layout = PixelLayout::Rgb;
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    if (cmyk) {
+        layout = PixelLayout::Cmyk;
+        cinfo->out_color_space = JCS_CMYK;
+    } else {
+        if (cinfo->jpeg_color_space == JCS_GRAYSCALE) layout = PixelLayout::Grey;
+        cinfo->out_color_space = JCS_EXT_RGBA;
+    }
+    if (!guarded_start(cinfo)) decompressor.fail();
+    if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
+        cinfo->output_height != cinfo->image_height) {
+        throw std::runtime_error("JPEG 无法转换为 RGBA");
+    }
+
+    DecodedImage decoded{RgbaImage(cinfo->output_width, cinfo->output_height), layout, {}};
+    RgbaImage& rgba = decoded.rgba;
+    // Truncated data is filled in by the codec (a warning); only a hard error stops early.
+    if (!guarded_read_rows(cinfo, rgba.data(), rgba.row_bytes())) {
+        if (cinfo->output_scanline == 0) decompressor.fail();
+        clear_rows_from(rgba, cinfo->output_scanline);
+    }
+    if (cmyk) cmyk_to_rgba(rgba, cinfo->output_scanline, cinfo->saw_Adobe_marker != 0);
+    decoded.truncation = decompressor.truncation(multiple_scans);
+    return decoded;
+}
+
+}  // namespace vitrell

@@ -1,0 +1,357 @@
+// Rows are filtered in bands of whole rows, on whichever core is free. The filtered stream then
+// goes one of these ways:
+// - Large detailed images (photographs): rows filtered for the least entropy, each band deflated
+//   on its own, again in parallel, and the bands' streams joined into the one zlib stream that PNG
+//   requires. A band is deflated by libdeflate's lazy level 9, or, when a sample of it shows grain
+//   (where runs are the only repeats worth coding and short distant matches cost more than they
+//   save), by zlib's run-length matching. Rows chosen by entropy deflate a few percent smaller than libpng's choice,
+//   which lets this lazy level stay below zlib's level 9 on libpng's rows at a fraction of the CPU.
+//   A band starts without the previous band's history, which costs a few hundred bytes.
+// - Small detailed images: libpng's rows, each band by libdeflate's near-optimal parser. They are
+//   cheap at any level, and on drawn content (logos, screenshots) only this parser stays below
+//   zlib's level 9.
+// - Nearly flat content (clip art, icons, flat backgrounds): libpng's rows and zlib at level 9 with
+//   libpng's settings, which on such data is both fast and at least as small as the others.
+// Band sizes and every choice depend on the image alone, so the output does too.
+
+#include "engine/codecs/png_encoder.hpp"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <span>
+#include <stdexcept>
+
+#include "engine/codecs/byte_entropy.hpp"
+#include "engine/codecs/c_handles.hpp"
+#include "engine/codecs/deflate_join.hpp"
+#include "engine/codecs/png_row_filter.hpp"
+#include "platform/large_buffer.hpp"
+#include "platform/parallel_tasks.hpp"
+
+namespace vitrell {
+
+namespace {
+
+// libdeflate's lowest near-optimal level: smaller than zlib's level 9 on the same filtered rows of
+// detailed content, and several times cheaper than its levels 11 and 12.
+constexpr int NEAR_OPTIMAL_LEVEL = 10;
+// libdeflate's highest lazy level, about half the CPU of the near-optimal one; on rows filtered for
+// the least entropy still below zlib's level 9 on libpng's rows, on photographs.
+constexpr int LAZY_LEVEL = 9;
+// Images with at most this many filtered bytes (about 2 megapixels) take the near-optimal parser.
+constexpr size_t SMALL_IMAGE_BYTES = size_t{8} << 20;
+// A band is grain when zlib's run-length matching brings a sample of it this far below its order-0
+// entropy: matches then only pay as runs. Photographs stay above it, grain and noise fall below.
+constexpr double GRAIN_RATIO = 0.95;
+constexpr size_t GRAIN_SAMPLE_BYTES = size_t{256} << 10;
+// Filtered bytes per band: enough bands for the cores of one machine on a large photo, few enough
+// that the history lost at each band start stays negligible.
+constexpr size_t BAND_TARGET_BYTES = size_t{2} << 20;
+// Content that deflate squeezes this many times is nearly flat (clip art, icons, flat
+// backgrounds): zlib finds its long matches at once there, so it is cheap for zlib as well.
+constexpr size_t FLAT_RATIO = 32;
+// Nearly flat content is recognised from a sample: slices spread evenly over the filtered rows,
+// about one byte in SAMPLE_SHARE, compressed at libdeflate's fastest level.
+constexpr size_t SAMPLE_SLICE_BYTES = size_t{32} << 10;
+constexpr size_t SAMPLE_SHARE = 8;
+// Small data is cheap for zlib too. Both compressors are tried on it and the smaller stream kept:
+// a tiny image's stream is a few bytes either way, and which block layout wins is not known ahead.
+constexpr size_t CHEAP_FOR_ZLIB_BYTES = size_t{64} << 10;
+// Chunk lengths are 31-bit; IDAT payloads stay far below that.
+constexpr size_t MAX_IDAT_BYTES = size_t{1} << 30;
+// PNG's own limit on width and height.
+constexpr uint32_t MAX_PNG_SIDE = 0x7FFFFFFF;
+
+constexpr std::array<uint8_t, 8> PNG_SIGNATURE = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Deflate with a 32 KiB window, flagged as compressed at the highest level.
+constexpr std::array<uint8_t, 2> ZLIB_HEADER = {0x78, 0xDA};
+
+using Compressor = CHandle<libdeflate_compressor, libdeflate_free_compressor>;
+// A zlib stream in consecutive pieces, so that bands need not be copied together first.
+using StreamPieces = std::vector<std::vector<uint8_t>>;
+
+struct Band {
+    size_t offset = 0;  // into the filtered stream
+    size_t size = 0;
+};
+
+struct FilteredImage {
+    explicit FilteredImage(size_t size) : bytes(size) {}
+    ByteBuffer bytes;
+    std::vector<Band> bands;
+};
+
+void filter_bands(const RgbaImage& image, RowFilterRule rule, FilteredImage& filtered) {
+    const size_t row_size = filtered_row_bytes(image);
+    run_tasks_in_parallel(filtered.bands.size(), usable_core_count(), [&](size_t i) {
+        const Band& band = filtered.bands[i];
+        const auto first = static_cast<uint32_t>(band.offset / row_size);
+        const auto end = static_cast<uint32_t>((band.offset + band.size) / row_size);
+        filter_png_rows(image, first, end, filtered.bytes.data() + band.offset, rule);
+    });
+}
+
+FilteredImage filter_in_bands(const RgbaImage& image, RowFilterRule rule) {
+    const size_t row_size = filtered_row_bytes(image);
+    const uint32_t rows_per_band =
+        static_cast<uint32_t>(std::clamp<size_t>(BAND_TARGET_BYTES / row_size, 1, image.height()));
+    FilteredImage filtered(row_size * image.height());
+    for (uint32_t first = 0; first < image.height(); first += rows_per_band) {
+        const uint32_t rows = std::min(rows_per_band, image.height() - first);
+        filtered.bands.push_back({first * row_size, rows * row_size});
+    }
+    filter_bands(image, rule, filtered);
+    return filtered;
+}
+
+std::vector<uint8_t> libdeflate_raw(std::span<const uint8_t> data, int level) {
+    const Compressor compressor(libdeflate_alloc_compressor(level));
+    if (!compressor) throw std::bad_alloc();
+    const ByteBuffer room(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
+    const size_t size = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), room.data(), room.size);
+    if (size == 0) throw std::runtime_error("PNG 数据无法压缩");
+    return {room.data(), room.data() + size};
+}
+
+class Deflater {
+public:
+    // windowBits as zlib takes them: positive for a zlib stream, negative for raw deflate.
+    Deflater(int window_bits, int strategy) {
+        const int status = deflateInit2(&stream_, 9, Z_DEFLATED, window_bits, 8, strategy);
+        if (status == Z_MEM_ERROR) throw std::bad_alloc();
+        if (status != Z_OK) throw std::runtime_error("zlib 压缩器无法创建");
+    }
+    ~Deflater() { deflateEnd(&stream_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    z_stream& get() { return stream_; }
+
+private:
+    z_stream stream_{};
+};
+
+// zlib's bound for a whole stream at these settings, worked out in size_t: deflateBound takes its
+// length in 32 bits on Windows, where a large image's rows exceed that.
+[[nodiscard]] size_t deflate_bound(size_t n) { return n + (n >> 12) + (n >> 14) + (n >> 25) + 13; }
+
+std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data, int window_bits, int strategy) {
+    Deflater deflater(window_bits, strategy);
+    z_stream& z = deflater.get();
+    const ByteBuffer room(deflate_bound(data.size()));
+    // Fed in slices, as zlib counts input and output room in 32 bits.
+    constexpr size_t SLICE = size_t{1} << 30;
+    const uint8_t* in = data.data();
+    size_t in_left = data.size();
+    size_t out_used = 0;
+    for (;;) {
+        const size_t in_slice = std::min(in_left, SLICE);
+        const size_t out_room = std::min(room.size - out_used, SLICE);
+        z.next_in = const_cast<Bytef*>(in);  // zlib only reads through it
+        z.avail_in = static_cast<uInt>(in_slice);
+        z.next_out = room.data() + out_used;
+        z.avail_out = static_cast<uInt>(out_room);
+        const int status = deflate(&z, in_slice == in_left ? Z_FINISH : Z_NO_FLUSH);
+        const size_t consumed = in_slice - z.avail_in;
+        const size_t produced = out_room - z.avail_out;
+        in += consumed;
+        in_left -= consumed;
+        out_used += produced;
+        if (status == Z_STREAM_END) break;
+        if ((status != Z_OK && status != Z_BUF_ERROR) || (consumed == 0 && produced == 0)) {
+            throw std::runtime_error("PNG 数据无法压缩");
+        }
+    }
+    return {room.data(), room.data() + out_used};
+}
+
+// Raw deflate of one band with zlib's run-length matching (distance one only).
+std::vector<uint8_t> run_length_raw(std::span<const uint8_t> data) { return zlib_compress(data, -MAX_WBITS, Z_RLE); }
+
+// Grain: run-length matching on a sample beats the sample's order-0 entropy clearly, so the
+// sample's repeats are runs; matches further back would cost more than they save.
+[[nodiscard]] bool looks_like_grain(std::span<const uint8_t> band) {
+    const std::span<const uint8_t> sample = band.first(std::min(band.size(), GRAIN_SAMPLE_BYTES));
+    const double entropy_bytes = ByteEntropy().bits(sample.data(), sample.size()) / 8;
+    return static_cast<double>(run_length_raw(sample).size()) < GRAIN_RATIO * entropy_bytes;
+}
+
+std::vector<uint8_t> lazy_or_run_length_raw(std::span<const uint8_t> band) {
+    return looks_like_grain(band) ? run_length_raw(band) : libdeflate_raw(band, LAZY_LEVEL);
+}
+
+std::vector<uint8_t> near_optimal_raw(std::span<const uint8_t> band) { return libdeflate_raw(band, NEAR_OPTIMAL_LEVEL); }
+
+std::array<uint8_t, 4> big_endian(uint32_t value) {
+    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(value)};
+}
+
+// Each band deflated on its own by `deflate_raw`, in parallel, and joined into one zlib stream.
+template <typename RawDeflate>
+StreamPieces banded_stream(const FilteredImage& filtered, RawDeflate deflate_raw) {
+    const size_t count = filtered.bands.size();
+    StreamPieces pieces(count + 2);
+    pieces.front().assign(ZLIB_HEADER.begin(), ZLIB_HEADER.end());
+    std::vector<uint32_t> adlers(count);
+    run_tasks_in_parallel(count, usable_core_count(), [&](size_t i) {
+        const std::span<const uint8_t> data(filtered.bytes.data() + filtered.bands[i].offset, filtered.bands[i].size);
+        adlers[i] = libdeflate_adler32(1, data.data(), data.size());
+        pieces[i + 1] = deflate_raw(data);
+        if (i + 1 < count) make_deflate_stream_continue(pieces[i + 1], data.size());
+    });
+    uint32_t adler = 1;
+    for (size_t i = 0; i < count; ++i) adler = adler32_of_joined(adler, adlers[i], filtered.bands[i].size);
+    const std::array<uint8_t, 4> trailer = big_endian(adler);
+    pieces.back().assign(trailer.begin(), trailer.end());
+    return pieces;
+}
+
+// zlib at level 9 with libpng's own settings for filtered image data.
+StreamPieces zlib_stream(const ByteBuffer& filtered) {
+    return {zlib_compress({filtered.data(), filtered.size}, MAX_WBITS, Z_FILTERED)};
+}
+
+size_t total_size(const StreamPieces& pieces) {
+    size_t total = 0;
+    for (const std::vector<uint8_t>& piece : pieces) total += piece.size();
+    return total;
+}
+
+bool looks_nearly_flat(const ByteBuffer& filtered) {
+    const size_t slices = std::max<size_t>(1, filtered.size / SAMPLE_SLICE_BYTES / SAMPLE_SHARE);
+    const size_t stride = filtered.size / slices;
+    const Compressor compressor(libdeflate_alloc_compressor(1));
+    if (!compressor) throw std::bad_alloc();
+    const ByteBuffer scratch(libdeflate_deflate_compress_bound(compressor.get(), SAMPLE_SLICE_BYTES));
+    size_t sampled = 0;
+    size_t compressed = 0;
+    for (size_t i = 0; i < slices; ++i) {
+        const size_t size = std::min(SAMPLE_SLICE_BYTES, filtered.size - i * stride);
+        const size_t out = libdeflate_deflate_compress(compressor.get(), filtered.data() + i * stride, size,
+                                                       scratch.data(), scratch.size);
+        sampled += size;
+        compressed += out == 0 ? size : out;
+    }
+    return compressed * FLAT_RATIO < sampled;
+}
+
+StreamPieces small_image_stream(const RgbaImage& image) {
+    const FilteredImage filtered = filter_in_bands(image, RowFilterRule::smallest_sum);
+    if (looks_nearly_flat(filtered.bytes)) return zlib_stream(filtered.bytes);
+    StreamPieces stream = banded_stream(filtered, near_optimal_raw);
+    if (filtered.bytes.size <= CHEAP_FOR_ZLIB_BYTES || total_size(stream) * FLAT_RATIO < filtered.bytes.size) {
+        StreamPieces zlib = zlib_stream(filtered.bytes);
+        if (total_size(zlib) < total_size(stream)) return zlib;
+    }
+    return stream;
+}
+
+StreamPieces large_image_stream(const RgbaImage& image) {
+    FilteredImage filtered = filter_in_bands(image, RowFilterRule::least_entropy);
+    StreamPieces stream;
+    if (!looks_nearly_flat(filtered.bytes)) {
+        stream = banded_stream(filtered, lazy_or_run_length_raw);
+        if (total_size(stream) * FLAT_RATIO >= filtered.bytes.size) return stream;
+    }
+    // Nearly flat after all: libpng's rows, in place of the others, and zlib as libpng uses it.
+    filter_bands(image, RowFilterRule::smallest_sum, filtered);
+    StreamPieces zlib = zlib_stream(filtered.bytes);
+    return stream.empty() || total_size(zlib) < total_size(stream) ? zlib : stream;
+}
+
+StreamPieces smallest_stream(const RgbaImage& image) {
+    if (filtered_row_bytes(image) * image.height() <= SMALL_IMAGE_BYTES) return small_image_stream(image);
+    return large_image_stream(image);
+}
+
+void append_u32(std::vector<uint8_t>& out, uint32_t value) {
+    const std::array<uint8_t, 4> bytes = big_endian(value);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// Appends whole chunks: length, type, data, CRC of type and data.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(std::vector<uint8_t>& out) : out_(out) {}
+
+    void chunk(const char (&type)[5], std::span<const uint8_t> data) {
+        begin(type);
+        if (!data.empty()) out_.insert(out_.end(), data.begin(), data.end());
+        end();
+    }
+
+    // IDAT data arrives in pieces; chunks are cut wherever the length limit falls.
+    void idat_data(std::span<const uint8_t> data) {
+        while (!data.empty()) {
+            if (!in_idat_) begin("IDAT");
+            const size_t room = MAX_IDAT_BYTES - (out_.size() - start_ - 8);
+            const size_t take = std::min(room, data.size());
+            out_.insert(out_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(take));
+            data = data.subspan(take);
+            if (take == room) end();
+        }
+    }
+    void end_idat() {
+        if (in_idat_) end();
+    }
+
+private:
+    void begin(const char* type) {
+        start_ = out_.size();
+        append_u32(out_, 0);
+        out_.insert(out_.end(), type, type + 4);
+        in_idat_ = std::memcmp(type, "IDAT", 4) == 0;
+    }
+    void end() {
+        const size_t length = out_.size() - start_ - 8;
+        for (int i = 0; i < 4; ++i) out_[start_ + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        append_u32(out_, libdeflate_crc32(0, out_.data() + start_ + 4, length + 4));
+        in_idat_ = false;
+    }
+
+    std::vector<uint8_t>& out_;
+    size_t start_ = 0;
+    bool in_idat_ = false;
+};
+
+std::vector<uint8_t> header_data(const RgbaImage& image) {
+    std::vector<uint8_t> data;
+    append_u32(data, image.width());
+    append_u32(data, image.height());
+    // 8 bits per sample, truecolour with alpha, deflate, adaptive filtering, no interlace.
+    data.insert(data.end(), {8, 6, 0, 0, 0});
+    return data;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encode_png(const RgbaImage& image) {
+    if (image.empty()) throw std::runtime_error("PNG 图像的宽度和高度不能为零");
+    if (image.width() > MAX_PNG_SIDE || image.height() > MAX_PNG_SIDE) {
+        throw std::runtime_error("图像尺寸超出 PNG 的上限");
+    }
+    // The filtered rows go before the file is put together, to keep the peak low.
+    StreamPieces stream = smallest_stream(image);
+
+    std::vector<uint8_t> out(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end());
+    const size_t stream_size = total_size(stream);
+    out.reserve(stream_size + 128 + 12 * (stream_size / MAX_IDAT_BYTES));
+    ChunkWriter writer(out);
+    writer.chunk("IHDR", header_data(image));
+    for (std::vector<uint8_t>& piece : stream) {
+        writer.idat_data(piece);
+        piece = {};  // released as soon as it is copied
+    }
+    writer.end_idat();
+    writer.chunk("IEND", {});
+    return out;
+}
+
+}  // namespace vitrell

@@ -1,0 +1,18 @@
+#pragma once
+// The PNG encoding step on its own, so that the compressor behind it can be exchanged without
+// touching how files are written.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/image/rgba_image.hpp"
+
+namespace vitrell {
+
+// A complete PNG file: 8-bit truecolour with alpha, not interlaced, rows filtered the way libpng
+// chooses by default and compressed with a near-optimal deflate, at least as small as libpng with
+// zlib at level 9 writes it. The bytes depend on the image alone, not on how many cores helped.
+// Throws std::runtime_error with the encoder's message (an empty image is refused).
+std::vector<uint8_t> encode_png(const RgbaImage& image);
+
+}  // namespace vitrell

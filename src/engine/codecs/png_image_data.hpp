@@ -1,0 +1,36 @@
+#pragma once
+// A non-interlaced PNG's image data inflated in one go by libdeflate, several times faster than
+// zlib's streaming inflate, and handed back to libpng as stored (uncompressed) deflate blocks, so
+// that libpng's own unfiltering and transformations run unchanged while its zlib only copies.
+// Only data that is exactly right takes this way: anything short, long, damaged or unusual is
+// left to libpng's streaming reader, which keeps whatever rows it can.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "platform/large_buffer.hpp"
+
+namespace vitrell {
+
+struct InflatedImageData {
+    size_t idat_begin = 0;  // offset in the file of the first IDAT chunk
+    size_t idat_end = 0;    // offset just past the last IDAT chunk of that run
+    ByteBuffer rows;        // the filtered rows, height x (1 + row bytes) as IHDR says
+};
+
+// The rows of `file` inflated, or nothing when the file is interlaced, IHDR or an IDAT chunk is
+// damaged, the size is beyond the image limits, the IDAT chunks of the first run do not hold one
+// intact zlib stream of exactly the rows' size, or its window is smaller than the stream may use.
+[[nodiscard]] std::optional<InflatedImageData> inflate_png_image_data(std::span<const uint8_t> file);
+
+// Calls `feed` with consecutive pieces of IDAT chunks (correct lengths and CRCs) that hold `rows`
+// as one zlib stream of stored blocks with its Adler-32. Stops when `feed` returns false and then
+// returns false too. The rows are used up: `feed` must be done with each piece when it returns,
+// and the memory of rows fed is given back as it goes (discard_large_buffer_front), so that the
+// raster libpng fills meanwhile takes its place.
+bool feed_as_stored_idat_chunks(ByteBuffer& rows, const std::function<bool(std::span<const uint8_t>)>& feed);
+
+}  // namespace vitrell

@@ -1,0 +1,182 @@
+// PNG through libpng's progressive reader: the file is fed in one piece and every row lands in
+// the RGBA raster as soon as it is complete, so data that ends early (or turns bad) after the
+// header keeps every finished row, and the image says how much never arrived. libpng's
+// transformations expand every layout and depth to RGBA.
+// A non-interlaced file whose image data is intact has it inflated in one go beforehand
+// (png_image_data.hpp), and libpng gets the same file with that data stored uncompressed.
+// An interlaced file cut short shows its finished passes the way a progressive display does:
+// each received pixel also fills the block that later passes would refine; rows that no pass
+// reached stay transparent black.
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/png_image_data.hpp"
+#include "engine/image/image_limits.hpp"
+#include "engine/image/partial_rows.hpp"
+
+namespace vitrell {
+
+namespace {
+
+// Shared with libpng's callbacks, which run inside png_process_data.
+struct PngProgress {
+    std::optional<DecodedImage> decoded;  // set once the header is read and the size accepted
+    bool interlaced = false;
+    uint32_t rows_done = 0;        // non-interlaced: rows finished, in order
+    bool all_passes_done = false;  // interlaced: the seventh pass was finished
+    char error[256] = {};
+};
+
+PngProgress& progress_of(png_structp png) { return *static_cast<PngProgress*>(png_get_progressive_ptr(png)); }
+
+void on_png_error(png_structp png, png_const_charp message) {
+    auto* progress = static_cast<PngProgress*>(png_get_error_ptr(png));
+    std::snprintf(progress->error, sizeof progress->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+PixelLayout layout_of(int color_type, int bit_depth) {
+    switch (color_type) {
+        case PNG_COLOR_TYPE_GRAY: return bit_depth == 1 ? PixelLayout::Bilevel : PixelLayout::Grey;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return PixelLayout::GreyAlpha;
+        case PNG_COLOR_TYPE_PALETTE: return PixelLayout::Palette;
+        case PNG_COLOR_TYPE_RGB_ALPHA: return PixelLayout::Rgba;
+        default: return PixelLayout::Rgb;
+    }
+}
+
+// Allocates the raster; returns an error text instead of throwing, as libpng's frames are C.
+bool allocate_raster(PngProgress& progress, uint32_t width, uint32_t height, PixelLayout layout) {
+    try {
+        check_image_size(width, height);
+        progress.decoded.emplace(DecodedImage{RgbaImage(width, height), layout, {}});
+        return true;
+    } catch (const std::exception& error) {
+        std::snprintf(progress.error, sizeof progress.error, "%s", error.what());
+        return false;
+    }
+}
+
+void on_header(png_structp png, png_infop info) {
+    PngProgress& progress = progress_of(png);
+    const uint32_t width = png_get_image_width(png, info);
+    const uint32_t height = png_get_image_height(png, info);
+    const PixelLayout layout = layout_of(png_get_color_type(png, info), png_get_bit_depth(png, info));
+    if (!allocate_raster(progress, width, height, layout)) png_longjmp(png, 1);
+
+    png_set_expand(png);  // palette -> RGB, grey below 8 bits -> 8 bits, tRNS -> alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // no effect when alpha is there already
+    progress.interlaced = png_set_interlace_handling(png) > 1;
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "PNG 无法转换为 RGBA");
+    // Passes fill the rows in blocks; rows a short file never reaches must be transparent.
+    if (progress.interlaced) clear_rows_from(progress.decoded->rgba, 0);
+}
+
+void on_row(png_structp png, png_bytep new_row, png_uint_32 row_number, int) {
+    PngProgress& progress = progress_of(png);
+    RgbaImage& rgba = progress.decoded->rgba;
+    if (new_row == nullptr || row_number >= rgba.height()) return;
+    if (progress.interlaced) {
+        png_progressive_combine_row(png, rgba.row(row_number), new_row);
+    } else {
+        std::memcpy(rgba.row(row_number), new_row, rgba.row_bytes());
+        progress.rows_done = row_number + 1;
+    }
+}
+
+void on_end(png_structp, png_infop) {}
+
+// The only function that setjmps; it owns nothing with a destructor.
+bool guarded_process(png_structp png, png_infop info, std::span<const uint8_t> bytes) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_process_data(png, info, const_cast<png_bytep>(bytes.data()), bytes.size());
+    return true;
+}
+
+// A damaged ancillary chunk is dropped; only critical chunks must be intact.
+void check_chunk_crcs(png_structp png) { png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD); }
+
+// The file up to its first IDAT chunk, the inflated rows as stored blocks, then the rest of the file.
+bool process_with_inflated_rows(png_structp png, png_infop info, std::span<const uint8_t> file,
+                                InflatedImageData& inflated) {
+    if (!guarded_process(png, info, file.first(inflated.idat_begin))) return false;
+    // The IDAT chunks' CRCs and the stream's Adler-32 were checked on inflating, and the stored
+    // copy carries correct ones of its own: libpng and zlib need not compute them again.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_WARN_DISCARD);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    const bool fed = feed_as_stored_idat_chunks(
+        inflated.rows, [&](std::span<const uint8_t> piece) { return guarded_process(png, info, piece); });
+    check_chunk_crcs(png);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_OFF);
+    return fed && guarded_process(png, info, file.subspan(inflated.idat_end));
+}
+
+class PngReadStruct {
+public:
+    explicit PngReadStruct(PngProgress* progress) {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, progress, on_png_error, on_png_warning);
+        if (png_ != nullptr) info_ = png_create_info_struct(png_);
+        if (png_ == nullptr || info_ == nullptr) {
+            png_destroy_read_struct(&png_, &info_, nullptr);
+            throw std::bad_alloc();
+        }
+        png_set_progressive_read_fn(png_, progress, on_header, on_row, on_end);
+        png_set_benign_errors(png_, 1);
+        // The size limit is check_image_size's: libpng's default of a million pixels per side would
+        // refuse valid wide images and answer absurd claims with its own, vaguer message.
+        png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+        check_chunk_crcs(png_);
+    }
+    ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReadStruct(const PngReadStruct&) = delete;
+    PngReadStruct& operator=(const PngReadStruct&) = delete;
+
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+}  // namespace
+
+DecodedImage read_png(std::span<const uint8_t> file) {
+    PngProgress progress;
+    {
+        PngReadStruct reader(&progress);
+        std::optional<InflatedImageData> inflated = inflate_png_image_data(file);
+        const bool complete = inflated ? process_with_inflated_rows(reader.png(), reader.info(), file, *inflated)
+                                       : guarded_process(reader.png(), reader.info(), file);
+        // libpng counts the passes on past the last one (the seventh) once every row is in.
+        progress.all_passes_done = png_get_current_pass_number(reader.png()) >= 7;
+        if (!progress.decoded) {
+            throw std::runtime_error(complete ? std::string("PNG 文件头不完整") : std::string(progress.error));
+        }
+    }
+    DecodedImage& decoded = *progress.decoded;
+    if (progress.interlaced) {
+        if (!progress.all_passes_done) decoded.truncation = Truncation{0, true};
+    } else {
+        // Non-interlaced rows arrive in order; whatever follows the last one never arrived.
+        clear_rows_from(decoded.rgba, progress.rows_done);
+        decoded.truncation = missing_rows(decoded.rgba.height() - progress.rows_done);
+    }
+    return std::move(decoded);
+}
+
+}  // namespace vitrell

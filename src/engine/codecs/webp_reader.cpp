@@ -1,0 +1,117 @@
+// WebP through libwebp. Still images decode incrementally straight into the RGBA raster, so a
+// truncated file keeps the rows it holds. An animation yields its first frame, placed on a
+// transparent canvas of the animation's size (over transparency, blending leaves the frame as is).
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "engine/codecs/c_handles.hpp"
+#include "engine/codecs/image_readers.hpp"
+#include "engine/image/image_limits.hpp"
+#include "engine/image/partial_rows.hpp"
+
+namespace vitrell {
+
+namespace {
+
+using IncrementalDecoder = CHandle<WebPIDecoder, WebPIDelete>;
+using Demuxer = CHandle<WebPDemuxer, WebPDemuxDelete>;
+
+const char* INCOMPLETE_HEADER = "WebP 文件头不完整";
+
+std::string status_text(VP8StatusCode status) {
+    switch (status) {
+        case VP8_STATUS_OUT_OF_MEMORY: return "WebP 解码内存不足";
+        case VP8_STATUS_INVALID_PARAM: return "WebP 解码参数无效";
+        case VP8_STATUS_BITSTREAM_ERROR: return "WebP 数据损坏";
+        case VP8_STATUS_UNSUPPORTED_FEATURE: return "WebP 文件使用了不支持的特性";
+        case VP8_STATUS_SUSPENDED:
+        case VP8_STATUS_NOT_ENOUGH_DATA: return INCOMPLETE_HEADER;
+        default: return "WebP 解码失败（状态 " + std::to_string(static_cast<int>(status)) + "）";
+    }
+}
+
+// Decodes one bitstream into a width x height window of a raster; returns the rows completed.
+uint32_t decode_into(const uint8_t* data, size_t size, uint8_t* out, size_t stride, uint32_t width,
+                     uint32_t height) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) throw std::runtime_error("WebP 解码器版本不符");
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = out;
+    config.output.u.RGBA.stride = static_cast<int>(stride);
+    config.output.u.RGBA.size = stride * (height - 1) + size_t{width} * 4;
+
+    IncrementalDecoder decoder(WebPIDecode(nullptr, 0, &config));
+    if (!decoder) throw std::runtime_error(status_text(VP8_STATUS_OUT_OF_MEMORY));
+    const VP8StatusCode status = WebPIUpdate(decoder.get(), data, size);
+    if (status == VP8_STATUS_OK) return height;
+    int last_row = 0;
+    const bool started = WebPIDecGetRGB(decoder.get(), &last_row, nullptr, nullptr, nullptr) != nullptr;
+    if (status == VP8_STATUS_SUSPENDED && !started) throw std::runtime_error(INCOMPLETE_HEADER);
+    if (status != VP8_STATUS_SUSPENDED && last_row <= 0) throw std::runtime_error(status_text(status));
+    return static_cast<uint32_t>(std::max(last_row, 0));
+}
+
+DecodedImage read_still(std::span<const uint8_t> file, const WebPBitstreamFeatures& features) {
+    const auto width = static_cast<uint32_t>(features.width);
+    const auto height = static_cast<uint32_t>(features.height);
+    check_image_size(width, height);
+    DecodedImage decoded{RgbaImage(width, height), features.has_alpha ? PixelLayout::Rgba : PixelLayout::Rgb, {}};
+    RgbaImage& rgba = decoded.rgba;
+    const uint32_t rows = decode_into(file.data(), file.size(), rgba.data(), rgba.row_bytes(), width, height);
+    clear_rows_from(rgba, rows);
+    decoded.truncation = missing_rows(height - rows);
+    return decoded;
+}
+
+DecodedImage read_first_frame(std::span<const uint8_t> file, const WebPBitstreamFeatures& features) {
+    const WebPData data{file.data(), file.size()};
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    Demuxer demux(WebPDemuxPartial(&data, &state));
+    if (!demux || state < WEBP_DEMUX_PARSED_HEADER) throw std::runtime_error("WebP 动画文件头损坏");
+    const uint32_t width = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
+    const uint32_t height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
+    check_image_size(width, height);
+
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) throw std::runtime_error("WebP 动画缺少第一帧");
+    const auto x = static_cast<uint32_t>(frame.x_offset);
+    const auto y = static_cast<uint32_t>(frame.y_offset);
+    const auto frame_width = static_cast<uint32_t>(frame.width);
+    const auto frame_height = static_cast<uint32_t>(frame.height);
+    const bool covers_canvas = x == 0 && y == 0 && frame_width == width && frame_height == height;
+    const bool inside = x <= width && y <= height && frame_width <= width - x && frame_height <= height - y;
+    const WebPData fragment = frame.fragment;
+    WebPDemuxReleaseIterator(&frame);
+    if (!inside || frame_width == 0 || frame_height == 0) throw std::runtime_error("WebP 动画第一帧超出画布");
+
+    // The canvas outside the frame is transparent, so such a frame gives real transparency.
+    DecodedImage decoded{RgbaImage(width, height),
+                         features.has_alpha || !covers_canvas ? PixelLayout::Rgba : PixelLayout::Rgb, {}};
+    RgbaImage& canvas = decoded.rgba;
+    clear_rows_from(canvas, 0);
+    const uint32_t rows = decode_into(fragment.bytes, fragment.size, canvas.pixel(x, y), canvas.row_bytes(),
+                                      frame_width, frame_height);
+    for (uint32_t row = rows; row < frame_height; ++row) {  // rows the data never reached
+        std::memset(canvas.pixel(x, y + row), 0, size_t{frame_width} * 4);
+    }
+    decoded.truncation = missing_rows(frame_height - rows);
+    return decoded;
+}
+
+}  // namespace
+
+DecodedImage read_webp(std::span<const uint8_t> file) {
+    WebPBitstreamFeatures features;
+    const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &features);
+    if (status != VP8_STATUS_OK) throw std::runtime_error(status_text(status));
+    return features.has_animation ? read_first_frame(file, features) : read_still(file, features);
+}
+
+}  // namespace vitrell

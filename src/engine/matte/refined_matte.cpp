@@ -1,0 +1,233 @@
+// The refined background removal works on a plane of pixel classes: pixels within tolerance of
+// the background, the background found (reached from a border seed, or enclosed and cleared on
+// request) and the object. Alpha is read off the classes, then the edges are softened on request.
+
+#include "engine/matte/refined_matte.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/matte/background_field.hpp"
+#include "engine/matte/background_surface.hpp"
+#include "engine/matte/pixel_plane.hpp"
+#include "engine/matte/plane_regions.hpp"
+#include "engine/matte/seed_points.hpp"
+#include "engine/matte/soft_edges.hpp"
+
+namespace vitrell {
+
+namespace {
+
+enum PixelClass : uint8_t {
+    OBJECT,
+    WITHIN_TOLERANCE,
+    BACKGROUND,
+    ENCLOSED_SEEN,  // within tolerance, enclosed by the object, kept
+    OBJECT_SEEN,    // object, looked at as a possible speck and kept
+};
+
+// An enclosed region at least this large is background whatever its place: a big share of the
+// image is no highlight.
+constexpr size_t LARGE_HOLE_SHARE = 2000;  // one pixel in this many
+constexpr size_t LARGE_HOLE_MIN = 64;
+// A smaller one counts as background where a thin wall parts it from the outer background (the
+// inside of a letter, of a ring), not where it sits deep in the object (a highlight in an eye).
+constexpr size_t SMALL_HOLE_MIN = 3;
+constexpr uint8_t THIN_WALL_MIN = 6;
+// Holes within holes are looked for this many levels deep.
+constexpr int ENCLOSED_ROUNDS = 4;
+// A backdrop has grain from this level on (see Grain); a hole in it keeps at least this share.
+constexpr double MEASURABLE_GRAIN = 1.0;
+constexpr double GRAIN_SHARE = 0.5;
+// Left-over specks of a drifting background (paper grain): at most this many pixels, and at most
+// FAINT_SPECK times the tolerance away from the local background.
+constexpr size_t SPECK_PIXELS = 24;
+constexpr int FAINT_SPECK = 2;
+// With a drifting background the tolerance covers at least this many times its noise level.
+constexpr int NOISE_MULTIPLE = 3;
+
+PixelPlane classify(const PixelPlane& distance, uint8_t tolerance) {
+    PixelPlane classes(distance.width(), distance.height());
+    for (size_t i = 0; i < distance.size(); ++i) classes.data()[i] = distance.data()[i] <= tolerance ? WITHIN_TOLERANCE : OBJECT;
+    return classes;
+}
+
+void clear_seeded(PixelPlane& classes) {
+    std::vector<PixelRun> runs;
+    for (const SeedPoint& seed : edge_seed_points(classes.width(), classes.height())) {
+        take_region(classes, seed.x, seed.y, WITHIN_TOLERANCE, BACKGROUND, runs);
+    }
+}
+
+template <class Visit>
+void for_each_region(PixelPlane& classes, uint8_t from, uint8_t seen, Visit&& visit) {
+    std::vector<PixelRun> runs;
+    for (uint32_t y = 0; y < classes.height(); ++y) {
+        for (uint32_t x = 0; x < classes.width(); ++x) {
+            if (classes.at(x, y) != from) continue;
+            take_region(classes, x, y, from, seen, runs);
+            visit(runs);
+        }
+    }
+}
+
+size_t pixel_count(const std::vector<PixelRun>& runs) {
+    size_t count = 0;
+    for (const PixelRun& run : runs) count += run.x_end - run.x_begin;
+    return count;
+}
+
+// The smallest and the largest value of a plane over a region.
+std::pair<uint8_t, uint8_t> range_over(const std::vector<PixelRun>& runs, const PixelPlane& plane) {
+    std::pair<uint8_t, uint8_t> range{255, 0};
+    for (const PixelRun& run : runs) {
+        const auto [low, high] = std::minmax_element(plane.row(run.y) + run.x_begin, plane.row(run.y) + run.x_end);
+        range = {std::min(range.first, *low), std::max(range.second, *high)};
+    }
+    return range;
+}
+
+// The mean difference, in distance from the background colour, between neighbours along a row:
+// noise, paper and compression raise it, smooth shading leaves it low.
+class Grain {
+public:
+    void add_run(const PixelPlane& distance, uint32_t y, uint32_t x_begin, uint32_t x_end) {
+        const uint8_t* row = distance.row(y);
+        for (uint32_t x = x_begin; x + 1 < x_end; ++x) sum_ += std::abs(row[x + 1] - row[x]);
+        pairs_ += x_end - x_begin - 1;
+    }
+    [[nodiscard]] double mean() const { return pairs_ == 0 ? 0.0 : sum_ / double(pairs_); }
+
+private:
+    double sum_ = 0.0;
+    size_t pairs_ = 0;
+};
+
+// Over the pixels of class `of`.
+double grain_of_class(const PixelPlane& classes, const PixelPlane& distance, uint8_t of) {
+    Grain grain;
+    for (uint32_t y = 0; y < classes.height(); ++y) {
+        const uint8_t* row = classes.row(y);
+        for (uint32_t x = 0; x < classes.width();) {
+            if (row[x] != of) {
+                ++x;
+                continue;
+            }
+            const uint32_t begin = x;
+            while (x < classes.width() && row[x] == of) ++x;
+            grain.add_run(distance, y, begin, x);
+        }
+    }
+    return grain.mean();
+}
+
+double grain_of_region(const std::vector<PixelRun>& runs, const PixelPlane& distance) {
+    Grain grain;
+    for (const PixelRun& run : runs) grain.add_run(distance, run.y, run.x_begin, run.x_end);
+    return grain.mean();
+}
+
+// One round: the enclosed regions that count as holes against the background found so far. The
+// distances to that background, and its grain (`outer_grain`, measured once, before anything
+// enclosed is cleared), are worked out only when some enclosed region is large enough to matter.
+size_t clear_enclosed_once(PixelPlane& classes, const PixelPlane& distance, std::optional<double>& outer_grain) {
+    std::vector<std::vector<PixelRun>> candidates;
+    for_each_region(classes, WITHIN_TOLERANCE, ENCLOSED_SEEN, [&](const std::vector<PixelRun>& runs) {
+        if (pixel_count(runs) >= SMALL_HOLE_MIN) candidates.push_back(runs);
+    });
+    std::replace(classes.data(), classes.data() + classes.size(), uint8_t{ENCLOSED_SEEN}, uint8_t{WITHIN_TOLERANCE});
+    if (candidates.empty()) return 0;
+
+    // A hole shows the backdrop itself, grain and all: where the backdrop has grain (noise, paper,
+    // compression), an enclosed region without it is a clean fill of the object's.
+    if (!outer_grain) outer_grain = grain_of_class(classes, distance, BACKGROUND);
+    const PixelPlane to_outer = chessboard_distance(classes.width(), classes.height(), 255, [&](uint32_t x, uint32_t y) {
+        return classes.at(x, y) == BACKGROUND;
+    });
+    const size_t large = std::max(LARGE_HOLE_MIN, classes.size() / LARGE_HOLE_SHARE);
+    size_t cleared = 0;
+    for (const std::vector<PixelRun>& runs : candidates) {
+        const size_t size = pixel_count(runs);
+        const uint8_t wall = range_over(runs, to_outer).first;
+        const double thin_wall = std::max<double>(THIN_WALL_MIN, std::sqrt(double(size)) / 2);
+        if (size < large && wall > thin_wall) continue;
+        if (*outer_grain >= MEASURABLE_GRAIN && grain_of_region(runs, distance) < *outer_grain * GRAIN_SHARE) continue;
+        set_runs(classes, runs, BACKGROUND);
+        ++cleared;
+    }
+    return cleared;
+}
+
+size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
+    // A counter inside a letter inside a seal's ring sits behind a thin wall only once the inside
+    // of the ring is cleared: each round measures walls against what the rounds before cleared.
+    std::optional<double> outer_grain;
+    size_t cleared = 0;
+    for (int round = 0; round < ENCLOSED_ROUNDS; ++round) {
+        const size_t cleared_now = clear_enclosed_once(classes, distance, outer_grain);
+        if (cleared_now == 0) break;
+        cleared += cleared_now;
+    }
+    return cleared;
+}
+
+bool touches_background(const PixelPlane& classes, const std::vector<PixelRun>& runs) {
+    for (const PixelRun& run : runs) {
+        for (uint32_t x = run.x_begin; x < run.x_end; ++x) {
+            if (any_neighbour4(x, run.y, classes.width(), classes.height(),
+                               [&](uint32_t nx, uint32_t ny) { return classes.at(nx, ny) == BACKGROUND; })) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void clear_specks(PixelPlane& classes, const PixelPlane& distance, uint8_t tolerance) {
+    const int faint = FAINT_SPECK * tolerance;
+    for_each_region(classes, OBJECT, OBJECT_SEEN, [&](const std::vector<PixelRun>& runs) {
+        if (pixel_count(runs) > SPECK_PIXELS || !touches_background(classes, runs)) return;
+        if (range_over(runs, distance).second <= faint) set_runs(classes, runs, BACKGROUND);
+    });
+}
+
+// Alpha 0 on the background found, 255 elsewhere; the number of enclosed regions cleared.
+size_t remove_background(RgbaImage& image, const PixelPlane& distance, uint8_t tolerance, bool uniform_target,
+                         Rgb target, const MatteRefinements& refinements) {
+    PixelPlane classes = classify(distance, tolerance);
+    // The plain matte paints its fills in a sentinel colour picked from the seed pixels; when that
+    // is the very colour removed, every pixel within tolerance reads as filled.
+    if (uniform_target && sentinel_color(image) == target) {
+        std::replace(classes.data(), classes.data() + classes.size(), uint8_t{WITHIN_TOLERANCE}, uint8_t{BACKGROUND});
+    } else {
+        clear_seeded(classes);
+    }
+    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, distance) : 0;
+    if (refinements.uneven_background) clear_specks(classes, distance, tolerance);
+    uint8_t* pixels = image.data();
+    for (size_t i = 0; i < classes.size(); ++i) pixels[i * 4 + 3] = classes.data()[i] == BACKGROUND ? 0 : 255;
+    return cleared_holes;
+}
+
+}  // namespace
+
+RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rgb background,
+                                        const MatteRefinements& refinements) {
+    if (image.empty()) return {std::move(image), 0};
+    uint8_t level = tolerance.level();
+    BackgroundField field(background);
+    if (refinements.uneven_background) {
+        BackgroundSurface surface = estimate_background_surface(image, background);
+        field = std::move(surface.field);
+        level = static_cast<uint8_t>(std::clamp(NOISE_MULTIPLE * surface.noise, int{level}, 255));
+    }
+    const PixelPlane distance = background_distance(image, field);
+    const size_t cleared_holes = remove_background(image, distance, level, field.uniform(), background, refinements);
+    if (refinements.edges == EdgeMode::soft) soften_edges(image, field, distance, level);
+    return {std::move(image), cleared_holes};
+}
+
+}  // namespace vitrell

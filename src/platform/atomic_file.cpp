@@ -1,0 +1,91 @@
+#include "platform/atomic_file.hpp"
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "platform/random_token.hpp"
+#include "platform/system/new_file.hpp"
+#include "platform/system_failure.hpp"
+
+namespace vitrell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The largest cut at or below `cut` that splits no character: no UTF-8 sequence where paths are
+// narrow, no surrogate pair where they are wide.
+template <typename Unit>
+size_t character_boundary(const std::basic_string<Unit>& name, size_t cut) {
+    if constexpr (sizeof(Unit) == 1) {
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    } else {
+        if (cut > 0 && name[cut] >= 0xDC00 && name[cut] <= 0xDFFF) --cut;
+    }
+    return cut;
+}
+
+// Keeps the temporary name within the usual 255-unit limit of one path component.
+fs::path::string_type shortened_name(fs::path::string_type name) {
+    constexpr size_t MAX_UNITS = 200;
+    if (name.size() <= MAX_UNITS) return name;
+    name.resize(character_boundary(name, MAX_UNITS));
+    return name;
+}
+
+fs::path temporary_sibling(const fs::path& destination) {
+    fs::path::string_type name = fs::path(".").native();
+    name += shortened_name(destination.filename().native());
+    name += fs::path(std::string(".").append(random_token()).append(".tmp")).native();
+    return destination.parent_path() / fs::path(std::move(name));
+}
+
+// A temporary file that this process created, removed unless it was renamed over its destination.
+class CreatedTemporary {
+public:
+    explicit CreatedTemporary(fs::path path) : path_(std::move(path)) {}
+    CreatedTemporary(const CreatedTemporary&) = delete;
+    CreatedTemporary& operator=(const CreatedTemporary&) = delete;
+    ~CreatedTemporary() {
+        if (!committed_) {
+            std::error_code ignored;
+            fs::remove(path_, ignored);
+        }
+    }
+
+    // Throws with the destination's name: the user knows the file being written, not its hidden
+    // stand-in.
+    void commit(const fs::path& destination) {
+        if (const std::error_code error = platform::replace_by_rename(path_, destination)) {
+            throw system_failure(destination, error);
+        }
+        committed_ = true;
+    }
+
+private:
+    fs::path path_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+void write_file_atomically(const fs::path& destination, std::span<const uint8_t> bytes) {
+    constexpr int ATTEMPTS = 16;
+    std::error_code error;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        fs::path path = temporary_sibling(destination);
+        const platform::NewFileOutcome outcome = platform::write_new_file(path, bytes);
+        if (outcome.created) {
+            CreatedTemporary temporary(std::move(path));
+            if (outcome.error) throw system_failure(destination, outcome.error);
+            temporary.commit(destination);
+            return;
+        }
+        error = outcome.error;
+        if (!platform::is_name_taken(error)) break;
+    }
+    throw system_failure(destination, error);
+}
+
+}  // namespace vitrell

@@ -1,0 +1,131 @@
+#include "platform/system/child_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "support/scoped_environment.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vitrell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::ChildOutcome;
+using platform::run_child_process;
+
+ChildOutcome run_shell(const std::string& script, std::chrono::milliseconds limit = 30s) {
+    return run_child_process("/bin/sh", {"-c", script}, limit);
+}
+
+TEST(ChildProcess, ReportsExitStatusAndKeepsTheStreamsApart) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    struct Case {
+        const char* script;
+        int status;
+        const char* output;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"printf out; printf err >&2", 0, "out", "err"},
+        {"printf 'line 1\\nline 2\\n'; exit 3", 3, "line 1\nline 2\n", ""},
+        {"printf warn >&2; kill -9 $$", 128 + 9, "", "warn"},
+        {"cat; echo \"stdin gave $(wc -c)\"", 0, "stdin gave 0\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ChildOutcome outcome = run_shell(c.script);
+        EXPECT_FALSE(outcome.timed_out);
+        EXPECT_EQ(outcome.exit_status, c.status);
+        EXPECT_EQ(outcome.standard_output, c.output);
+        EXPECT_EQ(outcome.standard_error, c.error);
+    }
+}
+
+TEST(ChildProcess, ArgumentsArriveVerbatimWithoutAShell) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    const std::vector<std::string> arguments = {"[%s]\n", "two words", "$HOME", "a;b|c", "*", "", "'\"", "图像.tif[0]"};
+    const ChildOutcome outcome = run_child_process("/usr/bin/printf", arguments, 30s);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.standard_output, "[two words]\n[$HOME]\n[a;b|c]\n[*]\n[]\n['\"]\n[图像.tif[0]]\n");
+}
+
+TEST(ChildProcess, BothStreamsAreDrainedAtOnceSoNeitherCanBlockTheChild) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    // Far more than a pipe buffer on standard error before anything on standard output.
+    const ChildOutcome outcome = run_shell(
+        "head -c 3000000 /dev/zero | tr '\\0' e >&2; head -c 2000000 /dev/zero | tr '\\0' o; "
+        "head -c 1000000 /dev/zero | tr '\\0' e >&2");
+    EXPECT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.exit_status, 0);
+    EXPECT_EQ(outcome.standard_output, std::string(2000000, 'o'));
+    EXPECT_EQ(outcome.standard_error, std::string(4000000, 'e'));
+}
+
+TEST(ChildProcess, InvalidUtf8OutputIsReplaced) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    const ChildOutcome outcome = run_shell("printf 'ok \\377 \\342\\202 end'");
+    EXPECT_EQ(outcome.standard_output, "ok \xEF\xBF\xBD \xEF\xBF\xBD end");
+}
+
+TEST(ChildProcess, AProgramThatCannotStartFailsWithTheSystemMessage) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    TempDir dir;
+    write_file(dir / "not-executable", "#!/bin/sh\n");
+    struct Case {
+        fs::path program;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dir / "absent", "No such file or directory"},
+        {dir / "not-executable", "Permission denied"},
+        {dir.path(), "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.string());
+        try {
+            run_child_process(c.program, {}, 30s);
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.program.string() + ": " + c.message);
+        }
+    }
+}
+
+// A process that has ended is either gone or waits, as a zombie, for its parent to collect it.
+bool still_running(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string field;
+    for (int i = 0; i < 3 && stat >> field; ++i) {
+    }
+    return stat && field != "Z" && field != "X";
+}
+
+TEST(ChildProcess, AChildPastTheTimeLimitIsKilledWithWhatItStarted) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    TempDir dir;
+    const fs::path pid_file = dir / "pid";
+    // The shell starts a sleeper of its own and writes its id where the test can see it.
+    const ChildOutcome outcome =
+        run_shell("sleep 60 & echo $! > '" + pid_file.string() + "'; printf partial; wait", 300ms);
+    EXPECT_TRUE(outcome.timed_out);
+    EXPECT_EQ(outcome.standard_output, "partial");
+    std::string grandchild;
+    std::ifstream(pid_file) >> grandchild;
+    ASSERT_FALSE(grandchild.empty());
+    // SIGKILL is delivered before kill() returns, but the kernel may need a moment to finish the exit.
+    for (int i = 0; i < 200 && still_running(grandchild); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(still_running(grandchild));
+}
+
+TEST(ChildProcess, AChildThatClosesItsStreamsButKeepsRunningStillTimesOut) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    const ChildOutcome outcome = run_shell("exec >&- 2>&-; sleep 60", 300ms);
+    EXPECT_TRUE(outcome.timed_out);
+}
+
+}  // namespace
+}  // namespace vitrell::testing

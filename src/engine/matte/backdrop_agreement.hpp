@@ -3,7 +3,7 @@
 // colour, which a full-bleed photo or a flag also has.
 
 #include "engine/image/rgba_image.hpp"
-#include "engine/options.hpp"
+#include "engine/matte/matte_options.hpp"
 
 namespace vitrell {
 

@@ -3,7 +3,7 @@
 // to a seed point on the border become transparent.
 
 #include "engine/image/rgba_image.hpp"
-#include "engine/options.hpp"
+#include "engine/matte/matte_options.hpp"
 
 namespace vitrell {
 

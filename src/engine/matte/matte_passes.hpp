@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/image/rgba_image.hpp"
-#include "engine/options.hpp"
+#include "engine/matte/matte_options.hpp"
 
 namespace vitrell::detail {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "engine/image/rgba_image.hpp"
-#include "engine/options.hpp"
+#include "engine/matte/matte_options.hpp"
 
 namespace vitrell {
 

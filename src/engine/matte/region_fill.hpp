@@ -10,8 +10,8 @@
 #include <span>
 
 #include "engine/image/rgba_image.hpp"
+#include "engine/matte/matte_options.hpp"
 #include "engine/matte/seed_points.hpp"
-#include "engine/options.hpp"
 
 namespace vitrell::detail {
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   tcl8.6-dev tk8.6-dev tkdnd
-  libjpeg62-turbo-dev libpng-dev zlib1g-dev libwebp-dev libtiff-dev libdeflate-dev
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libwebp-dev libtiff-dev libdeflate-dev libstb-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick fonts-noto-cjk xdg-utils time
 )

@@ -1,0 +1,12 @@
+#pragma once
+// The cut-out made into the output the user asked for: trimmed, then fitted into its canvas, then
+// laid over its background colour.
+
+#include "engine/image/rgba_image.hpp"
+#include "engine/output/output_layout.hpp"
+
+namespace vitrell {
+
+[[nodiscard]] RgbaImage shaped_for_output(RgbaImage cutout, const OutputLayout& layout);
+
+}  // namespace vitrell

@@ -116,7 +116,7 @@ void RunPanel::start() {
 
 void RunPanel::show_line(const batch::LogRecord& line) {
     switch (line.kind) {
-        case batch::LogKind::done: log_.log(line.text, LineLook::plain, path_from_utf8(line.written)); return;
+        case batch::LogKind::done: log_.log(line.text, LineLook::plain, line.written); return;
         case batch::LogKind::note: log_.log(line.text, LineLook::note); return;
         case batch::LogKind::failed:
             log_.log(line.text, LineLook::failed);
@@ -147,7 +147,7 @@ void RunPanel::show(const batch::BatchRecord& record) {
                    },
                    [this](const batch::DoneRecord& done) {
                        show_running(false);
-                       jobs_.mark_failed(std::move(failed_files_));
+                       jobs_.mark_failed(failed_files_);
                        failed_files_.clear();
                        const int handled = done.ok + done.failed;
                        const bool stopped = stop_pressed_ && handled < done.total;

@@ -56,7 +56,7 @@ struct FakeEngine {
     }
 };
 
-CollectedRecords run(const BatchSteps& steps, const std::vector<std::string>& files, const fs::path& out_dir,
+CollectedRecords run(const BatchSteps& steps, const std::vector<fs::path>& files, const fs::path& out_dir,
                      const ProcessOptions& options = {}, std::stop_token stop = {}) {
     CollectedRecords collected;
     run_batch(steps, files, out_dir, options, std::ref(collected), std::move(stop));
@@ -82,17 +82,17 @@ TEST(RunBatch, ReportsEachFileThenProgressAndGoesOnAfterAFailure) {
     EXPECT_EQ(result.done[0].ok, 2);
     EXPECT_EQ(result.done[0].failed, 1);
     EXPECT_EQ(result.done[0].total, 3);
-    EXPECT_EQ(result.done[0].out_dir, testing::system_spelling("/out/透明输出"));
+    EXPECT_EQ(path_to_utf8(result.done[0].out_dir), testing::system_spelling("/out/透明输出"));
     EXPECT_EQ(engine.saved, (std::vector<fs::path>{path_from_utf8("/out/透明输出/a.png").make_preferred(),
                                                    path_from_utf8("/out/透明输出/c.png").make_preferred()}));
     // Each line names its source as listed, and a done line the output it wrote.
     ASSERT_EQ(result.log.size(), 3u);
-    EXPECT_EQ(result.log[0].source, "/in/a.png");
-    EXPECT_EQ(result.log[0].written, path_to_utf8(engine.saved[0]));
-    EXPECT_EQ(result.log[1].source, "/in/b.jpg");
+    EXPECT_EQ(path_to_utf8(result.log[0].source), "/in/a.png");
+    EXPECT_EQ(path_to_utf8(result.log[0].written), path_to_utf8(engine.saved[0]));
+    EXPECT_EQ(path_to_utf8(result.log[1].source), "/in/b.jpg");
     EXPECT_EQ(result.log[1].kind, LogKind::failed);
-    EXPECT_EQ(result.log[1].written, "");
-    EXPECT_EQ(result.log[2].written, path_to_utf8(engine.saved[1]));
+    EXPECT_EQ(path_to_utf8(result.log[1].written), "");
+    EXPECT_EQ(path_to_utf8(result.log[2].written), path_to_utf8(engine.saved[1]));
 }
 
 TEST(RunBatch, CatchesAFailureAtEveryStepWithItsOwnReason) {
@@ -273,7 +273,7 @@ std::vector<std::string> run_with_engine(const std::vector<fs::path>& files, con
     ProcessOptions options;
     options.mode = Mode::keep_alpha;
     std::vector<std::string> lines;
-    run_batch(processor, testing::path_texts(files), out_dir, options, [&](BatchRecord record) {
+    run_batch(processor, files, out_dir, options, [&](BatchRecord record) {
         if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
     });
     return lines;

@@ -26,9 +26,9 @@
 #include "batch/option_texts.hpp"
 #include "batch/run_batch.hpp"
 #include "batch/run_options.hpp"
+#include "batch/run_output_folder.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
-#include "platform/output_folder.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 
@@ -173,10 +173,8 @@ int run(const CliRequest& request) {
     const ProcessOptions& options = std::get<ProcessOptions>(checked);
 
     const fs::path out_dir = path_from_utf8(text::trim_white_space(output_text));
-    try {
-        create_output_folder(out_dir);
-    } catch (const std::runtime_error& error) {
-        return fail(EXIT_FAILED, "无法创建输出目录：" + std::string(error.what()));
+    if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {
+        return fail(EXIT_FAILED, failure->message);
     }
 
     const Processor processor;

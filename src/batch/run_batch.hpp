@@ -23,10 +23,11 @@ struct BatchSteps {
         save;
 };
 
-// Processes `files` and reports them strictly in order. For each file puts one
-// CurrentFileRecord when the report comes to it, one LogRecord (two when the result deserves a
-// second look, see result_notes) once its outcome is known, then one ProgressRecord;
-// after the last, one DoneRecord. A failing file is reported and the run goes on;
+// Processes `files` into `out_dir`, which the caller has made (make_run_output_folder), and reports
+// them strictly in order. For each file puts one CurrentFileRecord when the report comes to it,
+// one LogRecord (two when the result deserves a second look, see result_notes) once its outcome is
+// known, then one ProgressRecord; after the last, one DoneRecord. A failing file (a folder removed
+// during the run fails the files saved after) is reported and the run goes on;
 // no failure of a file escapes (`put` itself must not throw; it is called on the caller's thread).
 // No output replaces another output of the run or one of its sources (RunOutputNames), and each
 // name is decided as if the files ran one after another.

@@ -3,12 +3,11 @@
 #include <filesystem>
 #include <string>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <variant>
 
 #include "batch/run_options.hpp"
-#include "platform/output_folder.hpp"
+#include "batch/run_output_folder.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 #include "ui/dialogs.hpp"
@@ -95,11 +94,9 @@ void RunPanel::start() {
     }
 
     const std::filesystem::path out_dir = path_from_utf8(text::trim_white_space(request.output_dir));
-    try {
-        create_output_folder(out_dir);
-    } catch (const std::runtime_error& error) {
+    if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {
         // The run does not start; the user may fix the field and press the button again.
-        show_warning(interp_, "无法创建输出目录：" + std::string(error.what()));
+        show_warning(interp_, failure->message);
         return;
     }
 

@@ -75,6 +75,7 @@ TEST(Soak, ALongBatchKeepsItsMemoryFlat) {
         testing::write_file(files.back(), samples[kind]);
     }
     const Processor processor(std::nullopt);
+    fs::create_directory(dir / "out");
     size_t finished = 0;
     size_t after_first_files = 0;
     DoneRecord done;

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <string>
 #include <variant>
 #include <vector>
 
@@ -24,8 +23,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path out_dir = argv[1];
     std::filesystem::create_directories(out_dir);
-    const std::vector<std::string> inputs(argv + 2, argv + argc);
-    const std::vector<std::string> files = batch::gather_image_files(inputs).files;
+    const std::vector<std::filesystem::path> inputs(argv + 2, argv + argc);
+    const std::vector<std::filesystem::path> files = batch::gather_image_files(inputs).files;
 
     const ProcessOptions options;  // automatic mode, threshold 20, PNG
     const Processor processor;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vitrell-folder-timing FOLDER\n");
         return 2;
     }
-    const std::vector<std::string> inputs = {argv[1]};
+    const std::vector<std::filesystem::path> inputs = {argv[1]};
 
     auto start = std::chrono::steady_clock::now();
     const size_t gathered = batch::gather_image_files(inputs).files.size();

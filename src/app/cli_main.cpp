@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,9 +26,9 @@
 #include "batch/option_texts.hpp"
 #include "batch/run_batch.hpp"
 #include "batch/run_options.hpp"
+#include "batch/run_output_folder.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
-#include "platform/output_folder.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 
@@ -78,7 +79,7 @@ std::string_view unusable_reason(batch::InputKind kind) {
 // Names every path that cannot be used, on standard error.
 void report_unusable_paths(std::span<const batch::UnusableInput> inputs) {
     for (const batch::UnusableInput& input : inputs) {
-        Console::error("无法使用 " + input.text + "：" + std::string(unusable_reason(input.kind)));
+        Console::error("无法使用 " + path_to_utf8(input.path) + "：" + std::string(unusable_reason(input.kind)));
     }
 }
 
@@ -106,8 +107,9 @@ std::optional<std::string> read_path_list(const std::string& name, std::string& 
 
 // The paths of the command line followed by those of each list, in order; nothing after a message
 // when a list cannot be used.
-std::optional<std::vector<std::string>> all_paths(const CliRequest& request) {
-    std::vector<std::string> paths = request.paths;
+std::optional<std::vector<fs::path>> all_paths(const CliRequest& request) {
+    std::vector<fs::path> paths;
+    for (const std::string& text : request.paths) paths.push_back(path_from_utf8(text));
     for (const std::string& list : request.path_lists) {
         std::string failure;
         const std::optional<std::string> bytes = read_path_list(list, failure);
@@ -120,41 +122,44 @@ std::optional<std::vector<std::string>> all_paths(const CliRequest& request) {
             Console::error(error->message);
             return std::nullopt;
         }
-        for (std::string& path : std::get<std::vector<std::string>>(listed)) paths.push_back(std::move(path));
+        for (const std::string& text : std::get<std::vector<std::string>>(listed)) paths.push_back(path_from_utf8(text));
     }
     return paths;
 }
 
 // The unusable inputs this run reports: all of them, or with a shard those dealt to it by the
-// same rule as the files, so that each is reported, and fails a shard, once.
+// same rule as the files, so that each is reported, and fails a shard, once. They are dealt in the
+// order of their texts as given, which every run sees alike.
 std::vector<batch::UnusableInput> unusable_of_run(std::vector<batch::UnusableInput> inputs,
                                                   const std::optional<batch::Shard>& shard) {
     if (!shard) return inputs;
-    std::stable_sort(inputs.begin(), inputs.end(),
-                     [](const batch::UnusableInput& a, const batch::UnusableInput& b) { return a.text < b.text; });
+    std::vector<std::pair<std::string, batch::UnusableInput>> keyed;
+    keyed.reserve(inputs.size());
+    for (batch::UnusableInput& input : inputs) keyed.emplace_back(path_to_utf8(input.path), std::move(input));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<batch::UnusableInput> dealt;
-    for (size_t position = 0; position < inputs.size(); ++position) {
-        if (batch::shard_holds(*shard, position)) dealt.push_back(std::move(inputs[position]));
+    for (size_t position = 0; position < keyed.size(); ++position) {
+        if (batch::shard_holds(*shard, position)) dealt.push_back(std::move(keyed[position].second));
     }
     return dealt;
 }
 
 int run(const CliRequest& request) {
     const Console console(request.quiet);
-    const std::optional<std::vector<std::string>> paths = all_paths(request);
+    const std::optional<std::vector<fs::path>> paths = all_paths(request);
     if (!paths) return EXIT_FAILED;
     batch::GatheredFiles gathered = batch::gather_image_files(*paths);
     const std::vector<batch::UnusableInput> unusable = unusable_of_run(std::move(gathered.unusable_inputs), request.shard);
     report_unusable_paths(unusable);
     const bool unusable_paths = !unusable.empty();
-    for (const std::string& folder : gathered.skipped_output_folders) {
+    for (const fs::path& folder : gathered.skipped_output_folders) {
         console.log(batch::skipped_output_folder_line(folder));
     }
     // Shards deal from one order, whatever order each run was given its inputs in.
-    const std::vector<std::string> files = request.shard ? batch::sharing_order(gathered.files) : gathered.files;
+    const std::vector<fs::path> files = request.shard ? batch::sharing_order(gathered.files) : gathered.files;
     if (files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
-    const std::string output_text = request.output_dir.value_or(batch::derived_output_dir(files));
+    const std::string output_text = request.output_dir.value_or(path_to_utf8(batch::derived_output_dir(files)));
     // The same check as the window's, so both programs refuse the same values with the same words.
     const MatteRefinements& refinements = request.refinements;
     const auto checked = batch::validate_run_request(
@@ -168,10 +173,8 @@ int run(const CliRequest& request) {
     const ProcessOptions& options = std::get<ProcessOptions>(checked);
 
     const fs::path out_dir = path_from_utf8(text::trim_white_space(output_text));
-    try {
-        create_output_folder(out_dir);
-    } catch (const std::runtime_error& error) {
-        return fail(EXIT_FAILED, "无法创建输出目录：" + std::string(error.what()));
+    if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {
+        return fail(EXIT_FAILED, failure->message);
     }
 
     const Processor processor;

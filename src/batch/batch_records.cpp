@@ -1,5 +1,7 @@
 #include "batch/batch_records.hpp"
 
+#include "platform/utf8_path.hpp"
+
 namespace vitrell::batch {
 
 std::string done_status_text(const DoneRecord& done) {
@@ -12,7 +14,7 @@ std::string done_summary_line(const DoneRecord& done) {
 }
 
 std::string done_followup_line(const DoneRecord& done) {
-    if (done.failed == 0) return "输出目录：" + done.out_dir;
+    if (done.failed == 0) return "输出目录：" + path_to_utf8(done.out_dir);
     return "有失败项，请查看上方日志。";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What a running batch reports: one record per line of the log, progress and the final tally.
 
+#include <filesystem>
 #include <string>
 #include <variant>
 
@@ -13,8 +14,8 @@ enum class LogKind { done, note, failed };
 struct LogRecord {
     std::string text;
     LogKind kind = LogKind::done;
-    std::string source;   // the file the line is about, as listed (UTF-8)
-    std::string written;  // the output a done line tells of (UTF-8, system's own form); empty otherwise
+    std::filesystem::path source;   // the file the line is about, as listed
+    std::filesystem::path written;  // the output a done line tells of (system's own form); empty otherwise
 };
 
 // The run now waits for this file: the next lines are about it.
@@ -32,7 +33,7 @@ struct DoneRecord {
     int ok = 0;
     int failed = 0;
     int total = 0;
-    std::string out_dir;  // UTF-8, system's own form
+    std::filesystem::path out_dir;  // in the system's own form
 };
 
 using BatchRecord = std::variant<CurrentFileRecord, LogRecord, ProgressRecord, DoneRecord>;

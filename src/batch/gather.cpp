@@ -70,6 +70,13 @@ fs::path::string_type joined(const fs::path::string_type& folder, const fs::path
     return path;
 }
 
+// Separators spelled the preferred way, as make_preferred spells them, then compared the way the
+// system compares names.
+std::string identity_key(fs::path::string_type text) {
+    std::replace(text.begin(), text.end(), fs::path::value_type('/'), fs::path::preferred_separator);
+    return platform::comparison_key(text);
+}
+
 bool is_regular_file_through_link(const fs::path::string_type& path) {
     std::error_code error;
     return fs::is_regular_file(fs::status(path, error));
@@ -82,33 +89,31 @@ public:
     // A file that may repeat any listed one.
     void add(fs::path resolved_path) {
         index_listed();
-        std::string text = path_to_utf8(resolved_path.make_preferred());
-        if (taken_.insert(path_identity_key(text)).second) files_.push_back(std::move(text));
+        resolved_path.make_preferred();
+        if (taken_.insert(identity_key(resolved_path.native())).second) files_.push_back(std::move(resolved_path));
     }
     void begin_walk() { index_listed(); }
     // A walked entry that is no link: it can only repeat a file listed before the walk or a
     // link's target, all of which are indexed.
     void add_walked(fs::path::string_type resolved_path) {
-        std::string text = platform::utf8_from_native(std::move(resolved_path));
-        if (!taken_.empty() && taken_.contains(path_identity_key(text))) return;
-        files_.push_back(std::move(text));
+        if (!taken_.empty() && taken_.contains(identity_key(resolved_path))) return;
+        files_.emplace_back(std::move(resolved_path));
     }
     void skip_output_folder(fs::path::string_type folder) {
-        std::string text = platform::utf8_from_native(std::move(folder));
-        if (skipped_keys_.insert(path_identity_key(text)).second) skipped_.push_back(std::move(text));
+        if (skipped_keys_.insert(identity_key(folder)).second) skipped_.emplace_back(std::move(folder));
     }
     GatheredFiles take() { return {std::move(files_), std::move(skipped_), {}}; }
 
 private:
     void index_listed() {
-        for (; indexed_ < files_.size(); ++indexed_) taken_.insert(path_identity_key(files_[indexed_]));
+        for (; indexed_ < files_.size(); ++indexed_) taken_.insert(identity_key(files_[indexed_].native()));
     }
 
     std::unordered_set<std::string> taken_;  // the keys of files_[0, indexed_)
     size_t indexed_ = 0;
-    std::vector<std::string> files_;
+    std::vector<fs::path> files_;
     std::unordered_set<std::string> skipped_keys_;
-    std::vector<std::string> skipped_;
+    std::vector<fs::path> skipped_;
 };
 
 struct OpenFolder {
@@ -173,16 +178,14 @@ bool path_component_less(const fs::path& a, const fs::path& b) {
     return component_order_key(a) < component_order_key(b);
 }
 
-std::string path_identity_key(const std::string& resolved_text) {
-    return platform::comparison_key(path_from_utf8(resolved_text).make_preferred().native());
-}
+std::string path_identity_key(const fs::path& resolved) { return identity_key(resolved.native()); }
 
 namespace {
 
-InputKind classify_input(const std::string& text) {
+InputKind classify_input(const fs::path& path) {
     // A NUL would cut the text short in the system call and name some other path.
-    if (text.empty() || text.find('\0') != std::string::npos) return InputKind::missing;
-    const fs::path path = path_from_utf8(text);
+    const fs::path::string_type& text = path.native();
+    if (text.empty() || text.find(fs::path::value_type{}) != fs::path::string_type::npos) return InputKind::missing;
     std::error_code error;
     const fs::file_status status = fs::status(path, error);  // follows links: broken = absent
     if (error || !fs::exists(status)) return InputKind::missing;
@@ -193,22 +196,22 @@ InputKind classify_input(const std::string& text) {
 
 }  // namespace
 
-GatheredFiles gather_image_files(std::span<const std::string> inputs) {
+GatheredFiles gather_image_files(std::span<const fs::path> inputs) {
     FileCollector collector;
     std::vector<UnusableInput> unusable;
-    for (const std::string& text : inputs) {
-        const InputKind kind = classify_input(text);
+    for (const fs::path& input : inputs) {
+        const InputKind kind = classify_input(input);
         switch (kind) {
             case InputKind::image_file:
-                if (std::optional<fs::path> file = resolved(path_from_utf8(text))) collector.add(std::move(*file));
+                if (std::optional<fs::path> file = resolved(input)) collector.add(std::move(*file));
                 break;
             case InputKind::folder:
-                gather_folder(path_from_utf8(text), collector);
+                gather_folder(input, collector);
                 break;
             case InputKind::missing:
             case InputKind::unsupported_file:
             case InputKind::other:
-                unusable.push_back({text, kind});
+                unusable.push_back({input, kind});
                 break;
         }
     }

@@ -26,9 +26,8 @@ inline constexpr std::string_view DEFAULT_OUTPUT_SUBDIR = "透明输出";
 // A text whose plain string order is that order, for sorting many paths with one key each.
 [[nodiscard]] std::string component_order_key(const std::filesystem::path& path);
 
-// Same file after resolving (on Windows regardless of letter case); takes a resolved path's UTF-8
-// text in the system's own form, as the job list holds it.
-[[nodiscard]] std::string path_identity_key(const std::string& resolved_text);
+// Same file after resolving (on Windows regardless of letter case and of the separators spelled).
+[[nodiscard]] std::string path_identity_key(const std::filesystem::path& resolved);
 
 // What an input path names, as gathering sees it.
 enum class InputKind {
@@ -40,25 +39,22 @@ enum class InputKind {
 };
 
 struct UnusableInput {
-    std::string text;
+    std::filesystem::path path;
     InputKind kind;  // missing, unsupported_file or other
 };
 
 struct GatheredFiles {
-    std::vector<std::string> files;
+    std::vector<std::filesystem::path> files;
     // Output folders of earlier runs met below a walked folder and not entered, each once.
-    std::vector<std::string> skipped_output_folders;
+    std::vector<std::filesystem::path> skipped_output_folders;
     // The inputs that name neither a folder nor a supported image file, in their order.
     std::vector<UnusableInput> unusable_inputs;
 };
 
-// The supported image files named by `inputs` (UTF-8 path texts), folders walked recursively in
-// component order, each resolved (absolute, links followed), each file once, first place kept.
-// A folder named DEFAULT_OUTPUT_SUBDIR below a walked folder holds an earlier run's results and is
-// not entered; one named as an input is walked like any other.
-// Paths come back as UTF-8 texts in the system's own form, as the job list keeps them: a
-// std::filesystem::path splits itself into components when made, which for a tree of 50,000 images
-// cost more than walking it.
-GatheredFiles gather_image_files(std::span<const std::string> inputs);
+// The supported image files named by `inputs`, folders walked recursively in component order, each
+// resolved (absolute, links followed) and in the system's own form, each file once, first place
+// kept. A folder named DEFAULT_OUTPUT_SUBDIR below a walked folder holds an earlier run's results
+// and is not entered; one named as an input is walked like any other.
+[[nodiscard]] GatheredFiles gather_image_files(std::span<const std::filesystem::path> inputs);
 
 }  // namespace vitrell::batch

@@ -14,23 +14,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // A listed file that has gone since keeps its listed form, so it still guards its place.
-std::string resolved_or_self(const std::string& text) {
+fs::path resolved_or_self(const fs::path& file) {
     std::error_code error;
-    fs::path result = fs::canonical(path_from_utf8(text), error);
-    return error ? text : path_to_utf8(result.make_preferred());
+    fs::path result = fs::canonical(file, error);
+    return error ? file : result;
 }
 
 }  // namespace
 
-std::string skipped_output_folder_line(const std::string& folder) {
-    return "已跳过以前的输出文件夹（其中的结果不再导入）：" + folder;
+std::string skipped_output_folder_line(const fs::path& folder) {
+    return "已跳过以前的输出文件夹（其中的结果不再导入）：" + path_to_utf8(folder);
 }
 
-JobListChange add_paths(const std::vector<std::string>& current, std::span<const std::string> inputs,
-                        bool replace) {
+JobListChange add_paths(const std::vector<fs::path>& current, std::span<const fs::path> inputs, bool replace) {
     GatheredFiles gathered = gather_image_files(inputs);
     JobListChange change;
-    for (const std::string& folder : gathered.skipped_output_folders) {
+    for (const fs::path& folder : gathered.skipped_output_folders) {
         change.log_lines.push_back(skipped_output_folder_line(folder));
     }
     if (gathered.files.empty()) {
@@ -45,9 +44,9 @@ JobListChange add_paths(const std::vector<std::string>& current, std::span<const
     }
     change.files = current;
     std::unordered_set<std::string> listed;
-    for (const std::string& file : current) listed.insert(path_identity_key(resolved_or_self(file)));
+    for (const fs::path& file : current) listed.insert(path_identity_key(resolved_or_self(file)));
     size_t added = 0;
-    for (std::string& file : gathered.files) {
+    for (fs::path& file : gathered.files) {
         // Gathered paths come resolved already and each once, so only the listed ones can repeat.
         if (!listed.empty() && listed.contains(path_identity_key(file))) continue;
         change.files.push_back(std::move(file));
@@ -58,10 +57,10 @@ JobListChange add_paths(const std::vector<std::string>& current, std::span<const
     return change;
 }
 
-std::string derived_output_dir(std::span<const std::string> files) {
+fs::path derived_output_dir(std::span<const fs::path> files) {
     if (files.empty()) return {};
-    fs::path folder = path_from_utf8(files.front()).parent_path() / path_from_utf8(DEFAULT_OUTPUT_SUBDIR);
-    return path_to_utf8(folder.make_preferred());
+    fs::path folder = files.front().parent_path() / path_from_utf8(DEFAULT_OUTPUT_SUBDIR);
+    return folder.make_preferred();
 }
 
 }  // namespace vitrell::batch

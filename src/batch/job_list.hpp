@@ -2,6 +2,7 @@
 // The job list's pure rules, shared by the window and the command line: merging and replacing,
 // and the folder the output follows while the user has not chosen one.
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,21 +10,21 @@
 namespace vitrell::batch {
 
 struct JobListChange {
-    bool changed = false;            // false: keep the current list and output folder
-    std::vector<std::string> files;  // the new job list when changed, as UTF-8 path texts
+    bool changed = false;                      // false: keep the current list and output folder
+    std::vector<std::filesystem::path> files;  // the new job list when changed
     // One line per earlier run's output folder passed over, then the outcome line; never empty.
     std::vector<std::string> log_lines;
 };
 
 // The log line for an earlier run's output folder that gathering did not enter.
-[[nodiscard]] std::string skipped_output_folder_line(const std::string& folder);
+[[nodiscard]] std::string skipped_output_folder_line(const std::filesystem::path& folder);
 
 // Gathers `inputs` and merges them into `current` (replace == false) or replaces it.
-[[nodiscard]] JobListChange add_paths(const std::vector<std::string>& current, std::span<const std::string> inputs,
-                        bool replace);
+[[nodiscard]] JobListChange add_paths(const std::vector<std::filesystem::path>& current,
+                                      std::span<const std::filesystem::path> inputs, bool replace);
 
-// The folder of the first file joined with the default subfolder, as UTF-8 text in the system's
-// own form; empty for an empty list.
-[[nodiscard]] std::string derived_output_dir(std::span<const std::string> files);
+// The folder of the first file joined with the default subfolder, in the system's own form; empty
+// for an empty list.
+[[nodiscard]] std::filesystem::path derived_output_dir(std::span<const std::filesystem::path> files);
 
 }  // namespace vitrell::batch

@@ -1,9 +1,9 @@
 #include "batch/output_names.hpp"
 
-#include <string_view>
 #include <system_error>
 
 #include "batch/gather.hpp"
+#include "platform/system/file_names.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
@@ -28,15 +28,27 @@ fs::path resolved_folder(const fs::path& folder) {
     return error ? absolute : resolved;
 }
 
+// Where a " (n)" that ends `stem` begins, n being one or more decimal digits; npos without one.
+size_t number_suffix_start(const fs::path::string_type& stem) {
+    using Unit = fs::path::value_type;
+    if (stem.empty() || stem.back() != Unit(')')) return fs::path::string_type::npos;
+    size_t digits = stem.size() - 1;
+    while (digits > 0 && stem[digits - 1] >= Unit('0') && stem[digits - 1] <= Unit('9')) --digits;
+    if (digits == stem.size() - 1 || digits < 2 || stem[digits - 1] != Unit('(') || stem[digits - 2] != Unit(' ')) {
+        return fs::path::string_type::npos;
+    }
+    return digits - 2;
+}
+
 }  // namespace
 
-RunOutputNames::RunOutputNames(std::span<const std::string> sources, const fs::path& out_dir)
+RunOutputNames::RunOutputNames(std::span<const fs::path> sources, const fs::path& out_dir)
     : out_dir_(out_dir), resolved_out_dir_(resolved_folder(out_dir)) {
-    for (const std::string& source : sources) taken_.insert(path_identity_key(source));
+    for (const fs::path& source : sources) taken_.insert(path_identity_key(source));
 }
 
 std::string RunOutputNames::key_of(const fs::path& output) const {
-    return path_identity_key(path_to_utf8(resolved_out_dir_ / output.filename()));
+    return path_identity_key(resolved_out_dir_ / output.filename());
 }
 
 fs::path RunOutputNames::free_path_for(const fs::path& source, OutputFormat format) const {
@@ -55,26 +67,24 @@ fs::path RunOutputNames::free_path_for(const fs::path& source, OutputFormat form
 }
 
 std::string output_name_family(const fs::path& source) {
-    std::string stem = path_to_utf8(source.stem());
-    for (;;) {
-        const size_t open = stem.rfind(" (");
-        if (open == std::string::npos || stem.size() < open + 4 || stem.back() != ')') break;
-        const std::string_view digits = std::string_view(stem).substr(open + 2, stem.size() - open - 3);
-        if (digits.find_first_not_of("0123456789") != std::string_view::npos) break;
-        stem.erase(open);
+    fs::path::string_type stem = source.stem().native();
+    for (size_t start = number_suffix_start(stem); start != fs::path::string_type::npos;
+         start = number_suffix_start(stem)) {
+        stem.erase(start);
     }
-    return path_identity_key(stem);
+    // A stem holds no separator, so the system's comparison of names is all its identity needs.
+    return platform::comparison_key(stem);
 }
 
 void RunOutputNames::mark_written(const fs::path& output) { taken_.insert(key_of(output)); }
 
-std::vector<fs::path> names_when_all_written(std::span<const std::string> sources, const fs::path& out_dir,
+std::vector<fs::path> names_when_all_written(std::span<const fs::path> sources, const fs::path& out_dir,
                                              OutputFormat format) {
     RunOutputNames names(sources, out_dir);
     std::vector<fs::path> outputs;
     outputs.reserve(sources.size());
-    for (const std::string& source : sources) {
-        fs::path output = names.free_path_for(path_from_utf8(source), format);
+    for (const fs::path& source : sources) {
+        fs::path output = names.free_path_for(source, format);
         names.mark_written(output);
         outputs.push_back(std::move(output));
     }

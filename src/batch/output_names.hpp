@@ -22,8 +22,8 @@ namespace vitrell::batch {
 // an earlier run takes no name, so running a batch again replaces its outputs.
 class RunOutputNames {
 public:
-    // `sources` are the run's files as the job list holds them (resolved UTF-8 texts).
-    RunOutputNames(std::span<const std::string> sources, const std::filesystem::path& out_dir);
+    // `sources` are the run's files as the job list holds them (resolved).
+    RunOutputNames(std::span<const std::filesystem::path> sources, const std::filesystem::path& out_dir);
 
     // Where `source`'s result goes; nothing is taken until mark_written.
     [[nodiscard]] std::filesystem::path free_path_for(const std::filesystem::path& source,
@@ -44,7 +44,7 @@ private:
 
 // The output of each of `sources`, in their order, when every one of them is written: names that
 // depend on the list alone, whatever befalls any file. Throws like output_path_for.
-[[nodiscard]] std::vector<std::filesystem::path> names_when_all_written(std::span<const std::string> sources,
+[[nodiscard]] std::vector<std::filesystem::path> names_when_all_written(std::span<const std::filesystem::path> sources,
                                                                         const std::filesystem::path& out_dir,
                                                                         OutputFormat format);
 

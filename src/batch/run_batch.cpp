@@ -46,11 +46,11 @@ public:
 // failed file leaves its name to the next. Only files of one name family depend on each other.
 class NamesAsWritten final : public OutputNaming {
 public:
-    NamesAsWritten(std::span<const std::string> files, const fs::path& out_dir) : names_(files, out_dir) {
+    NamesAsWritten(std::span<const fs::path> files, const fs::path& out_dir) : names_(files, out_dir) {
         std::unordered_map<std::string, size_t> last_of_family;
         named_after_.reserve(files.size());
         for (size_t position = 0; position < files.size(); ++position) {
-            const auto [it, first] = last_of_family.try_emplace(output_name_family(path_from_utf8(files[position])), position);
+            const auto [it, first] = last_of_family.try_emplace(output_name_family(files[position]), position);
             named_after_.push_back(first ? std::nullopt : std::optional<size_t>(std::exchange(it->second, position)));
         }
     }
@@ -98,7 +98,7 @@ std::string joined_notes(const std::vector<std::string>& notes) {
 // files end in. Once a stop is requested no further file starts; those in flight finish.
 class BatchRun {
 public:
-    BatchRun(const BatchSteps& steps, std::span<const std::string> files, const ProcessOptions& options,
+    BatchRun(const BatchSteps& steps, std::span<const fs::path> files, const ProcessOptions& options,
              OutputNaming& naming, std::stop_token stop)
         : steps_(steps), files_(files), options_(options), naming_(naming), slots_(files.size()),
           stop_(std::move(stop)) {}
@@ -136,7 +136,7 @@ private:
     // The next file's estimate, read the first time it is asked for.
     uint64_t bytes_of(size_t position) {
         Slot& slot = slots_[position];
-        if (!slot.bytes) slot.bytes = estimated_rgba_bytes(path_from_utf8(files_[position]));
+        if (!slot.bytes) slot.bytes = estimated_rgba_bytes(files_[position]);
         return *slot.bytes;
     }
 
@@ -167,7 +167,7 @@ private:
     }
 
     FileOutcome process_one(size_t position) {
-        const fs::path source = path_from_utf8(files_[position]);
+        const fs::path& source = files_[position];
         try {
             const ProcessedImage processed = steps_.process(source, options_);
             fs::path destination;
@@ -209,11 +209,11 @@ private:
 
     void report(const fs::path& out_dir, const std::function<void(BatchRecord)>& put) {
         const int total = static_cast<int>(files_.size());
-        DoneRecord done{0, 0, total, path_to_utf8(fs::path(out_dir).make_preferred())};
+        DoneRecord done{0, 0, total, fs::path(out_dir).make_preferred()};
         for (int index = 1; index <= total; ++index) {
             const size_t position = static_cast<size_t>(index - 1);
-            const std::string& source = files_[position];
-            const std::string source_name = path_to_utf8(path_from_utf8(source).filename());
+            const fs::path& source = files_[position];
+            const std::string source_name = path_to_utf8(source.filename());
             if (!wait_for_start(position)) break;  // stopped: the files from here on never start
             put(CurrentFileRecord{index, total, source_name});
             const FileOutcome outcome = wait_for_outcome(position);
@@ -222,7 +222,7 @@ private:
             if (outcome.written) {
                 ++done.ok;
                 put(LogRecord{prefix + "完成：" + source_name + " -> " + path_to_utf8(outcome.written->filename()),
-                              LogKind::done, source, path_to_utf8(*outcome.written)});
+                              LogKind::done, source, *outcome.written});
                 if (!outcome.notes.empty()) {
                     put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source, {}});
                 }
@@ -236,7 +236,7 @@ private:
     }
 
     const BatchSteps& steps_;
-    std::span<const std::string> files_;
+    std::span<const fs::path> files_;
     const ProcessOptions& options_;
     OutputNaming& naming_;
 
@@ -250,17 +250,17 @@ private:
 
 }  // namespace
 
-void run_batch(const BatchSteps& steps, std::span<const std::string> files, const fs::path& out_dir,
+void run_batch(const BatchSteps& steps, std::span<const fs::path> files, const fs::path& out_dir,
                const ProcessOptions& options, const std::function<void(BatchRecord)>& put,
                std::stop_token stop) {
     NamesAsWritten naming(files, out_dir);
     BatchRun(steps, files, options, naming, std::move(stop)).run(out_dir, put);
 }
 
-void run_batch_shard(const BatchSteps& steps, std::span<const std::string> ordered, const Shard& shard,
+void run_batch_shard(const BatchSteps& steps, std::span<const fs::path> ordered, const Shard& shard,
                      const fs::path& out_dir, const ProcessOptions& options,
                      const std::function<void(BatchRecord)>& put) {
-    const std::vector<std::string> files = files_of_shard(ordered, shard);
+    const std::vector<fs::path> files = files_of_shard(ordered, shard);
     std::optional<FixedNames> naming;
     try {
         const std::vector<fs::path> all_outputs = names_when_all_written(ordered, out_dir, options.output_format);

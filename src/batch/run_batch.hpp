@@ -6,7 +6,6 @@
 #include <functional>
 #include <span>
 #include <stop_token>
-#include <string>
 #include <utility>
 
 #include "batch/batch_records.hpp"
@@ -24,10 +23,11 @@ struct BatchSteps {
         save;
 };
 
-// Processes `files` (UTF-8 path texts) and reports them strictly in order. For each file puts one
-// CurrentFileRecord when the report comes to it, one LogRecord (two when the result deserves a
-// second look, see result_notes) once its outcome is known, then one ProgressRecord;
-// after the last, one DoneRecord. A failing file is reported and the run goes on;
+// Processes `files` into `out_dir`, which the caller has made (make_run_output_folder), and reports
+// them strictly in order. For each file puts one CurrentFileRecord when the report comes to it,
+// one LogRecord (two when the result deserves a second look, see result_notes) once its outcome is
+// known, then one ProgressRecord; after the last, one DoneRecord. A failing file (a folder removed
+// during the run fails the files saved after) is reported and the run goes on;
 // no failure of a file escapes (`put` itself must not throw; it is called on the caller's thread).
 // No output replaces another output of the run or one of its sources (RunOutputNames), and each
 // name is decided as if the files ran one after another.
@@ -35,7 +35,7 @@ struct BatchSteps {
 // within IN_FLIGHT_RGBA_BUDGET; a larger file runs alone and has the engine's threads to itself.
 // A stop requested through `stop` is honoured between files: no further file is started, and the
 // DoneRecord counts the files handled so far against the whole list.
-void run_batch(const BatchSteps& steps, std::span<const std::string> files,
+void run_batch(const BatchSteps& steps, std::span<const std::filesystem::path> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
 
@@ -49,7 +49,7 @@ void run_batch(const BatchSteps& steps, std::span<const std::string> files,
 }
 
 inline void run_batch(const Processor& processor,
-                      std::span<const std::string> files,
+                      std::span<const std::filesystem::path> files,
                       const std::filesystem::path& out_dir, const ProcessOptions& options,
                       const std::function<void(BatchRecord)>& put, std::stop_token stop = {}) {
     run_batch(engine_steps(processor), files, out_dir, options, put, std::move(stop));
@@ -60,7 +60,7 @@ inline void run_batch(const Processor& processor,
 // shard. Each output is named as when every file of `ordered` is written (names_when_all_written),
 // so shards writing into one folder never take each other's names, and a shard run again writes
 // the same names, replacing its own earlier outputs whole.
-void run_batch_shard(const BatchSteps& steps, std::span<const std::string> ordered, const Shard& shard,
+void run_batch_shard(const BatchSteps& steps, std::span<const std::filesystem::path> ordered, const Shard& shard,
                      const std::filesystem::path& out_dir, const ProcessOptions& options,
                      const std::function<void(BatchRecord)>& put);
 

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "batch/gather.hpp"
-#include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,19 +43,22 @@ std::variant<Shard, ShardError> parse_shard(std::string_view text) {
     return Shard{*index, *count};
 }
 
-std::vector<std::string> sharing_order(std::span<const std::string> files) {
-    std::vector<std::pair<std::string, std::string>> keyed;
+std::vector<fs::path> sharing_order(std::span<const fs::path> files) {
+    std::vector<std::pair<std::string, fs::path>> keyed;
     keyed.reserve(files.size());
-    for (const std::string& file : files) keyed.emplace_back(component_order_key(path_from_utf8(file)), file);
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<std::string> ordered;
+    for (const fs::path& file : files) keyed.emplace_back(component_order_key(file), file);
+    // Paths whose keys are equal (differing in letter case on Windows) follow their spelling.
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first, a.second.native()) < std::tie(b.first, b.second.native());
+    });
+    std::vector<fs::path> ordered;
     ordered.reserve(keyed.size());
     for (auto& [key, file] : keyed) ordered.push_back(std::move(file));
     return ordered;
 }
 
-std::vector<std::string> files_of_shard(std::span<const std::string> ordered, const Shard& shard) {
-    std::vector<std::string> files;
+std::vector<fs::path> files_of_shard(std::span<const fs::path> ordered, const Shard& shard) {
+    std::vector<fs::path> files;
     for (size_t position = 0; position < ordered.size(); ++position) {
         if (shard_holds(shard, position)) files.push_back(ordered[position]);
     }

@@ -4,6 +4,7 @@
 // files; the N shares together are the whole list.
 
 #include <cstddef>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ struct ShardError {
 
 // The list in the order shares are dealt from: component order of the resolved paths, so that the
 // same files given in any order, on any machine, are dealt alike.
-[[nodiscard]] std::vector<std::string> sharing_order(std::span<const std::string> files);
+[[nodiscard]] std::vector<std::filesystem::path> sharing_order(std::span<const std::filesystem::path> files);
 
 // Whether the file at `position` of the sharing order falls to `shard`: files are dealt in turn,
 // so that a folder of large photos is spread over every shard.
@@ -37,6 +38,7 @@ struct ShardError {
 }
 
 // The files of `ordered` (in sharing order) that `shard` holds, in that order.
-[[nodiscard]] std::vector<std::string> files_of_shard(std::span<const std::string> ordered, const Shard& shard);
+[[nodiscard]] std::vector<std::filesystem::path> files_of_shard(std::span<const std::filesystem::path> ordered,
+                                                             const Shard& shard);
 
 }  // namespace vitrell::batch

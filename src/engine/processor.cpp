@@ -9,7 +9,6 @@
 #include "engine/matte/matte.hpp"
 #include "engine/matte/real_alpha.hpp"
 #include "engine/matte/refined_matte.hpp"
-#include "platform/output_folder.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/ascii_case.hpp"
 
@@ -85,8 +84,6 @@ ProcessedImage Processor::apply_mode(LoadedImage loaded, const ProcessOptions& o
 }
 
 void Processor::save_image(const RgbaImage& image, const fs::path& destination, OutputFormat format) const {
-    const fs::path folder = destination.parent_path();
-    if (!folder.empty()) create_output_folder(folder);
     switch (format) {
         case OutputFormat::png: write_png(image, destination); return;
         case OutputFormat::tiff: write_tiff(image, destination); return;

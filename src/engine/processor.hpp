@@ -52,7 +52,8 @@ public:
     [[nodiscard]] ProcessedImage apply_mode(const std::filesystem::path& source, const ProcessOptions& options) const;
     // The same on an image opened already (a preview keeps its image between option changes).
     [[nodiscard]] ProcessedImage apply_mode(LoadedImage loaded, const ProcessOptions& options) const;
-    // Creates the destination's folder when missing; the format alone decides the encoding.
+    // Writes into the destination's folder as it is (a run makes its folder once, before its first
+    // file); the format alone decides the encoding.
     void save_image(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format) const;
 
 private:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -166,9 +165,12 @@ void JobListPanel::fix_output_folder(const std::string& folder, std::string_view
     log_.log(std::string(log_prefix) + folder);
 }
 
-void JobListPanel::replace_with(std::span<const std::string> paths) { merge(paths, true); }
+void JobListPanel::replace_with(std::span<const std::string> path_texts) { merge(path_texts, true); }
 
-void JobListPanel::merge(std::span<const std::string> paths, bool replace) {
+void JobListPanel::merge(std::span<const std::string> path_texts, bool replace) {
+    std::vector<std::filesystem::path> paths;
+    paths.reserve(path_texts.size());
+    for (const std::string& text : path_texts) paths.push_back(path_from_utf8(text));
     batch::JobListChange change = batch::add_paths(files_, paths, replace);
     if (change.changed) files_ = std::move(change.files);
     for (const std::string& line : change.log_lines) log_.log(line);
@@ -182,22 +184,23 @@ void JobListPanel::show_files() {
     interp_.call({list_, "delete", 0, "end"});
     std::vector<tcl::TclObj> insert = {list_, "insert", "end"};
     insert.reserve(insert.size() + files_.size());
-    for (const std::string& file : files_) insert.emplace_back(file);
+    for (const std::filesystem::path& file : files_) insert.emplace_back(path_to_utf8(file));
     interp_.call(insert);
     show_failure_marks(/*unmark_others=*/false);  // the rows were just inserted, unmarked
 }
 
 // Rows are marked in place, so the selection and the scrolled-to place stay.
-void JobListPanel::mark_failed(std::vector<std::string> failed) {
+void JobListPanel::mark_failed(std::span<const std::filesystem::path> failed) {
     const bool had_marks = !failed_.empty();
-    failed_ = {std::make_move_iterator(failed.begin()), std::make_move_iterator(failed.end())};
+    failed_.clear();
+    for (const std::filesystem::path& file : failed) failed_.insert(file.native());
     show_failure_marks(had_marks);
 }
 
 void JobListPanel::show_failure_marks(bool unmark_others) {
     if (failed_.empty() && !unmark_others) return;
     for (size_t row = 0; row < files_.size(); ++row) {
-        const bool failed = failed_.contains(files_[row]);
+        const bool failed = failed_.contains(files_[row].native());
         if (!failed && !unmark_others) continue;
         interp_.call({list_, "itemconfigure", row, "-foreground", failed ? "#c62828" : "",
                       "-background", failed ? "#fde7e7" : ""});
@@ -210,7 +213,7 @@ void JobListPanel::show_count() {
 
 void JobListPanel::follow_files() {
     if (output_fixed_) return;
-    output_var_.set(batch::derived_output_dir(files_));
+    output_var_.set(path_to_utf8(batch::derived_output_dir(files_)));
 }
 
 void JobListPanel::ask_for_lines(int lines) { interp_.call({list_, "configure", "-height", lines}); }

@@ -3,6 +3,7 @@
 // folder, which follows the first file until the user fixes it. The rules themselves (gathering,
 // merging, the derived folder) live in the batch library, which the command line shares.
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,14 +40,15 @@ public:
     JobListPanel(const JobListPanel&) = delete;
     JobListPanel& operator=(const JobListPanel&) = delete;
 
-    // Makes the image files gathered from `paths` (files and folders) the whole list, as a drop
-    // onto the list does; nothing changes when none is found. Logs what happened.
-    void replace_with(std::span<const std::string> paths);
+    // Makes the image files gathered from `path_texts` (files and folders, as Tcl spells them) the
+    // whole list, as a drop onto the list does; nothing changes when none is found. Logs what
+    // happened.
+    void replace_with(std::span<const std::string> path_texts);
     // Fixes the output folder to one dropped onto its panel, and logs it.
     void use_dropped_output_folder(const std::string& folder);
 
-    // The listed files: UTF-8 texts in the system's own form, in list order.
-    [[nodiscard]] const std::vector<std::string>& files() const { return files_; }
+    // The listed files, in the system's own form and in list order.
+    [[nodiscard]] const std::vector<std::filesystem::path>& files() const { return files_; }
     // The output-folder field's text, as the user left it.
     [[nodiscard]] std::string output_folder() const { return output_var_.get(); }
     [[nodiscard]] const std::string& list_widget() const { return list_; }
@@ -59,7 +61,7 @@ public:
 
     // Marks the rows of `failed` (files as listed) as failed, in place of earlier marks, for as
     // long as they stay listed; an empty list takes every mark away.
-    void mark_failed(std::vector<std::string> failed);
+    void mark_failed(std::span<const std::filesystem::path> failed);
 
 private:
     void build_import(const std::string& panel, std::string_view import_note);
@@ -71,7 +73,8 @@ private:
     void remove_selected();
     void clear();
     void choose_output_folder();
-    void merge(std::span<const std::string> paths, bool replace);
+    // Gathers from paths that the dialogs or a drop give as Tcl's UTF-8 texts.
+    void merge(std::span<const std::string> path_texts, bool replace);
     void fix_output_folder(const std::string& folder, std::string_view log_prefix);
     void show_files();
     // Marks the rows of failed files; `unmark_others` takes away the marks of the rest.
@@ -82,8 +85,8 @@ private:
 
     tcl::Interpreter& interp_;
     LogPanel& log_;
-    std::vector<std::string> files_;
-    std::unordered_set<std::string> failed_;
+    std::vector<std::filesystem::path> files_;
+    std::unordered_set<std::filesystem::path::string_type> failed_;  // as listed
     bool output_fixed_ = false;
     tcl::Variable output_var_;
     std::string list_;

@@ -1,8 +1,10 @@
 #include "ui/main_window.hpp"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ui/app_title.hpp"
 #include "ui/tk_grid.hpp"
@@ -64,7 +66,9 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
       desktop_(root, panels_.run, jobs_, log_),
       preview_(*root.interp,
                PreviewLinks{options_.mode_variable(), options_.threshold_variable(), options_.colour_variable(),
-                            options_.refinement_variables(), [this] { return jobs_.files(); }, *processor_},
+                            options_.refinement_variables(),
+                            [this]() -> const std::vector<std::filesystem::path>& { return jobs_.files(); },
+                            *processor_},
                jobs_.list_widget(), child_path(panels_.import, "preview")) {
     root.interp->call({"wm", "title", root.path, APP_TITLE});
     // The preview button sits in the import panel's free column, and the keyboard focus visits it

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ struct PreviewLinks {
     tcl::Variable& threshold;
     tcl::Variable& colour;
     RefinementVariables refinements;
-    std::function<std::vector<std::string>()> files;  // the job list as listed (UTF-8 paths)
+    std::function<const std::vector<std::filesystem::path>&()> files;  // the job list as listed
     const Processor& processor;
 };
 

@@ -14,7 +14,8 @@ constexpr std::chrono::milliseconds POLL_INTERVAL{100};
 RunController::RunController(tcl::Interpreter& interp, batch::BatchSteps steps, RecordHandler on_record)
     : interp_(interp), steps_(std::move(steps)), on_record_(std::move(on_record)) {}
 
-void RunController::start(std::vector<std::string> files, std::filesystem::path out_dir, ProcessOptions options) {
+void RunController::start(std::vector<std::filesystem::path> files, std::filesystem::path out_dir,
+                          ProcessOptions options) {
     if (running_) return;
     running_ = true;
     worker_ = std::jthread([this, files = std::move(files), out_dir = std::move(out_dir),

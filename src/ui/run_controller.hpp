@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,9 +33,9 @@ public:
     // From start until its done record has been handed on.
     [[nodiscard]] bool running() const { return running_; }
 
-    // Runs `files` (UTF-8 path texts) into `out_dir` with `options`, working on these copies
-    // only. Does nothing while a run is going.
-    void start(std::vector<std::string> files, std::filesystem::path out_dir, ProcessOptions options);
+    // Runs `files` into `out_dir` with `options`, working on these copies only. Does nothing while
+    // a run is going.
+    void start(std::vector<std::filesystem::path> files, std::filesystem::path out_dir, ProcessOptions options);
 
     // Asks a going run to stop before its next file; its done record still arrives.
     void request_stop();

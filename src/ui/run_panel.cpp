@@ -3,12 +3,11 @@
 #include <filesystem>
 #include <string>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <variant>
 
 #include "batch/run_options.hpp"
-#include "platform/output_folder.hpp"
+#include "batch/run_output_folder.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 #include "ui/dialogs.hpp"
@@ -95,11 +94,9 @@ void RunPanel::start() {
     }
 
     const std::filesystem::path out_dir = path_from_utf8(text::trim_white_space(request.output_dir));
-    try {
-        create_output_folder(out_dir);
-    } catch (const std::runtime_error& error) {
+    if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {
         // The run does not start; the user may fix the field and press the button again.
-        show_warning(interp_, "无法创建输出目录：" + std::string(error.what()));
+        show_warning(interp_, failure->message);
         return;
     }
 
@@ -116,7 +113,7 @@ void RunPanel::start() {
 
 void RunPanel::show_line(const batch::LogRecord& line) {
     switch (line.kind) {
-        case batch::LogKind::done: log_.log(line.text, LineLook::plain, path_from_utf8(line.written)); return;
+        case batch::LogKind::done: log_.log(line.text, LineLook::plain, line.written); return;
         case batch::LogKind::note: log_.log(line.text, LineLook::note); return;
         case batch::LogKind::failed:
             log_.log(line.text, LineLook::failed);
@@ -147,7 +144,7 @@ void RunPanel::show(const batch::BatchRecord& record) {
                    },
                    [this](const batch::DoneRecord& done) {
                        show_running(false);
-                       jobs_.mark_failed(std::move(failed_files_));
+                       jobs_.mark_failed(failed_files_);
                        failed_files_.clear();
                        const int handled = done.ok + done.failed;
                        const bool stopped = stop_pressed_ && handled < done.total;

@@ -3,6 +3,7 @@
 // job list and the options, makes the output folder and hands the run to the controller; what the
 // worker reports is shown here, in the log, and as marks on the list's failed files.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ private:
     // Of the current run, or the last one.
     bool stop_pressed_ = false;
     std::optional<batch::TimeLeftEstimate> time_left_;
-    std::vector<std::string> failed_files_;
+    std::vector<std::filesystem::path> failed_files_;
     tcl::CommandSet commands_;
     // Last: its worker is joined before the rest of the panel goes.
     RunController controller_;

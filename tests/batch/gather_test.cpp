@@ -68,10 +68,11 @@ protected:
         return fs::canonical(file);
     }
 
-    std::vector<fs::path> gather(std::vector<std::string> inputs) {
-        std::vector<fs::path> files;
-        for (const std::string& text : gather_image_files(inputs).files) files.push_back(path_from_utf8(text));
-        return files;
+    // Gathers from inputs given as the user's texts.
+    std::vector<fs::path> gather(const std::vector<std::string>& texts) {
+        std::vector<fs::path> inputs;
+        for (const std::string& input : texts) inputs.push_back(path_from_utf8(input));
+        return gather_image_files(inputs).files;
     }
 
     std::string text(std::string_view relative) { return path_to_utf8(dir / relative); }
@@ -170,15 +171,15 @@ TEST_F(GatherTest, DoesNotEnterEarlierOutputFoldersBelowAWalkedFolder) {
     const fs::path similar = make("shop/透明输出 旧/keep.png");
     const fs::path inside = fs::canonical(dir / "shop/透明输出/photo.png");
 
-    const std::vector<std::string> inputs{text("shop"), text("shop/A100")};
+    const std::vector<fs::path> inputs{dir / "shop", dir / "shop/A100"};
     const GatheredFiles gathered = gather_image_files(inputs);
-    EXPECT_EQ(gathered.files, testing::path_texts({nested, photo, similar}));
-    EXPECT_EQ(gathered.skipped_output_folders,
+    EXPECT_EQ(testing::path_texts(gathered.files), testing::path_texts({nested, photo, similar}));
+    EXPECT_EQ(testing::path_texts(gathered.skipped_output_folders),
               testing::path_texts({fs::canonical(dir / "shop/A100/透明输出"), fs::canonical(dir / "shop/透明输出")}));
 
-    const std::vector<std::string> chosen{text("shop/透明输出")};
+    const std::vector<fs::path> chosen{dir / "shop/透明输出"};
     const GatheredFiles direct = gather_image_files(chosen);
-    EXPECT_EQ(direct.files, testing::path_texts({inside}));
+    EXPECT_EQ(testing::path_texts(direct.files), testing::path_texts({inside}));
     EXPECT_TRUE(direct.skipped_output_folders.empty());
 }
 

@@ -21,7 +21,7 @@ protected:
         write_file(dir / relative, "image");
         return fs::canonical(dir / relative);
     }
-    std::string text(std::string_view relative) { return path_to_utf8(dir / relative); }
+    fs::path input(std::string_view relative) { return dir / relative; }
 
     TempDir dir;
 };
@@ -31,15 +31,15 @@ TEST_F(JobListTest, MergeAppendsOnlyNewFilesAndCountsThem) {
     const fs::path b = make("F/b.png");
     const fs::path c = make("G/c.jpg");
 
-    const std::vector<std::string> first{text("F/a.png")};
+    const std::vector<fs::path> first{input("F/a.png")};
     const JobListChange once = add_paths({}, first, false);
     EXPECT_TRUE(once.changed);
-    EXPECT_EQ(once.files, path_texts({a}));
+    EXPECT_EQ(path_texts(once.files), path_texts({a}));
     EXPECT_EQ(once.log_lines, std::vector<std::string>{"已新增 1 个文件，当前共 1 个。"});
 
-    const std::vector<std::string> more{text("G"), text("F")};
+    const std::vector<fs::path> more{input("G"), input("F")};
     const JobListChange twice = add_paths(once.files, more, false);
-    EXPECT_EQ(twice.files, path_texts({a, c, b}));
+    EXPECT_EQ(path_texts(twice.files), path_texts({a, c, b}));
     EXPECT_EQ(twice.log_lines, std::vector<std::string>{"已新增 2 个文件，当前共 3 个。"});
 }
 
@@ -48,12 +48,12 @@ TEST_F(JobListTest, MergeOfListedFilesOnlyStillWritesItsLine) {
     const fs::path a = make("F/a.png");
     fs::create_symlink(dir / "F", dir / "alias");
     // The listed entry is in a form that only resolving again shows to be a.png.
-    const std::vector<std::string> current = path_texts({dir / "alias/./a.png"});
+    const std::vector<fs::path> current{dir / "alias/./a.png"};
 
-    const std::vector<std::string> again{text("F")};
+    const std::vector<fs::path> again{input("F")};
     const JobListChange change = add_paths(current, again, false);
     EXPECT_TRUE(change.changed);
-    EXPECT_EQ(change.files, current);
+    EXPECT_EQ(path_texts(change.files), path_texts(current));
     EXPECT_EQ(change.log_lines, std::vector<std::string>{"已新增 0 个文件，当前共 1 个。"});
 }
 
@@ -62,19 +62,19 @@ TEST_F(JobListTest, ReplaceTakesTheGatheredListAlone) {
     const fs::path x = make("G/x.png");
     const fs::path y = make("G/y.png");
 
-    const std::vector<std::string> inputs{text("G")};
-    const JobListChange change = add_paths(path_texts({dir / "F/a.png"}), inputs, true);
+    const std::vector<fs::path> inputs{input("G")};
+    const JobListChange change = add_paths({dir / "F/a.png"}, inputs, true);
     EXPECT_TRUE(change.changed);
-    EXPECT_EQ(change.files, path_texts({x, y}));
+    EXPECT_EQ(path_texts(change.files), path_texts({x, y}));
     EXPECT_EQ(change.log_lines, std::vector<std::string>{"已替换导入，共 2 个文件。"});
 }
 
 TEST_F(JobListTest, NothingFoundKeepsTheListWhetherMergingOrReplacing) {
     make("F/a.png");
     make("T/notes.txt");
-    const std::vector<std::string> inputs{text("T"), text("missing.png"), ""};
+    const std::vector<fs::path> inputs{input("T"), input("missing.png"), ""};
     for (const bool replace : {false, true}) {
-        const JobListChange change = add_paths(path_texts({dir / "F/a.png"}), inputs, replace);
+        const JobListChange change = add_paths({dir / "F/a.png"}, inputs, replace);
         EXPECT_FALSE(change.changed) << replace;
         EXPECT_EQ(change.log_lines, std::vector<std::string>{"未找到可处理的图片文件。"}) << replace;
     }
@@ -87,15 +87,15 @@ TEST_F(JobListTest, NamesEachEarlierOutputFolderItPassedOverBeforeTheOutcome) {
     const std::string skipped_f = path_to_utf8(fs::canonical(dir / "F/透明输出"));
     const std::string skipped_g = path_to_utf8(fs::canonical(dir / "G/透明输出"));
 
-    const std::vector<std::string> inputs{text("F")};
+    const std::vector<fs::path> inputs{input("F")};
     const JobListChange change = add_paths({}, inputs, false);
-    EXPECT_EQ(change.files, path_texts({photo}));
+    EXPECT_EQ(path_texts(change.files), path_texts({photo}));
     EXPECT_EQ(change.log_lines, (std::vector<std::string>{
                                     "已跳过以前的输出文件夹（其中的结果不再导入）：" + skipped_f,
                                     "已新增 1 个文件，当前共 1 个。",
                                 }));
 
-    const std::vector<std::string> only_outputs{text("G")};
+    const std::vector<fs::path> only_outputs{input("G")};
     const JobListChange nothing = add_paths(change.files, only_outputs, true);
     EXPECT_FALSE(nothing.changed);
     EXPECT_EQ(nothing.log_lines, (std::vector<std::string>{
@@ -108,14 +108,15 @@ TEST_F(JobListTest, OutputFollowsTheFolderOfTheFirstFile) {
     make("F/b.png");
     const fs::path x = make("F/a/x.png");
 
-    const std::vector<std::string> inputs{text("F")};
+    const std::vector<fs::path> inputs{input("F")};
     const JobListChange change = add_paths({}, inputs, false);
     ASSERT_FALSE(change.files.empty());
-    EXPECT_EQ(change.files.front(), path_to_utf8(x));
-    EXPECT_EQ(derived_output_dir(change.files), path_to_utf8(x.parent_path() / path_from_utf8("透明输出")));
-    EXPECT_EQ(derived_output_dir(std::vector<std::string>{"/data/图片/一.png", "/other/b.png"}),
+    EXPECT_EQ(path_to_utf8(change.files.front()), path_to_utf8(x));
+    EXPECT_EQ(path_to_utf8(derived_output_dir(change.files)),
+              path_to_utf8(x.parent_path() / path_from_utf8("透明输出")));
+    EXPECT_EQ(path_to_utf8(derived_output_dir(std::vector<fs::path>{path_from_utf8("/data/图片/一.png"), "/other/b.png"})),
               testing::system_spelling("/data/图片/透明输出"));
-    EXPECT_EQ(derived_output_dir({}), "");
+    EXPECT_EQ(path_to_utf8(derived_output_dir({})), "");
 }
 
 }  // namespace

@@ -65,11 +65,42 @@ TEST(RunOutputNames, TakesTheNextFreeNumberedNameWithinOneRun) {
 #endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::vector<std::string> sources;
-        for (const std::string& source : c.sources) sources.push_back(path_to_utf8(absolute(source)));
+        std::vector<fs::path> sources;
+        for (const std::string& source : c.sources) sources.push_back(absolute(source));
         RunOutputNames names(sources, absolute(c.out_dir));
         for (const char* written : c.written) names.mark_written(absolute(written));
         EXPECT_EQ(names.free_path_for(absolute(c.next_source), c.format), absolute(c.expected));
+    }
+}
+
+// Sources share a family when the names offered to them can meet: " (n)" endings are no part of it.
+TEST(OutputNameFamily, IsTheStemWithoutItsNumberedEndings) {
+#ifdef _WIN32
+    constexpr bool CASE_BLIND = true;
+#else
+    constexpr bool CASE_BLIND = false;
+#endif
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"/in/x.png", "/other/x.jpg", true},
+        {"/in/x (2).png", "/in/x.png", true},
+        {"/in/x (2) (3).tif", "/in/x.webp", true},
+        {"/in/x (12).png", "/in/x (3).png", true},
+        {"/in/图 片 (2).png", "/in/图 片.png", true},
+        {"/in/X.png", "/in/x (2).png", CASE_BLIND},
+        {"/in/y.png", "/in/x.png", false},
+        {"/in/x (a).png", "/in/x.png", false},
+        {"/in/x(2).png", "/in/x.png", false},
+        {"/in/x ().png", "/in/x.png", false},
+        {"/in/x (2)y.png", "/in/x.png", false},
+        {"/in/x (2.png", "/in/x.png", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(output_name_family(path_from_utf8(c.a)) == output_name_family(path_from_utf8(c.b)), c.same)
+            << c.a << " and " << c.b;
     }
 }
 
@@ -78,7 +109,7 @@ TEST(RunOutputNames, FindsTheSourcesFolderThroughARelativePathAndALink) {
     if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
     fs::create_directory(dir / "photos");
     fs::create_directory_symlink(dir / "photos", dir / "link");
-    const std::vector<std::string> sources = {path_to_utf8(fs::canonical(dir / "photos") / "a.png")};
+    const std::vector<fs::path> sources = {fs::canonical(dir / "photos") / "a.png"};
     EXPECT_EQ(RunOutputNames(sources, dir / "link").free_path_for(dir / "photos/a.png", OutputFormat::png),
               dir / "link/a (2).png");
 
@@ -92,7 +123,7 @@ TEST(RunOutputNames, FindsTheSourcesFolderThroughARelativePathAndALink) {
 TEST(RunOutputNames, AFileFromAnEarlierRunTakesNoName) {
     testing::TempDir dir;
     testing::write_file(dir / "a.png", "left by an earlier run");
-    const RunOutputNames names(std::vector<std::string>{"/in/a.png"}, dir.path());
+    const RunOutputNames names(std::vector<fs::path>{"/in/a.png"}, dir.path());
     EXPECT_EQ(names.free_path_for("/in/a.png", OutputFormat::png), dir / "a.png");
 }
 

@@ -134,7 +134,7 @@ private:
     bool company_seen_ = false;
 };
 
-CollectedRecords run(const BatchSteps& steps, const std::vector<std::string>& files, const fs::path& out_dir,
+CollectedRecords run(const BatchSteps& steps, const std::vector<fs::path>& files, const fs::path& out_dir,
                      std::stop_token stop = {}) {
     CollectedRecords collected;
     run_batch(steps, files, out_dir, {}, std::ref(collected), std::move(stop));
@@ -147,11 +147,11 @@ protected:
         if (usable_core_count() < 2) GTEST_SKIP() << "one core: files run one at a time";
     }
     // Small files with these relative names, as the job list holds them.
-    std::vector<std::string> small_files(std::initializer_list<const char*> names) {
-        std::vector<std::string> files;
+    std::vector<fs::path> small_files(std::initializer_list<const char*> names) {
+        std::vector<fs::path> files;
         for (const char* name : names) {
             write_image_header(dir / name, 8, 8);
-            files.push_back(path_to_utf8((dir / name).make_preferred()));
+            files.push_back((dir / name).make_preferred());
         }
         return files;
     }
@@ -166,7 +166,7 @@ TEST_F(ParallelRun, ReportsInListOrderWhenLaterFilesFinishFirst) {
     engine.waits_for["a/x.png"] = "saved b/y.png as y.png";
     engine.fails_with["a/x.png"] = "慢且坏";
     engine.fails_with["d/z.png"] = "坏";
-    const std::vector<std::string> files = small_files({"a/x.png", "b/y.png", "c/x.png", "d/z.png", "e/x.png", "f/w.png"});
+    const std::vector<fs::path> files = small_files({"a/x.png", "b/y.png", "c/x.png", "d/z.png", "e/x.png", "f/w.png"});
 
     const CollectedRecords reported = run(engine.steps(), files, dir / "out");
     EXPECT_EQ(reported.lines, (std::vector<std::string>{"[1/6] 失败：x.png | 慢且坏", "[2/6] 完成：y.png -> y.png",
@@ -186,7 +186,7 @@ TEST_F(ParallelRun, ReportsInListOrderWhenLaterFilesFinishFirst) {
 TEST_F(ParallelRun, NamesFilesThatWantOneNameInListOrder) {
     SharedSteps engine(dir.path());
     engine.waits_for["a/x.png"] = "processed b/x.png";
-    const std::vector<std::string> files = small_files({"a/x.png", "b/x.png", "c/x (2).png", "d/X.png"});
+    const std::vector<fs::path> files = small_files({"a/x.png", "b/x.png", "c/x (2).png", "d/X.png"});
 
     const CollectedRecords reported = run(engine.steps(), files, dir / "out");
     std::vector<std::string> expected = {"[1/4] 完成：x.png -> x.png", "[2/4] 完成：x.png -> x (2).png",
@@ -206,11 +206,11 @@ TEST_F(ParallelRun, NamesFilesThatWantOneNameInListOrder) {
 TEST_F(ParallelRun, AStopLetsTheFilesInFlightFinishAndStartsNoOther) {
     SharedSteps engine(dir.path());
     engine.waits_for["a.png"] = "processed b.png";
-    std::vector<std::string> files;
+    std::vector<fs::path> files;
     for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) {
         // Two such files fit the budget together, three do not: at most two are ever in flight.
         write_image_header(dir / name, 2600, 2600);
-        files.push_back(path_to_utf8((dir / name).make_preferred()));
+        files.push_back((dir / name).make_preferred());
     }
     std::stop_source stop;
     BatchSteps steps = engine.steps();
@@ -242,7 +242,7 @@ TEST_F(ParallelRun, KeepsTheFilesInFlightWithinTheMemoryBudget) {
     const Listed listed[] = {{"s1.png", 200}, {"s2.png", 200}, {"b1.png", 3000}, {"s3.png", 200}, {"b2.png", 3000},
                              {"s4.png", 200}, {"huge.png", 5000}, {"s5.png", 200}, {"b3.png", 3000},
                              {"unknown.png", 0}, {"s6.png", 200}, {"s7.png", 200}};
-    std::vector<std::string> files;
+    std::vector<fs::path> files;
     for (const Listed& file : listed) {
         if (file.side == 0) {
             testing::write_file(dir / file.name, "no header to read");
@@ -250,7 +250,7 @@ TEST_F(ParallelRun, KeepsTheFilesInFlightWithinTheMemoryBudget) {
             write_image_header(dir / file.name, file.side, file.side);
             engine.bytes[file.name] = uint64_t{file.side} * file.side * 4;
         }
-        files.push_back(path_to_utf8(dir / file.name));
+        files.push_back(dir / file.name);
     }
     static_assert(uint64_t{3000} * 3000 * 4 * 2 > IN_FLIGHT_RGBA_BUDGET, "two large files overrun the budget");
     static_assert(uint64_t{5000} * 5000 * 4 > IN_FLIGHT_RGBA_BUDGET, "one huge file overruns it alone");

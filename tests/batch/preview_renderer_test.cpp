@@ -91,7 +91,8 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         .mode = c.mode, .tolerance = Tolerance(c.threshold), .custom_color = c.colour, .refinements = c.refinements};
 
     const Processor processor(std::nullopt);
-    const std::vector<std::string> files = testing::path_texts({dir / "scene.png"});
+    const std::vector<fs::path> files = {dir / "scene.png"};
+    fs::create_directory(dir / "out");
     run_batch(processor, files, dir / "out", options, [](BatchRecord) {});
     const DecodedImage written = read_image_file(dir / "out" / "scene.png");
     const ProcessedImage processed = processor.apply_mode(dir / "scene.png", options);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <map>
 #include <new>
@@ -56,7 +58,7 @@ struct FakeEngine {
     }
 };
 
-CollectedRecords run(const BatchSteps& steps, const std::vector<std::string>& files, const fs::path& out_dir,
+CollectedRecords run(const BatchSteps& steps, const std::vector<fs::path>& files, const fs::path& out_dir,
                      const ProcessOptions& options = {}, std::stop_token stop = {}) {
     CollectedRecords collected;
     run_batch(steps, files, out_dir, options, std::ref(collected), std::move(stop));
@@ -82,17 +84,17 @@ TEST(RunBatch, ReportsEachFileThenProgressAndGoesOnAfterAFailure) {
     EXPECT_EQ(result.done[0].ok, 2);
     EXPECT_EQ(result.done[0].failed, 1);
     EXPECT_EQ(result.done[0].total, 3);
-    EXPECT_EQ(result.done[0].out_dir, testing::system_spelling("/out/透明输出"));
+    EXPECT_EQ(path_to_utf8(result.done[0].out_dir), testing::system_spelling("/out/透明输出"));
     EXPECT_EQ(engine.saved, (std::vector<fs::path>{path_from_utf8("/out/透明输出/a.png").make_preferred(),
                                                    path_from_utf8("/out/透明输出/c.png").make_preferred()}));
     // Each line names its source as listed, and a done line the output it wrote.
     ASSERT_EQ(result.log.size(), 3u);
-    EXPECT_EQ(result.log[0].source, "/in/a.png");
-    EXPECT_EQ(result.log[0].written, path_to_utf8(engine.saved[0]));
-    EXPECT_EQ(result.log[1].source, "/in/b.jpg");
+    EXPECT_EQ(path_to_utf8(result.log[0].source), "/in/a.png");
+    EXPECT_EQ(path_to_utf8(result.log[0].written), path_to_utf8(engine.saved[0]));
+    EXPECT_EQ(path_to_utf8(result.log[1].source), "/in/b.jpg");
     EXPECT_EQ(result.log[1].kind, LogKind::failed);
-    EXPECT_EQ(result.log[1].written, "");
-    EXPECT_EQ(result.log[2].written, path_to_utf8(engine.saved[1]));
+    EXPECT_EQ(path_to_utf8(result.log[1].written), "");
+    EXPECT_EQ(path_to_utf8(result.log[2].written), path_to_utf8(engine.saved[1]));
 }
 
 TEST(RunBatch, CatchesAFailureAtEveryStepWithItsOwnReason) {
@@ -268,15 +270,23 @@ TEST(RunBatch, AnEmptyRunStillEndsWithItsTally) {
 namespace vitrell::batch {
 namespace {
 
-std::vector<std::string> run_with_engine(const std::vector<fs::path>& files, const fs::path& out_dir) {
-    const Processor processor(std::nullopt);
+// The log lines of a run in keep-alpha mode.
+std::vector<std::string> log_lines_of_run(const BatchSteps& steps, const std::vector<fs::path>& files,
+                                          const fs::path& out_dir) {
     ProcessOptions options;
     options.mode = Mode::keep_alpha;
     std::vector<std::string> lines;
-    run_batch(processor, testing::path_texts(files), out_dir, options, [&](BatchRecord record) {
+    run_batch(steps, files, out_dir, options, [&](BatchRecord record) {
         if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
     });
     return lines;
+}
+
+// Makes the output folder first, as whoever starts a run does.
+std::vector<std::string> run_with_engine(const std::vector<fs::path>& files, const fs::path& out_dir) {
+    const Processor processor(std::nullopt);
+    fs::create_directories(out_dir);
+    return log_lines_of_run(engine_steps(processor), files, out_dir);
 }
 
 TEST(RunBatchWithTheEngine, TwoSourcesWithOneStemKeepBothResults) {
@@ -292,6 +302,39 @@ TEST(RunBatchWithTheEngine, TwoSourcesWithOneStemKeepBothResults) {
     EXPECT_GT(lines[2].size(), std::string("[3/3] 失败：gone.png | ").size()) << "a reason is given";
     EXPECT_EQ(read_image_file(dir / "out/a.png").rgba.rgb_at(2, 1), (Rgb{255, 0, 0}));
     EXPECT_EQ(read_image_file(dir / "out/a (2).png").rgba.rgb_at(2, 1), (Rgb{0, 0, 255}));
+}
+
+// The folder is made once, when the run starts: removed after the first file was written, it fails
+// the next file with the writer's reason and is not made again, and the run still ends.
+TEST(RunBatchWithTheEngine, AFolderRemovedDuringTheRunFailsTheFilesSavedAfterwards) {
+    testing::TempDir dir;
+    testing::write_file(dir / "a.png", testing::make_png(testing::solid_rgba(3, 2, {255, 0, 0})));
+    testing::write_file(dir / "b.png", testing::make_png(testing::solid_rgba(3, 2, {0, 0, 255})));
+    const fs::path out_dir = dir / "out";
+    fs::create_directory(out_dir);
+    const Processor processor(std::nullopt);
+    std::promise<void> removing;
+    const std::shared_future<void> removed = removing.get_future().share();
+    BatchSteps steps = engine_steps(processor);
+    steps.save = [&, save = steps.save](const RgbaImage& image, const fs::path& destination, OutputFormat format) {
+        save(image, destination, format);
+        if (destination.filename() == "a.png") {
+            fs::remove_all(out_dir);
+            removing.set_value();
+        }
+    };
+    // However the two files overlap, b is saved only once the folder is gone; bounded, so that a
+    // run that never saves a fails the test instead of hanging it.
+    steps.process = [&, process = steps.process](const fs::path& source, const ProcessOptions& options) {
+        if (source.filename() == "b.png") removed.wait_for(std::chrono::seconds(20));
+        return process(source, options);
+    };
+
+    EXPECT_EQ(log_lines_of_run(steps, {dir / "a.png", dir / "b.png"}, out_dir),
+              (std::vector<std::string>{"[1/2] 完成：a.png -> a.png",
+                                        "[2/2] 失败：b.png | " + path_to_utf8(out_dir / "b.png") + ": " +
+                                            testing::missing_folder_text()}));
+    EXPECT_FALSE(fs::exists(out_dir));
 }
 
 // Writing into the sources' own folder: a source's path is taken, so no source is replaced; a file

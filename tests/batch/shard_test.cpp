@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8_path.hpp"
 #include "support/system_texts.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
 namespace {
+
+namespace fs = std::filesystem;
+using testing::path_texts;
 
 TEST(ParseShard, ReadsKOfNCountedFromZero) {
     const struct {
@@ -53,16 +58,16 @@ TEST(ParseShard, SaysWhatIsWrongWithAnyOtherText) {
     }
 }
 
-std::vector<std::string> listed(std::initializer_list<const char*> paths) {
-    std::vector<std::string> texts;
-    for (const char* path : paths) texts.push_back(testing::system_spelling(path));
-    return texts;
+std::vector<fs::path> listed(std::initializer_list<const char*> paths) {
+    std::vector<fs::path> files;
+    for (const char* path : paths) files.push_back(path_from_utf8(testing::system_spelling(path)));
+    return files;
 }
 
 // Paths whose component order differs from their plain text order ("a b.png" sorts before "a/"
 // as text, after it by components).
-const std::vector<std::string>& sample_files() {
-    static const std::vector<std::string> files =
+const std::vector<fs::path>& sample_files() {
+    static const std::vector<fs::path> files =
         listed({"/in/a b.png", "/in/a/x.png", "/in/a/y.png", "/in/b.png", "/in/c/1.png", "/in/c/2.png",
                 "/in/c/10.png", "/in/d.png", "/in/e.png", "/in/f/g/h.png", "/in/z.png", "/in/中文.png",
                 "/in/Z.png"});
@@ -70,16 +75,18 @@ const std::vector<std::string>& sample_files() {
 }
 
 TEST(SharingOrder, IsComponentOrderWhateverTheOrderGiven) {
-    std::vector<std::string> reversed = sample_files();
+    std::vector<fs::path> reversed = sample_files();
     std::reverse(reversed.begin(), reversed.end());
-    std::vector<std::string> rotated = sample_files();
+    std::vector<fs::path> rotated = sample_files();
     std::rotate(rotated.begin(), rotated.begin() + 5, rotated.end());
-    const std::vector<std::string> ordered = sharing_order(sample_files());
-    EXPECT_EQ(sharing_order(reversed), ordered);
-    EXPECT_EQ(sharing_order(rotated), ordered);
-    EXPECT_EQ(sharing_order(ordered), ordered) << "the order is a fixed point: every run deals the same";
+    const std::vector<fs::path> ordered = sharing_order(sample_files());
+    const std::vector<std::string> ordered_texts = path_texts(ordered);
+    EXPECT_EQ(path_texts(sharing_order(reversed)), ordered_texts);
+    EXPECT_EQ(path_texts(sharing_order(rotated)), ordered_texts);
+    EXPECT_EQ(path_texts(sharing_order(ordered)), ordered_texts) << "the order is a fixed point: every run deals the same";
     const auto at = [&](const char* path) {
-        return std::find(ordered.begin(), ordered.end(), testing::system_spelling(path)) - ordered.begin();
+        return std::find(ordered_texts.begin(), ordered_texts.end(), testing::system_spelling(path)) -
+               ordered_texts.begin();
     };
     EXPECT_LT(at("/in/a/y.png"), at("/in/a b.png")) << "a folder's files come where its name falls";
     EXPECT_LT(at("/in/c/10.png"), at("/in/c/2.png"));
@@ -89,17 +96,19 @@ TEST(SharingOrder, IsComponentOrderWhateverTheOrderGiven) {
 // keeps the sharing order; N beyond the number of files leaves the last shards empty.
 TEST(FilesOfShard, SharesAreDisjointCompleteAndEven) {
     for (size_t file_count : {0u, 1u, 5u, 13u}) {
-        const std::vector<std::string> all(sample_files().begin(), sample_files().begin() + file_count);
-        const std::vector<std::string> ordered = sharing_order(all);
+        const std::vector<fs::path> all(sample_files().begin(), sample_files().begin() + file_count);
+        const std::vector<fs::path> ordered = sharing_order(all);
+        const std::vector<std::string> ordered_texts = path_texts(ordered);
         for (size_t count : {1u, 2u, 3u, 4u, 7u, 13u, 20u}) {
             SCOPED_TRACE(std::to_string(file_count) + " files in " + std::to_string(count) + " shards");
             std::multiset<std::string> dealt;
             size_t smallest = SIZE_MAX;
             size_t largest = 0;
             for (size_t index = 0; index < count; ++index) {
-                const std::vector<std::string> share = files_of_shard(ordered, {index, count});
+                const std::vector<std::string> share = path_texts(files_of_shard(ordered, {index, count}));
                 EXPECT_TRUE(std::is_sorted(share.begin(), share.end(), [&](const auto& a, const auto& b) {
-                    return std::find(ordered.begin(), ordered.end(), a) < std::find(ordered.begin(), ordered.end(), b);
+                    return std::find(ordered_texts.begin(), ordered_texts.end(), a) <
+                           std::find(ordered_texts.begin(), ordered_texts.end(), b);
                 }));
                 dealt.insert(share.begin(), share.end());
                 smallest = std::min(smallest, share.size());
@@ -108,17 +117,18 @@ TEST(FilesOfShard, SharesAreDisjointCompleteAndEven) {
                     EXPECT_TRUE(share.empty());
                 }
             }
-            EXPECT_EQ(dealt, std::multiset<std::string>(all.begin(), all.end()));
+            const std::vector<std::string> all_texts = path_texts(all);
+            EXPECT_EQ(dealt, std::multiset<std::string>(all_texts.begin(), all_texts.end()));
             EXPECT_LE(largest - smallest, 1u);
         }
     }
 }
 
 TEST(FilesOfShard, DealsTheFilesInTurn) {
-    const std::vector<std::string> ordered = listed({"/0.png", "/1.png", "/2.png", "/3.png", "/4.png"});
-    EXPECT_EQ(files_of_shard(ordered, {0, 2}), listed({"/0.png", "/2.png", "/4.png"}));
-    EXPECT_EQ(files_of_shard(ordered, {1, 2}), listed({"/1.png", "/3.png"}));
-    EXPECT_EQ(files_of_shard(ordered, {0, 1}), ordered);
+    const std::vector<fs::path> ordered = listed({"/0.png", "/1.png", "/2.png", "/3.png", "/4.png"});
+    EXPECT_EQ(path_texts(files_of_shard(ordered, {0, 2})), path_texts(listed({"/0.png", "/2.png", "/4.png"})));
+    EXPECT_EQ(path_texts(files_of_shard(ordered, {1, 2})), path_texts(listed({"/1.png", "/3.png"})));
+    EXPECT_EQ(path_texts(files_of_shard(ordered, {0, 1})), path_texts(ordered));
 }
 
 }  // namespace

@@ -75,10 +75,11 @@ TEST(Soak, ALongBatchKeepsItsMemoryFlat) {
         testing::write_file(files.back(), samples[kind]);
     }
     const Processor processor(std::nullopt);
+    fs::create_directory(dir / "out");
     size_t finished = 0;
     size_t after_first_files = 0;
     DoneRecord done;
-    run_batch(processor, testing::path_texts(files), dir / "out", ProcessOptions{}, [&](BatchRecord record) {
+    run_batch(processor, files, dir / "out", ProcessOptions{}, [&](BatchRecord record) {
         if (std::holds_alternative<ProgressRecord>(record) && ++finished == FIRST_FILES) {
             after_first_files = resident_bytes();
         }

@@ -3,10 +3,12 @@
 
 #include "engine/codecs/image_readers.hpp"
 #include "engine/processor.hpp"
+#include "platform/utf8_path.hpp"
 #include "readback.hpp"
 #include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/scoped_environment.hpp"
+#include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {
@@ -46,10 +48,11 @@ TEST(SaveImage, FollowsTheFormatAndNotTheSuffix) {
     EXPECT_TRUE(same_pixels(read_back_tiff(dir / "named.png").rgba, image));
 }
 
-TEST(SaveImage, CreatesMissingFoldersAndReplacesAnExistingFile) {
+TEST(SaveImage, ReplacesAnExistingFile) {
     TempDir dir;
     const Processor processor(std::nullopt);
-    const fs::path destination = dir / "透明输出/nested/deeper/out.png";
+    const fs::path destination = dir / "透明输出/out.png";
+    fs::create_directories(destination.parent_path());
     processor.save_image(solid_rgba(3, 3, {1, 2, 3}), destination, OutputFormat::png);
     const RgbaImage second = pattern_rgba(4, 6, true);
     processor.save_image(second, destination, OutputFormat::png);
@@ -57,12 +60,29 @@ TEST(SaveImage, CreatesMissingFoldersAndReplacesAnExistingFile) {
     EXPECT_EQ(folder_entries(destination.parent_path()), std::vector<fs::path>{destination});
 }
 
-TEST(SaveImage, AFolderThatCannotBeMadeFailsWithTheSystemMessage) {
+// A run makes its folder once, before its first file: a save whose folder is not there (removed
+// during the run, or a file in its place) fails with the system's reason for the file it was to
+// write, and makes no folder of its own.
+TEST(SaveImage, IntoAFolderThatIsNotThereFailsNamingTheFileAndMakesNoFolder) {
     TempDir dir;
     write_file(dir / "plain file", "");
     const Processor processor(std::nullopt);
-    EXPECT_THAT([&] { processor.save_image(pattern_rgba(2, 2, true), dir / "plain file/sub/a.png", OutputFormat::png); },
-                ThrowsMessage<std::runtime_error>((dir / "plain file/sub").string() + ": Not a directory"));
+    const struct {
+        fs::path destination;
+        std::string reason;
+    } cases[] = {
+        {dir / "gone/sub/a.png", missing_folder_text()},
+        {dir / "plain file/sub/a.png", file_for_a_folder_text()},
+    };
+    for (const auto& c : cases) {
+        for (const OutputFormat format : {OutputFormat::png, OutputFormat::tiff}) {
+            SCOPED_TRACE(path_to_utf8(c.destination));
+            EXPECT_THAT([&] { processor.save_image(pattern_rgba(2, 2, true), c.destination, format); },
+                        ThrowsMessage<std::runtime_error>(path_to_utf8(c.destination) + ": " + c.reason));
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "plain file"));
 }
 
 // Loading with a stand-in "magick" that records each call and delivers a prepared PNG.

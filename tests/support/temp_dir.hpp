@@ -30,7 +30,7 @@ private:
 // Writes `bytes` to `file`, creating missing parent folders.
 void write_file(const std::filesystem::path& file, std::string_view bytes);
 
-// Paths as the job list holds them: UTF-8 texts.
+// Paths as the job list shows them: UTF-8 texts.
 std::vector<std::string> path_texts(std::initializer_list<std::filesystem::path> paths);
 std::vector<std::string> path_texts(std::span<const std::filesystem::path> paths);
 

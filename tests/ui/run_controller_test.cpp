@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,7 +38,7 @@ protected:
         });
     }
 
-    const std::vector<std::string> files = {"/in/a.png", "/in/b.png", "/in/c.png"};
+    const std::vector<std::filesystem::path> files = {"/in/a.png", "/in/b.png", "/in/c.png"};
     std::unique_ptr<tcl::Interpreter> interp = make_tk_interpreter();
     const std::thread::id interpreter_thread = std::this_thread::get_id();
     std::vector<std::string> seen;

@@ -10,14 +10,14 @@ namespace {
 std::string_view magic_of(Signature signature) {
     using namespace std::string_view_literals;
     switch (signature) {
-        case Signature::Png: return "\x89PNG\r\n\x1A\n"sv;
-        case Signature::Jpeg: return "\xFF\xD8\xFF"sv;
-        case Signature::Webp: return "RIFF"sv;
-        case Signature::TiffLittle: return "II\x2A\x00"sv;
-        case Signature::TiffBig: return "MM\x00\x2A"sv;
-        case Signature::Bmp: return "BM"sv;
-        case Signature::None:
-        case Signature::Count: break;
+        case Signature::png: return "\x89PNG\r\n\x1A\n"sv;
+        case Signature::jpeg: return "\xFF\xD8\xFF"sv;
+        case Signature::webp: return "RIFF"sv;
+        case Signature::tiff_little: return "II\x2A\x00"sv;
+        case Signature::tiff_big: return "MM\x00\x2A"sv;
+        case Signature::bmp: return "BM"sv;
+        case Signature::none:
+        case Signature::count: break;
     }
     return {};
 }
@@ -39,7 +39,7 @@ std::vector<uint8_t> with_signature(Signature signature, std::span<const uint8_t
     std::vector<uint8_t> file;
     file.reserve(body.size() + 16);
     append(file, magic_of(signature));
-    if (signature == Signature::Webp) {
+    if (signature == Signature::webp) {
         const size_t size_bytes = std::min(body.size(), RIFF_SIZE_BYTES);
         file.insert(file.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(size_bytes));
         body = body.subspan(size_bytes);
@@ -54,7 +54,7 @@ std::vector<uint8_t> without_signature(Signature signature, std::span<const uint
     if (!starts_with(file, magic)) return {};
     file = file.subspan(magic.size());
     std::vector<uint8_t> body;
-    if (signature == Signature::Webp) {
+    if (signature == Signature::webp) {
         if (!starts_with(file, WEBP_FORM, RIFF_SIZE_BYTES)) return {};
         body.assign(file.begin(), file.begin() + RIFF_SIZE_BYTES);
         file = file.subspan(RIFF_SIZE_BYTES + WEBP_FORM.size());

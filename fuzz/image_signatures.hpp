@@ -8,7 +8,7 @@
 
 namespace vitrell::fuzz {
 
-enum class Signature : uint8_t { None, Png, Jpeg, Webp, TiffLittle, TiffBig, Bmp, Count };
+enum class Signature : uint8_t { none, png, jpeg, webp, tiff_little, tiff_big, bmp, count };
 
 // The file for `body` under the chosen signature. WebP takes its 4-byte RIFF size from the body:
 // "RIFF" + body[0..4) + "WEBP" + body[4..).

@@ -44,7 +44,7 @@ void check_matte(const RgbaImage& rgba, int threshold) {
 void check_png_round_trip(const RgbaImage& rgba) {
     const std::vector<uint8_t> png = encode_png(rgba);
     const DecodedImage back = read_png(png);
-    require(back.layout == PixelLayout::Rgba);
+    require(back.layout == PixelLayout::rgba);
     require(back.rgba.width() == rgba.width() && back.rgba.height() == rgba.height());
     require(std::memcmp(back.rgba.data(), rgba.data(), rgba.byte_size()) == 0);
 }
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vitrell::fuzz::use_fuzz_image_limit();
     if (size < 2) return 0;
     const auto signature = static_cast<vitrell::fuzz::Signature>(
-        data[0] % static_cast<uint8_t>(vitrell::fuzz::Signature::Count));
+        data[0] % static_cast<uint8_t>(vitrell::fuzz::Signature::count));
     const bool tiff_name = (data[1] & 1) != 0;
     const int threshold = data[1] >> 1;
     const std::vector<uint8_t> file = vitrell::fuzz::with_signature(signature, {data + 2, size - 2});

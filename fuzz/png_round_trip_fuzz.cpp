@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::vector<uint8_t> png = vitrell::encode_png(image);
     const vitrell::DecodedImage back = vitrell::read_png(png);
-    if (back.layout != vitrell::PixelLayout::Rgba || back.rgba.width() != width || back.rgba.height() != height ||
+    if (back.layout != vitrell::PixelLayout::rgba || back.rgba.width() != width || back.rgba.height() != height ||
         std::memcmp(back.rgba.data(), image.data(), image.byte_size()) != 0) {
         std::abort();
     }

@@ -67,44 +67,44 @@ std::vector<VariantCase> variant_cases() {
     const std::array<uint32_t, 4> none{};
 
     return {
-        {"core 1-bit", BmpHeader::Core, 1, BMP_RGB, none, idx2, colours_of({1, 0, 1, 0, 1, 1}), PixelLayout::Palette},
-        {"core 4-bit", BmpHeader::Core, 4, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::Palette},
-        {"core 8-bit", BmpHeader::Core, 8, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::Palette},
-        {"core 24-bit", BmpHeader::Core, 24, BMP_RGB, none, rgb24, rgb24_expected, PixelLayout::Rgb},
-        {"info 1-bit", BmpHeader::Info, 1, BMP_RGB, none, idx2, colours_of({1, 0, 1, 0, 1, 1}), PixelLayout::Palette},
+        {"core 1-bit", BmpHeader::Core, 1, BMP_RGB, none, idx2, colours_of({1, 0, 1, 0, 1, 1}), PixelLayout::palette},
+        {"core 4-bit", BmpHeader::Core, 4, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::palette},
+        {"core 8-bit", BmpHeader::Core, 8, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::palette},
+        {"core 24-bit", BmpHeader::Core, 24, BMP_RGB, none, rgb24, rgb24_expected, PixelLayout::rgb},
+        {"info 1-bit", BmpHeader::Info, 1, BMP_RGB, none, idx2, colours_of({1, 0, 1, 0, 1, 1}), PixelLayout::palette},
         {"info 2-bit", BmpHeader::Info, 2, BMP_RGB, none, {3, 2, 1, 0, 1, 2}, colours_of({3, 2, 1, 0, 1, 2}),
-         PixelLayout::Palette},
-        {"info 4-bit", BmpHeader::Info, 4, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::Palette},
-        {"info 8-bit", BmpHeader::Info, 8, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::Palette},
-        {"info 16-bit 5-5-5", BmpHeader::Info, 16, BMP_RGB, none, rgb555, rgb555_expected, PixelLayout::Rgb},
-        {"info 24-bit", BmpHeader::Info, 24, BMP_RGB, none, rgb24, rgb24_expected, PixelLayout::Rgb},
-        {"info 32-bit ignores the fourth byte", BmpHeader::Info, 32, BMP_RGB, none, bgra, bgrx, PixelLayout::Rgb},
+         PixelLayout::palette},
+        {"info 4-bit", BmpHeader::Info, 4, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::palette},
+        {"info 8-bit", BmpHeader::Info, 8, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::palette},
+        {"info 16-bit 5-5-5", BmpHeader::Info, 16, BMP_RGB, none, rgb555, rgb555_expected, PixelLayout::rgb},
+        {"info 24-bit", BmpHeader::Info, 24, BMP_RGB, none, rgb24, rgb24_expected, PixelLayout::rgb},
+        {"info 32-bit ignores the fourth byte", BmpHeader::Info, 32, BMP_RGB, none, bgra, bgrx, PixelLayout::rgb},
         {"info 16-bit bitfields 5-6-5", BmpHeader::Info, 16, BMP_BITFIELDS, masks565, rgb565, rgb565_expected,
-         PixelLayout::Rgb},
+         PixelLayout::rgb},
         {"info 32-bit alpha bitfields", BmpHeader::Info, 32, BMP_ALPHABITFIELDS, argb_masks, bgra, bgra_with_alpha,
-         PixelLayout::Rgba},
-        {"os/2 8-bit", BmpHeader::Os2, 8, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::Palette},
-        {"os/2 24-bit", BmpHeader::Os2, 24, BMP_RGB, none, rgb24, rgb24_expected, PixelLayout::Rgb},
+         PixelLayout::rgba},
+        {"os/2 8-bit", BmpHeader::Os2, 8, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::palette},
+        {"os/2 24-bit", BmpHeader::Os2, 24, BMP_RGB, none, rgb24, rgb24_expected, PixelLayout::rgb},
         {"v2 16-bit bitfields 5-6-5", BmpHeader::V2, 16, BMP_BITFIELDS, masks565, rgb565, rgb565_expected,
-         PixelLayout::Rgb},
+         PixelLayout::rgb},
         {"v3 16-bit bitfields 1-5-5-5", BmpHeader::V3, 16, BMP_BITFIELDS, {0x7C00, 0x03E0, 0x001F, 0x8000},
          {0xFC00, 0x001F, 0x83E0, 0x8000, 0x7FFF, 0xFFFF},
          {{255, 0, 0, 255}, {0, 0, 255, 0}, {0, 255, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 0}, {255, 255, 255, 255}},
-         PixelLayout::Rgba},
-        {"v4 4-bit", BmpHeader::V4, 4, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::Palette},
-        {"v4 24-bit", BmpHeader::V4, 24, BMP_RGB, none, rgb24, rgb24_expected, PixelLayout::Rgb},
+         PixelLayout::rgba},
+        {"v4 4-bit", BmpHeader::V4, 4, BMP_RGB, none, idx16, colours_of({2, 3, 1, 0, 7, 6}), PixelLayout::palette},
+        {"v4 24-bit", BmpHeader::V4, 24, BMP_RGB, none, rgb24, rgb24_expected, PixelLayout::rgb},
         {"v4 32-bit bitfields with alpha", BmpHeader::V4, 32, BMP_BITFIELDS, argb_masks, bgra, bgra_with_alpha,
-         PixelLayout::Rgba},
-        {"v5 1-bit", BmpHeader::V5, 1, BMP_RGB, none, idx2, colours_of({1, 0, 1, 0, 1, 1}), PixelLayout::Palette},
-        {"v5 16-bit 5-5-5", BmpHeader::V5, 16, BMP_RGB, none, rgb555, rgb555_expected, PixelLayout::Rgb},
-        {"v5 32-bit plain ignores header masks", BmpHeader::V5, 32, BMP_RGB, argb_masks, bgra, bgrx, PixelLayout::Rgb},
+         PixelLayout::rgba},
+        {"v5 1-bit", BmpHeader::V5, 1, BMP_RGB, none, idx2, colours_of({1, 0, 1, 0, 1, 1}), PixelLayout::palette},
+        {"v5 16-bit 5-5-5", BmpHeader::V5, 16, BMP_RGB, none, rgb555, rgb555_expected, PixelLayout::rgb},
+        {"v5 32-bit plain ignores header masks", BmpHeader::V5, 32, BMP_RGB, argb_masks, bgra, bgrx, PixelLayout::rgb},
         {"v5 32-bit bitfields without alpha", BmpHeader::V5, 32, BMP_BITFIELDS,
-         {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, bgra, bgrx, PixelLayout::Rgb},
+         {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, bgra, bgrx, PixelLayout::rgb},
         {"v5 32-bit bitfields 10-10-10-2", BmpHeader::V5, 32, BMP_BITFIELDS,
          {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
          {0x7FF80000, 0x000003FF, 0xC0000000, 0x3FFFFFFF, 0x00000000, 0xFFFFFFFF},
          {{255, 128, 0, 85}, {0, 0, 255, 0}, {0, 0, 0, 255}, {255, 255, 255, 0}, {0, 0, 0, 0}, {255, 255, 255, 255}},
-         PixelLayout::Rgba},
+         PixelLayout::rgba},
     };
 }
 
@@ -173,7 +173,7 @@ TEST(BmpReader, Rle8RunsAbsoluteRunsDeltasAndLineEnds) {
     const BmpSpec recipe{.width = 4, .height = 3, .bits = 8, .compression = testing::BMP_RLE8,
                        .palette = PALETTE, .pixels = stream};
     const DecodedImage decoded = read_bmp(as_bytes(testing::make_bmp(recipe)));
-    EXPECT_EQ(decoded.layout, PixelLayout::Palette);
+    EXPECT_EQ(decoded.layout, PixelLayout::palette);
     const std::vector<Rgba8> expected = {CLEAR,      CLEAR,      PALETTE[3], CLEAR,       // top
                                          CLEAR,      CLEAR,      CLEAR,      CLEAR,       // skipped
                                          PALETTE[1], PALETTE[2], PALETTE[3], PALETTE[0]};  // bottom

@@ -59,15 +59,15 @@ TEST(ReadImageFile, RecognisesContentRegardlessOfName) {
         PixelLayout layout;
     };
     const Case cases[] = {
-        {"photo.png", testing::make_jpeg(image), PixelLayout::Rgb},
-        {"picture.jpg", testing::make_png(testing::solid_rgba(6, 5, {200, 40, 10, 128})), PixelLayout::Rgba},
-        {"scan.bmp", testing::make_tiff(image), PixelLayout::Rgba},
-        {"web.tif", testing::make_webp(image, true), PixelLayout::Rgb},
+        {"photo.png", testing::make_jpeg(image), PixelLayout::rgb},
+        {"picture.jpg", testing::make_png(testing::solid_rgba(6, 5, {200, 40, 10, 128})), PixelLayout::rgba},
+        {"scan.bmp", testing::make_tiff(image), PixelLayout::rgba},
+        {"web.tif", testing::make_webp(image, true), PixelLayout::rgb},
         {"old.webp",
          testing::make_bmp({.width = 6, .height = 5, .bits = 24,
                             .pixels = testing::pack_bmp_rows(6, 24, std::vector<uint32_t>(30, 0xC8280A))}),
-         PixelLayout::Rgb},
-        {"没有扩展名", testing::make_png(image), PixelLayout::Rgba},
+         PixelLayout::rgb},
+        {"没有扩展名", testing::make_png(image), PixelLayout::rgba},
     };
     testing::TempDir dir;
     for (const Case& c : cases) {

@@ -53,16 +53,16 @@ TEST(JpegReader, ConvertsEveryColourSpaceToOpaqueRgb) {
     JpegSpec progressive = solid(JpegColor::Rgb, {30, 160, 220});
     progressive.progressive = true;
     const Case cases[] = {
-        {"grey", solid(JpegColor::Grey, {77}), PixelLayout::Grey, {77, 77, 77, 255}},
-        {"rgb", solid(JpegColor::Rgb, {200, 30, 90}), PixelLayout::Rgb, {200, 30, 90, 255}},
-        {"progressive rgb", progressive, PixelLayout::Rgb, {30, 160, 220, 255}},
+        {"grey", solid(JpegColor::Grey, {77}), PixelLayout::grey, {77, 77, 77, 255}},
+        {"rgb", solid(JpegColor::Rgb, {200, 30, 90}), PixelLayout::rgb, {200, 30, 90, 255}},
+        {"progressive rgb", progressive, PixelLayout::rgb, {30, 160, 220, 255}},
         // Adobe's convention stores the inks inverted: 255 is no ink.
-        {"adobe cmyk, no ink", solid(JpegColor::Cmyk, {255, 255, 255, 255}), PixelLayout::Cmyk, {255, 255, 255, 255}},
-        {"adobe cmyk, full cyan", solid(JpegColor::Cmyk, {0, 255, 255, 255}), PixelLayout::Cmyk, {0, 255, 255, 255}},
-        {"adobe cmyk, half black", solid(JpegColor::Cmyk, {255, 255, 255, 128}), PixelLayout::Cmyk, {128, 128, 128, 255}},
-        {"adobe ycck, full cyan under some black", ycck, PixelLayout::Cmyk, {0, 200, 200, 255}},
-        {"plain cmyk, no ink", white_plain_cmyk, PixelLayout::Cmyk, {255, 255, 255, 255}},
-        {"plain cmyk, cyan and half black", plain_cmyk, PixelLayout::Cmyk, {0, 128, 128, 255}},
+        {"adobe cmyk, no ink", solid(JpegColor::Cmyk, {255, 255, 255, 255}), PixelLayout::cmyk, {255, 255, 255, 255}},
+        {"adobe cmyk, full cyan", solid(JpegColor::Cmyk, {0, 255, 255, 255}), PixelLayout::cmyk, {0, 255, 255, 255}},
+        {"adobe cmyk, half black", solid(JpegColor::Cmyk, {255, 255, 255, 128}), PixelLayout::cmyk, {128, 128, 128, 255}},
+        {"adobe ycck, full cyan under some black", ycck, PixelLayout::cmyk, {0, 200, 200, 255}},
+        {"plain cmyk, no ink", white_plain_cmyk, PixelLayout::cmyk, {255, 255, 255, 255}},
+        {"plain cmyk, cyan and half black", plain_cmyk, PixelLayout::cmyk, {0, 128, 128, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

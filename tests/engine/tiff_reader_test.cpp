@@ -43,24 +43,24 @@ std::vector<TiffCase> direct_cases() {
         return TiffPage{.width = 2, .height = 2, .color = color, .bits = bits, .samples = std::move(samples)};
     };
     return {
-        {"grey 8", page(TiffColor::Grey, 8, {0, 100, 255, 7}), PixelLayout::Grey,
+        {"grey 8", page(TiffColor::Grey, 8, {0, 100, 255, 7}), PixelLayout::grey,
          {{0, 0, 0, 255}, {100, 100, 100, 255}, {255, 255, 255, 255}, {7, 7, 7, 255}}},
-        {"grey 16", page(TiffColor::Grey, 16, {0, 32767, 32768, 65535}), PixelLayout::Grey,
+        {"grey 16", page(TiffColor::Grey, 16, {0, 32767, 32768, 65535}), PixelLayout::grey,
          {{0, 0, 0, 255}, {127, 127, 127, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}}},
-        {"grey alpha 8", page(TiffColor::GreyAlpha, 8, {50, 0, 60, 254, 70, 255, 80, 1}), PixelLayout::GreyAlpha,
+        {"grey alpha 8", page(TiffColor::GreyAlpha, 8, {50, 0, 60, 254, 70, 255, 80, 1}), PixelLayout::grey_alpha,
          {{50, 50, 50, 0}, {60, 60, 60, 254}, {70, 70, 70, 255}, {80, 80, 80, 1}}},
-        {"rgb 8", page(TiffColor::Rgb, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 252}), PixelLayout::Rgb,
+        {"rgb 8", page(TiffColor::Rgb, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 250, 251, 252}), PixelLayout::rgb,
          {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}, {250, 251, 252, 255}}},
         {"rgb 16", page(TiffColor::Rgb, 16, {0, 257, 514, 65535, 65534, 65280, 300, 40000, 128, 1, 2, 3}),
-         PixelLayout::Rgb, {{0, 1, 2, 255}, {255, 255, 254, 255}, {1, 156, 0, 255}, {0, 0, 0, 255}}},
+         PixelLayout::rgb, {{0, 1, 2, 255}, {255, 255, 254, 255}, {1, 156, 0, 255}, {0, 0, 0, 255}}},
         {"rgba unassociated 8", page(TiffColor::RgbaUnassociated, 8, {9, 8, 7, 0, 1, 2, 3, 128, 4, 5, 6, 255, 250, 0, 250, 1}),
-         PixelLayout::Rgba, {{9, 8, 7, 0}, {1, 2, 3, 128}, {4, 5, 6, 255}, {250, 0, 250, 1}}},
+         PixelLayout::rgba, {{9, 8, 7, 0}, {1, 2, 3, 128}, {4, 5, 6, 255}, {250, 0, 250, 1}}},
         {"rgba unassociated 16",
          page(TiffColor::RgbaUnassociated, 16, {65535, 0, 32768, 0, 257, 514, 771, 65535, 0, 0, 0, 32767, 1, 2, 3, 4}),
-         PixelLayout::Rgba, {{255, 0, 128, 0}, {1, 2, 3, 255}, {0, 0, 0, 127}, {0, 0, 0, 0}}},
+         PixelLayout::rgba, {{255, 0, 128, 0}, {1, 2, 3, 255}, {0, 0, 0, 127}, {0, 0, 0, 0}}},
         // Premultiplied in the file: (200,100,50) at alpha 128 is stored as (100,50,25).
         {"rgba associated 8", page(TiffColor::RgbaAssociated, 8, {100, 50, 25, 128, 0, 0, 0, 0, 10, 20, 30, 255, 1, 1, 1, 2}),
-         PixelLayout::Rgba, {{199, 100, 50, 128}, {0, 0, 0, 0}, {10, 20, 30, 255}, {128, 128, 128, 2}}},
+         PixelLayout::rgba, {{199, 100, 50, 128}, {0, 0, 0, 0}, {10, 20, 30, 255}, {128, 128, 128, 2}}},
     };
 }
 
@@ -92,21 +92,21 @@ TEST(TiffReader, ConvertsOtherLayoutsAndReportsThem) {
         {"palette 8",
          {.width = 2, .height = 2, .color = TiffColor::Palette, .samples = {0, 1, 2, 1},
           .colormap = {{65535, 0, 0}, {0, 32896, 65535}, {257, 514, 771}}},
-         PixelLayout::Palette, {{255, 0, 0, 255}, {0, 128, 255, 255}, {1, 2, 3, 255}, {0, 128, 255, 255}}},
+         PixelLayout::palette, {{255, 0, 0, 255}, {0, 128, 255, 255}, {1, 2, 3, 255}, {0, 128, 255, 255}}},
         {"palette 4",
          {.width = 2, .height = 2, .color = TiffColor::Palette, .bits = 4, .samples = {15, 0, 1, 15},
           .colormap = {{0, 0, 0}, {65535, 65535, 65535}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
                        {0, 65535, 0}}},
-         PixelLayout::Palette, {{0, 255, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 255, 0, 255}}},
+         PixelLayout::palette, {{0, 255, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 255, 0, 255}}},
         {"grey 4", {.width = 2, .height = 2, .color = TiffColor::Grey, .bits = 4, .samples = {0, 7, 15, 8}},
-         PixelLayout::Grey, {{0, 0, 0, 255}, {119, 119, 119, 255}, {255, 255, 255, 255}, {136, 136, 136, 255}}},
+         PixelLayout::grey, {{0, 0, 0, 255}, {119, 119, 119, 255}, {255, 255, 255, 255}, {136, 136, 136, 255}}},
         {"bilevel min-is-white",
          {.width = 2, .height = 2, .color = TiffColor::BilevelMinIsWhite, .bits = 1, .samples = {0, 1, 1, 0}},
-         PixelLayout::Bilevel, {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
+         PixelLayout::bilevel, {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}}},
         {"cmyk",
          {.width = 2, .height = 2, .color = TiffColor::Cmyk,
           .samples = {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 0, 255, 255, 51}},
-         PixelLayout::Cmyk, {{255, 255, 255, 255}, {0, 255, 255, 255}, {0, 0, 0, 255}, {204, 0, 0, 255}}},
+         PixelLayout::cmyk, {{255, 255, 255, 255}, {0, 255, 255, 255}, {0, 0, 0, 255}, {204, 0, 0, 255}}},
     };
     for (const TiffCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +119,7 @@ TEST(TiffReader, JpegCompressedYCbCrIsConverted) {
     const TiffPage page{.width = 16, .height = 16, .color = TiffColor::YCbCrJpeg,
                         .samples = testing::rgba_samples(image, true)};
     const DecodedImage decoded = read_tiff(as_bytes(testing::make_tiff(page)));
-    EXPECT_EQ(decoded.layout, PixelLayout::Other);
+    EXPECT_EQ(decoded.layout, PixelLayout::other);
     for (const Rgba8& pixel : all_pixels(decoded.rgba)) {
         EXPECT_NEAR(pixel.r, 40, 4);
         EXPECT_NEAR(pixel.g, 180, 4);
@@ -134,7 +134,7 @@ TEST(TiffReader, TiledImagesAreReadWhole) {
     const DecodedImage rgb = read_tiff(as_bytes(testing::make_tiff(
         TiffPage{.width = 20, .height = 18, .color = TiffColor::Rgb,
                  .samples = testing::rgba_samples(opaque, true), .tile_size = 16})));
-    EXPECT_EQ(rgb.layout, PixelLayout::Rgb);
+    EXPECT_EQ(rgb.layout, PixelLayout::rgb);
     EXPECT_EQ(all_pixels(rgb.rgba), all_pixels(opaque));
 
     // Through the premultiplying interface, straight colour comes back within rounding where
@@ -143,7 +143,7 @@ TEST(TiffReader, TiledImagesAreReadWhole) {
     const DecodedImage rgba = read_tiff(as_bytes(testing::make_tiff(
         TiffPage{.width = 20, .height = 18, .color = TiffColor::RgbaUnassociated,
                  .samples = testing::rgba_samples(translucent), .tile_size = 16})));
-    EXPECT_EQ(rgba.layout, PixelLayout::Rgba);
+    EXPECT_EQ(rgba.layout, PixelLayout::rgba);
     const std::vector<Rgba8> got = all_pixels(rgba.rgba);
     const std::vector<Rgba8> want = all_pixels(translucent);
     for (size_t i = 0; i < want.size(); ++i) {
@@ -159,7 +159,7 @@ TEST(TiffReader, OwnOutputLayoutReadsBackBitExactIncludingColourUnderClearAlpha)
     RgbaImage image = testing::pattern_rgba(17, 9, true);
     testing::set_pixel(image, 3, 3, {123, 45, 67, 0});
     const DecodedImage decoded = read_tiff(as_bytes(testing::make_tiff(image)));
-    EXPECT_EQ(decoded.layout, PixelLayout::Rgba);
+    EXPECT_EQ(decoded.layout, PixelLayout::rgba);
     ASSERT_EQ(decoded.rgba.byte_size(), image.byte_size());
     EXPECT_EQ(0, std::memcmp(decoded.rgba.data(), image.data(), image.byte_size()));
 }
@@ -174,7 +174,7 @@ TEST(TiffReader, ReadsOnlyTheFirstPageAndBigTiff) {
         const std::string tiff = testing::make_tiff(pages, big);
         ASSERT_EQ(tiff[2], big ? 43 : 42);
         const DecodedImage decoded = read_tiff(as_bytes(tiff));
-        EXPECT_EQ(decoded.layout, PixelLayout::Rgb);
+        EXPECT_EQ(decoded.layout, PixelLayout::rgb);
         EXPECT_EQ(all_pixels(decoded.rgba), std::vector<Rgba8>(4, Rgba8{200, 200, 200, 255}));
     }
 }

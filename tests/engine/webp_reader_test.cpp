@@ -37,7 +37,7 @@ TEST(WebpReader, LosslessReadsBackExactlyWithTheRightLayout) {
     const struct {
         const RgbaImage* image;
         PixelLayout layout;
-    } cases[] = {{&translucent, PixelLayout::Rgba}, {&opaque, PixelLayout::Rgb}};
+    } cases[] = {{&translucent, PixelLayout::rgba}, {&opaque, PixelLayout::rgb}};
     for (const auto& c : cases) {
         const DecodedImage decoded = read_webp(as_bytes(testing::make_webp(*c.image, true)));
         EXPECT_EQ(decoded.layout, c.layout);
@@ -48,7 +48,7 @@ TEST(WebpReader, LosslessReadsBackExactlyWithTheRightLayout) {
 TEST(WebpReader, LossyKeepsColoursCloseAndAlphaExact) {
     RgbaImage image = testing::solid_rgba(32, 32, {30, 140, 220, 255});
     const DecodedImage opaque = read_webp(as_bytes(testing::make_webp(image, false, 95)));
-    EXPECT_EQ(opaque.layout, PixelLayout::Rgb);
+    EXPECT_EQ(opaque.layout, PixelLayout::rgb);
     const Rgba8 centre = testing::pixel_at(opaque.rgba, 16, 16);
     EXPECT_NEAR(centre.r, 30, 6);
     EXPECT_NEAR(centre.g, 140, 6);
@@ -57,7 +57,7 @@ TEST(WebpReader, LossyKeepsColoursCloseAndAlphaExact) {
 
     for (uint32_t x = 0; x < 32; ++x) testing::set_pixel(image, x, 0, {30, 140, 220, 0});
     const DecodedImage with_alpha = read_webp(as_bytes(testing::make_webp(image, false, 95)));
-    EXPECT_EQ(with_alpha.layout, PixelLayout::Rgba);
+    EXPECT_EQ(with_alpha.layout, PixelLayout::rgba);
     EXPECT_EQ(testing::pixel_at(with_alpha.rgba, 5, 0).a, 0);
     EXPECT_EQ(testing::pixel_at(with_alpha.rgba, 5, 1).a, 255);
 }
@@ -69,7 +69,7 @@ TEST(WebpReader, AnimationGivesItsFirstFrameOnTheCanvas) {
     opaque_frames.push_back(first.clone());
     opaque_frames.push_back(second.clone());
     const DecodedImage opaque = read_webp(as_bytes(testing::make_animated_webp(opaque_frames)));
-    EXPECT_EQ(opaque.layout, PixelLayout::Rgb);
+    EXPECT_EQ(opaque.layout, PixelLayout::rgb);
     EXPECT_TRUE(same_pixels(opaque.rgba, first));
 
     for (uint32_t y = 0; y < 10; ++y) testing::set_pixel(first, 4, y, {0, 0, 0, 0});
@@ -77,7 +77,7 @@ TEST(WebpReader, AnimationGivesItsFirstFrameOnTheCanvas) {
     frames.push_back(first.clone());
     frames.push_back(second.clone());
     const DecodedImage translucent = read_webp(as_bytes(testing::make_animated_webp(frames)));
-    EXPECT_EQ(translucent.layout, PixelLayout::Rgba);
+    EXPECT_EQ(translucent.layout, PixelLayout::rgba);
     EXPECT_TRUE(same_pixels(translucent.rgba, first));
 }
 

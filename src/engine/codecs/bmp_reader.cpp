@@ -317,9 +317,9 @@ DecodedImage read_bmp(std::span<const uint8_t> file) {
     }
 
     const std::array<uint32_t, 4> masks = effective_masks(bmp);
-    PixelLayout layout = PixelLayout::Rgb;
-    if (bmp.bits <= 8) layout = PixelLayout::Palette;
-    if ((bmp.bits == 16 || bmp.bits == 32) && masks[3] != 0) layout = PixelLayout::Rgba;
+    PixelLayout layout = PixelLayout::rgb;
+    if (bmp.bits <= 8) layout = PixelLayout::palette;
+    if ((bmp.bits == 16 || bmp.bits == 32) && masks[3] != 0) layout = PixelLayout::rgba;
 
     DecodedImage decoded{RgbaImage(bmp.width, bmp.height), layout, {}};
     uint32_t unfinished_rows = 0;

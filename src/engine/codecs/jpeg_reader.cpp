@@ -154,13 +154,13 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
     cinfo->mem->max_memory_to_use =
         static_cast<long>(std::min<uint64_t>(max_image_pixels() * 8, static_cast<uint64_t>(LONG_MAX)));
 
-    PixelLayout layout = PixelLayout::Rgb;
+    PixelLayout layout = PixelLayout::rgb;
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     if (cmyk) {
-        layout = PixelLayout::Cmyk;
+        layout = PixelLayout::cmyk;
         cinfo->out_color_space = JCS_CMYK;
     } else {
-        if (cinfo->jpeg_color_space == JCS_GRAYSCALE) layout = PixelLayout::Grey;
+        if (cinfo->jpeg_color_space == JCS_GRAYSCALE) layout = PixelLayout::grey;
         cinfo->out_color_space = JCS_EXT_RGBA;
     }
     if (!guarded_start(cinfo)) decompressor.fail();

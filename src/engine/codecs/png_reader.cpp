@@ -48,11 +48,11 @@ void on_png_warning(png_structp, png_const_charp) {}
 
 PixelLayout layout_of(int color_type, int bit_depth) {
     switch (color_type) {
-        case PNG_COLOR_TYPE_GRAY: return bit_depth == 1 ? PixelLayout::Bilevel : PixelLayout::Grey;
-        case PNG_COLOR_TYPE_GRAY_ALPHA: return PixelLayout::GreyAlpha;
-        case PNG_COLOR_TYPE_PALETTE: return PixelLayout::Palette;
-        case PNG_COLOR_TYPE_RGB_ALPHA: return PixelLayout::Rgba;
-        default: return PixelLayout::Rgb;
+        case PNG_COLOR_TYPE_GRAY: return bit_depth == 1 ? PixelLayout::bilevel : PixelLayout::grey;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: return PixelLayout::grey_alpha;
+        case PNG_COLOR_TYPE_PALETTE: return PixelLayout::palette;
+        case PNG_COLOR_TYPE_RGB_ALPHA: return PixelLayout::rgba;
+        default: return PixelLayout::rgb;
     }
 }
 

@@ -279,12 +279,12 @@ PixelLayout layout_of(const TiffFields& f, bool has_alpha) {
     switch (f.photometric) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK:
-            if (f.bits == 1) return PixelLayout::Bilevel;
-            return has_alpha ? PixelLayout::GreyAlpha : PixelLayout::Grey;
-        case PHOTOMETRIC_RGB: return has_alpha ? PixelLayout::Rgba : PixelLayout::Rgb;
-        case PHOTOMETRIC_PALETTE: return PixelLayout::Palette;
-        case PHOTOMETRIC_SEPARATED: return PixelLayout::Cmyk;
-        default: return PixelLayout::Other;
+            if (f.bits == 1) return PixelLayout::bilevel;
+            return has_alpha ? PixelLayout::grey_alpha : PixelLayout::grey;
+        case PHOTOMETRIC_RGB: return has_alpha ? PixelLayout::rgba : PixelLayout::rgb;
+        case PHOTOMETRIC_PALETTE: return PixelLayout::palette;
+        case PHOTOMETRIC_SEPARATED: return PixelLayout::cmyk;
+        default: return PixelLayout::other;
     }
 }
 
@@ -357,7 +357,7 @@ DecodedImage read_tiff(std::span<const uint8_t> file) {
     const uint32_t rows_done = read_direct(tif.get(), fields, *plan, image);
     if (rows_done == 0) fail(messages, "TIFF 像素数据无法解码");
     clear_rows_from(image, rows_done);
-    return {std::move(image), plan->palette ? PixelLayout::Palette : layout_of(fields, plan->alpha_channel >= 0),
+    return {std::move(image), plan->palette ? PixelLayout::palette : layout_of(fields, plan->alpha_channel >= 0),
             missing_rows(fields.height - rows_done)};
 }
 

@@ -62,7 +62,7 @@ DecodedImage read_still(std::span<const uint8_t> file, const WebPBitstreamFeatur
     const auto width = static_cast<uint32_t>(features.width);
     const auto height = static_cast<uint32_t>(features.height);
     check_image_size(width, height);
-    DecodedImage decoded{RgbaImage(width, height), features.has_alpha ? PixelLayout::Rgba : PixelLayout::Rgb, {}};
+    DecodedImage decoded{RgbaImage(width, height), features.has_alpha ? PixelLayout::rgba : PixelLayout::rgb, {}};
     RgbaImage& rgba = decoded.rgba;
     const uint32_t rows = decode_into(file.data(), file.size(), rgba.data(), rgba.row_bytes(), width, height);
     clear_rows_from(rgba, rows);
@@ -93,7 +93,7 @@ DecodedImage read_first_frame(std::span<const uint8_t> file, const WebPBitstream
 
     // The canvas outside the frame is transparent, so such a frame gives real transparency.
     DecodedImage decoded{RgbaImage(width, height),
-                         features.has_alpha || !covers_canvas ? PixelLayout::Rgba : PixelLayout::Rgb, {}};
+                         features.has_alpha || !covers_canvas ? PixelLayout::rgba : PixelLayout::rgb, {}};
     RgbaImage& canvas = decoded.rgba;
     clear_rows_from(canvas, 0);
     const uint32_t rows = decode_into(fragment.bytes, fragment.size, canvas.pixel(x, y), canvas.row_bytes(),

@@ -3,7 +3,7 @@
 namespace vitrell {
 
 bool layout_has_alpha_channel(PixelLayout layout) {
-    return layout == PixelLayout::Rgba || layout == PixelLayout::GreyAlpha;
+    return layout == PixelLayout::rgba || layout == PixelLayout::grey_alpha;
 }
 
 std::optional<Truncation> missing_rows(uint32_t missing) {

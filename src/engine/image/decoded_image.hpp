@@ -10,14 +10,14 @@
 namespace vitrell {
 
 enum class PixelLayout {
-    Bilevel,
-    Grey,
-    GreyAlpha,
-    Palette,  // with or without transparent entries
-    Rgb,      // with or without a transparent key colour
-    Rgba,
-    Cmyk,
-    Other,  // YCbCr, Lab, floating point and whatever else a reader converts
+    bilevel,
+    grey,
+    grey_alpha,
+    palette,  // with or without transparent entries
+    rgb,      // with or without a transparent key colour
+    rgba,
+    cmyk,
+    other,  // YCbCr, Lab, floating point and whatever else a reader converts
 };
 
 // True only for layouts with an alpha channel of their own (RGBA, grey+alpha).
@@ -34,7 +34,7 @@ struct Truncation {
 
 struct DecodedImage {
     RgbaImage rgba;
-    PixelLayout layout = PixelLayout::Rgb;
+    PixelLayout layout = PixelLayout::rgb;
     std::optional<Truncation> truncation;  // absent when the data held the whole image
 };
 

@@ -27,7 +27,8 @@ void discard_large_buffer_front(uint8_t* bytes, size_t used_up) noexcept;
 // them unless the owner sets `size` lower).
 struct ByteBuffer {
     explicit ByteBuffer(size_t n) : bytes(allocate_large_buffer(n)), size(n) {}
-    uint8_t* data() const { return bytes.get(); }
+    uint8_t* data() { return bytes.get(); }
+    const uint8_t* data() const { return bytes.get(); }
     std::span<const uint8_t> view() const { return {bytes.get(), size}; }
     LargeBuffer bytes;
     size_t size;

@@ -114,7 +114,7 @@ FilteredImage filter_in_bands(const RgbaImage& image, RowFilterRule rule) {
 std::vector<uint8_t> libdeflate_raw(std::span<const uint8_t> data, int level) {
     const Compressor compressor(libdeflate_alloc_compressor(level));
     if (!compressor) throw std::bad_alloc();
-    const ByteBuffer room(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
+    ByteBuffer room(libdeflate_deflate_compress_bound(compressor.get(), data.size()));
     const size_t size = libdeflate_deflate_compress(compressor.get(), data.data(), data.size(), room.data(), room.size);
     if (size == 0) throw std::runtime_error("PNG 数据无法压缩");
     return {room.data(), room.data() + size};
@@ -144,7 +144,7 @@ private:
 std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data, int window_bits, int strategy) {
     Deflater deflater(window_bits, strategy);
     z_stream& z = deflater.get();
-    const ByteBuffer room(deflate_bound(data.size()));
+    ByteBuffer room(deflate_bound(data.size()));
     // Fed in slices, as zlib counts input and output room in 32 bits.
     constexpr size_t SLICE = size_t{1} << 30;
     const uint8_t* in = data.data();
@@ -229,7 +229,7 @@ bool looks_nearly_flat(const ByteBuffer& filtered) {
     const size_t stride = filtered.size / slices;
     const Compressor compressor(libdeflate_alloc_compressor(1));
     if (!compressor) throw std::bad_alloc();
-    const ByteBuffer scratch(libdeflate_deflate_compress_bound(compressor.get(), SAMPLE_SLICE_BYTES));
+    ByteBuffer scratch(libdeflate_deflate_compress_bound(compressor.get(), SAMPLE_SLICE_BYTES));
     size_t sampled = 0;
     size_t compressed = 0;
     for (size_t i = 0; i < slices; ++i) {

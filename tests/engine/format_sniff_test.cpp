@@ -102,13 +102,13 @@ TEST(ReadImageFile, UnrecognisedOrEmptyContentNamesTheFile) {
 TEST(ReadImageFile, MissingFileOrFolderFailsWithTheFileSystemsMessage) {
     testing::TempDir dir;
     try {
-        read_image_file(dir / "gone.png");
+        (void)read_image_file(dir / "gone.png");
         ADD_FAILURE() << "a missing file was read";
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
         EXPECT_NE(std::string(error.what()).find("gone.png"), std::string::npos);
     }
-    EXPECT_THROW(read_image_file(dir.path()), std::system_error);
+    EXPECT_THROW((void)read_image_file(dir.path()), std::system_error);
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST(PngEncoder, OutputDoesNotDependOnHowManyCoresHelped) {
 #endif
 
 TEST(PngEncoder, RefusesAnEmptyImage) {
-    EXPECT_THROW(encode_png(RgbaImage(0, 0)), std::runtime_error);
+    EXPECT_THROW((void)encode_png(RgbaImage(0, 0)), std::runtime_error);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST(PngReader, UnreadableHeaderFails) {
                                  png.substr(0, 8) + testing::png_chunk("IEND", "")};
     for (const std::string& bytes : cases) {
         try {
-            read_png(as_bytes(bytes));
+            (void)read_png(as_bytes(bytes));
             ADD_FAILURE() << "accepted a file of " << bytes.size() << " bytes";
         } catch (const std::runtime_error& error) {
             EXPECT_NE(std::string(error.what()), "");
@@ -188,11 +188,11 @@ TEST(PngReader, AWideImageBeyondAMillionPixelsPerSideIsNotRefused) {
 TEST(PngReader, HugeClaimedSizeIsRefusedBeforeAllocating) {
     const std::string png = testing::make_png(testing::pattern_rgba(1, 1));
     for (auto [width, height] : {std::pair{100000u, 100000u}, {0x7FFFFFFFu, 1u}, {0x7FFFFFFFu, 0x7FFFFFFFu}}) {
-        EXPECT_THROW(read_png(as_bytes(testing::with_png_size(png, width, height))), std::runtime_error)
+        EXPECT_THROW((void)read_png(as_bytes(testing::with_png_size(png, width, height))), std::runtime_error)
             << width << "x" << height;
     }
     try {
-        read_png(as_bytes(testing::with_png_size(png, 100000, 100000)));
+        (void)read_png(as_bytes(testing::with_png_size(png, 100000, 100000)));
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("图像尺寸过大"), std::string::npos) << error.what();
     }

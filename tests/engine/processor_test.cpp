@@ -30,7 +30,7 @@ RgbaImage framed_image(Rgb background, Rgb centre) {
 
 std::string decoder_message(const fs::path& file) {
     try {
-        read_image_file(file);
+        (void)read_image_file(file);
     } catch (const std::exception& error) {
         return error.what();
     }

@@ -13,13 +13,13 @@
 
 namespace vitrell {
 
-DecodedImage read_png(std::span<const uint8_t> file);
-DecodedImage read_jpeg(std::span<const uint8_t> file);
-DecodedImage read_webp(std::span<const uint8_t> file);
-DecodedImage read_tiff(std::span<const uint8_t> file);
-DecodedImage read_bmp(std::span<const uint8_t> file);
+[[nodiscard]] DecodedImage read_png(std::span<const uint8_t> file);
+[[nodiscard]] DecodedImage read_jpeg(std::span<const uint8_t> file);
+[[nodiscard]] DecodedImage read_webp(std::span<const uint8_t> file);
+[[nodiscard]] DecodedImage read_tiff(std::span<const uint8_t> file);
+[[nodiscard]] DecodedImage read_bmp(std::span<const uint8_t> file);
 
 // Reads the file, recognises its format by content and calls the matching reader.
-DecodedImage read_image_file(const std::filesystem::path& path);
+[[nodiscard]] DecodedImage read_image_file(const std::filesystem::path& path);
 
 }  // namespace vitrell

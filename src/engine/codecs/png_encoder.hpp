@@ -13,6 +13,6 @@ namespace vitrell {
 // chooses by default and compressed with a near-optimal deflate, at least as small as libpng with
 // zlib at level 9 writes it. The bytes depend on the image alone, not on how many cores helped.
 // Throws std::runtime_error with the encoder's message (an empty image is refused).
-std::vector<uint8_t> encode_png(const RgbaImage& image);
+[[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image);
 
 }  // namespace vitrell

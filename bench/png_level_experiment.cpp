@@ -1,14 +1,13 @@
 // png-level-experiment: measures, per image of a folder, what the PNG writer's choices would cost
 // and save. Each image goes through the automatic mode as in vitrell-cli; then it is written by the
 // libpng + zlib 9 reference and by today's encoder, and its rows are filtered by both row rules in
-// the encoder's 2 MiB bands, each band deflated one at a time by several compressors. Every band's
+// the encoder's own bands, each band deflated one at a time by several compressors. Every band's
 // size and CPU time is printed, so that any per-band choice can be worked out from the table.
 // Usage: png-level-experiment FILE...   (tab-separated lines on standard output)
 
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <ctime>
@@ -75,7 +74,6 @@ double entropy_bytes(const uint8_t* data, size_t size) {
     return bits / 8;
 }
 
-constexpr size_t BAND_TARGET_BYTES = size_t{2} << 20;
 constexpr std::array<int, 5> LEVELS = {1, 6, 8, 9, 10};
 
 }  // namespace
@@ -98,21 +96,17 @@ int main(int argc, char** argv) {
         const size_t today = encode_png(image).size();
         std::cout << name << "\tfile\t-\t-\t-\tmain\t" << today << '\t' << process_cpu() - start << '\n';
 
-        const size_t row_size = filtered_row_bytes(image);
-        const auto rows_per_band =
-            static_cast<uint32_t>(std::clamp<size_t>(BAND_TARGET_BYTES / row_size, 1, image.height()));
-        std::vector<uint8_t> filtered(row_size * image.height());
+        std::vector<uint8_t> filtered(filtered_row_bytes(image) * image.height());
+        const std::vector<PngBand> bands = png_bands(image);
         for (const RowFilterRule rule : {RowFilterRule::smallest_sum, RowFilterRule::least_entropy}) {
             const char* rule_name = rule == RowFilterRule::smallest_sum ? "sum" : "entropy";
             start = thread_cpu();
             filter_png_rows(image, 0, image.height(), filtered.data(), rule);
             std::cout << name << "\tfilter\t" << rule_name << "\t-\t" << filtered.size() << "\t-\t0\t"
                       << thread_cpu() - start << '\n';
-            size_t band = 0;
-            for (uint32_t first = 0; first < image.height(); first += rows_per_band, ++band) {
-                const uint32_t rows = std::min(rows_per_band, image.height() - first);
-                const uint8_t* data = filtered.data() + size_t{first} * row_size;
-                const size_t size = size_t{rows} * row_size;
+            for (size_t band = 0; band < bands.size(); ++band) {
+                const uint8_t* data = filtered.data() + bands[band].offset;
+                const size_t size = bands[band].size;
                 auto line = [&](const std::string& compressor, Measured m) {
                     std::cout << name << "\tband\t" << rule_name << '\t' << band << '\t' << size << '\t' << compressor
                               << '\t' << m.bytes << '\t' << m.cpu << '\n';

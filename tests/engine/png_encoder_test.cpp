@@ -218,6 +218,36 @@ TEST(PngEncoder, OutputDoesNotDependOnHowManyCoresHelped) {
 }
 #endif
 
+// The encoder deflates its bands apart, and the level experiment measures them one by one: together
+// they hold every filtered row once, in order, in whole rows, and a large image gets several.
+TEST(PngBands, HoldEveryFilteredRowOnceInOrderInWholeRows) {
+    const struct {
+        uint32_t width;
+        uint32_t height;
+        bool several;
+    } cases[] = {{1, 1, false}, {5, 3, false}, {1600, 1400, true}, {700000, 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const RgbaImage image(c.width, c.height);
+        const size_t row = filtered_row_bytes(image);
+        const std::vector<PngBand> bands = png_bands(image);
+        ASSERT_FALSE(bands.empty());
+        EXPECT_EQ(bands.size() > 1, c.several);
+        size_t next = 0;
+        for (const PngBand& band : bands) {
+            EXPECT_EQ(band.offset, next);
+            EXPECT_GT(band.size, 0u);
+            EXPECT_EQ(band.size % row, 0u);
+            next = band.offset + band.size;
+        }
+        EXPECT_EQ(next, row * c.height);
+        // As many rows in each band as in the first, except in the last, which takes what is left.
+        for (size_t i = 1; i + 1 < bands.size(); ++i) EXPECT_EQ(bands[i].size, bands[0].size);
+        EXPECT_LE(bands.back().size, bands[0].size);
+    }
+    EXPECT_TRUE(png_bands(RgbaImage(0, 0)).empty());
+}
+
 TEST(PngEncoder, RefusesAnEmptyImage) {
     EXPECT_THROW((void)encode_png(RgbaImage(0, 0)), std::runtime_error);
 }

@@ -77,21 +77,17 @@ using Compressor = CHandle<libdeflate_compressor, libdeflate_free_compressor>;
 // A zlib stream in consecutive pieces, so that bands need not be copied together first.
 using StreamPieces = std::vector<std::vector<uint8_t>>;
 
-struct Band {
-    size_t offset = 0;  // into the filtered stream
-    size_t size = 0;
-};
-
 struct FilteredImage {
-    explicit FilteredImage(size_t size) : bytes(size) {}
+    explicit FilteredImage(const RgbaImage& image)
+        : bytes(filtered_row_bytes(image) * image.height()), bands(png_bands(image)) {}
     ByteBuffer bytes;
-    std::vector<Band> bands;
+    std::vector<PngBand> bands;
 };
 
 void filter_bands(const RgbaImage& image, RowFilterRule rule, FilteredImage& filtered) {
     const size_t row_size = filtered_row_bytes(image);
     run_tasks_in_parallel(filtered.bands.size(), usable_core_count(), [&](size_t i) {
-        const Band& band = filtered.bands[i];
+        const PngBand& band = filtered.bands[i];
         const auto first = static_cast<uint32_t>(band.offset / row_size);
         const auto end = static_cast<uint32_t>((band.offset + band.size) / row_size);
         filter_png_rows(image, first, end, filtered.bytes.data() + band.offset, rule);
@@ -99,14 +95,7 @@ void filter_bands(const RgbaImage& image, RowFilterRule rule, FilteredImage& fil
 }
 
 FilteredImage filter_in_bands(const RgbaImage& image, RowFilterRule rule) {
-    const size_t row_size = filtered_row_bytes(image);
-    const uint32_t rows_per_band =
-        static_cast<uint32_t>(std::clamp<size_t>(BAND_TARGET_BYTES / row_size, 1, image.height()));
-    FilteredImage filtered(row_size * image.height());
-    for (uint32_t first = 0; first < image.height(); first += rows_per_band) {
-        const uint32_t rows = std::min(rows_per_band, image.height() - first);
-        filtered.bands.push_back({first * row_size, rows * row_size});
-    }
+    FilteredImage filtered(image);
     filter_bands(image, rule, filtered);
     return filtered;
 }
@@ -331,6 +320,19 @@ std::vector<uint8_t> header_data(const RgbaImage& image) {
 }
 
 }  // namespace
+
+std::vector<PngBand> png_bands(const RgbaImage& image) {
+    if (image.height() == 0) return {};
+    const size_t row_size = filtered_row_bytes(image);
+    const uint32_t rows_per_band =
+        static_cast<uint32_t>(std::clamp<size_t>(BAND_TARGET_BYTES / row_size, 1, image.height()));
+    std::vector<PngBand> bands;
+    for (uint32_t first = 0; first < image.height(); first += rows_per_band) {
+        const uint32_t rows = std::min(rows_per_band, image.height() - first);
+        bands.push_back({first * row_size, rows * row_size});
+    }
+    return bands;
+}
 
 std::vector<uint8_t> encode_png(const RgbaImage& image) {
     if (image.empty()) throw std::runtime_error("PNG 图像的宽度和高度不能为零");

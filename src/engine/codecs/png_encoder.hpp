@@ -2,6 +2,7 @@
 // The PNG encoding step on its own, so that the compressor behind it can be exchanged without
 // touching how files are written.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,5 +15,15 @@ namespace vitrell {
 // zlib at level 9 writes it. The bytes depend on the image alone, not on how many cores helped.
 // Throws std::runtime_error with the encoder's message (an empty image is refused).
 [[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image);
+
+// A run of whole filtered rows that the encoder filters and deflates on its own: where it starts in
+// the filtered stream (each row with its filter-type byte) and how many bytes it holds.
+struct PngBand {
+    size_t offset = 0;
+    size_t size = 0;
+};
+
+// The bands the encoder cuts an image's filtered rows into, in order, covering them all.
+[[nodiscard]] std::vector<PngBand> png_bands(const RgbaImage& image);
 
 }  // namespace vitrell

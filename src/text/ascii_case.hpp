@@ -2,6 +2,7 @@
 // ASCII case conversion: every name the program compares without regard to case (file suffixes,
 // format names, colour digits) is ASCII, and other bytes must pass through untouched.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ namespace vitrell::text {
     std::string upper(text);
     for (char& c : upper) c = ascii_upper(c);
     return upper;
+}
+
+// Equal once ASCII letters are lower-cased; compares without making a copy of either text.
+[[nodiscard]] constexpr bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 }  // namespace vitrell::text

@@ -45,7 +45,7 @@ void dump_comparison(const std::filesystem::path& file, const RgbaImage& scene, 
         paste(sheet, composite_over(truth, backgrounds[row]), 2 * (w + GAP), top);
     }
     std::filesystem::create_directories(file.parent_path());
-    write_png(sheet, file);
+    write_png({sheet, file});
 }
 
 }  // namespace vitrell::matte_quality

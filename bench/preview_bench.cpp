@@ -56,7 +56,7 @@ const std::filesystem::path& photo_file(int megapixels) {
         const auto width = height * 3 / 2;
         file = std::make_unique<PhotoFile>();
         file->path = file->folder.path() / "photo.png";
-        write_png(photo(width, height), file->path);
+        write_png({photo(width, height), file->path});
     }
     return file->path;
 }

@@ -57,7 +57,7 @@ void BM_WriteTiff(benchmark::State& state) {
     const RgbaImage image = bench_image(static_cast<uint32_t>(state.range(0)), state.range(1) != 0);
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("vitrell_bench_" + std::to_string(::getpid()) + ".tif");
-    for (auto _ : state) vitrell::write_tiff(image, file);
+    for (auto _ : state) vitrell::write_tiff({image, file});
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(file));
     std::filesystem::remove(file);
     set_counters(state, image);

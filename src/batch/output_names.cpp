@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "batch/gather.hpp"
+#include "engine/codecs/format_table.hpp"
 #include "platform/system/file_names.hpp"
 #include "platform/utf8_path.hpp"
 

@@ -4,8 +4,8 @@
 // these where they come in; the engine never sees a label.
 
 #include <array>
-#include <string_view>
 
+#include "engine/codecs/image_format.hpp"
 #include "engine/image/rgba_image.hpp"
 #include "engine/matte/matte_options.hpp"
 
@@ -22,20 +22,6 @@ enum class Mode {
 // In the order of the window's mode list.
 inline constexpr std::array<Mode, 5> ALL_MODES = {Mode::automatic, Mode::keep_alpha, Mode::remove_white,
                                                   Mode::remove_black, Mode::remove_custom_color};
-
-enum class OutputFormat { png, tiff };
-
-// In the order of the window's format list.
-inline constexpr std::array<OutputFormat, 2> ALL_OUTPUT_FORMATS = {OutputFormat::png, OutputFormat::tiff};
-
-// The file name extension of an output format, dot included.
-[[nodiscard]] constexpr std::string_view output_extension(OutputFormat format) {
-    switch (format) {
-        case OutputFormat::png: return ".png";
-        case OutputFormat::tiff: return ".tif";
-    }
-    return {};
-}
 
 inline constexpr Mode DEFAULT_MODE = Mode::automatic;
 inline constexpr Tolerance DEFAULT_TOLERANCE{20};

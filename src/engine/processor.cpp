@@ -1,7 +1,9 @@
 #include "engine/processor.hpp"
 
+#include <stdexcept>
 #include <string>
 
+#include "engine/codecs/format_table.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/image_writers.hpp"
 #include "engine/matte/backdrop_agreement.hpp"
@@ -10,7 +12,6 @@
 #include "engine/matte/real_alpha.hpp"
 #include "engine/matte/refined_matte.hpp"
 #include "platform/utf8_path.hpp"
-#include "text/ascii_case.hpp"
 
 namespace vitrell {
 
@@ -22,8 +23,7 @@ constexpr Rgb WHITE{255, 255, 255};
 constexpr Rgb BLACK{0, 0, 0};
 
 bool has_tiff_suffix(const fs::path& source) {
-    const std::string suffix = text::ascii_lower(path_to_utf8(source.filename().extension()));
-    return suffix == ".tif" || suffix == ".tiff";
+    return format_of_extension(path_to_utf8(source.filename().extension())) == ImageFormat::tiff;
 }
 
 // The background colour a mode removes, or nothing when the mode passes the image through.
@@ -84,10 +84,9 @@ ProcessedImage Processor::apply_mode(LoadedImage loaded, const ProcessOptions& o
 }
 
 void Processor::save_image(const RgbaImage& image, const fs::path& destination, OutputFormat format) const {
-    switch (format) {
-        case OutputFormat::png: write_png(image, destination); return;
-        case OutputFormat::tiff: write_tiff(image, destination); return;
-    }
+    const ImageFormatRow& row = format_row(format);
+    if (!row.write) throw std::runtime_error("不支持的输出格式：" + std::string(row.name));
+    row.write({image, destination});
 }
 
 }  // namespace vitrell

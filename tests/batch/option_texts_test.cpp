@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/codecs/format_table.hpp"
+
 namespace vitrell::batch {
 namespace {
 
@@ -20,7 +22,7 @@ TEST(ModeLabels, MapBothWaysAndOnlyExactly) {
 
 TEST(OutputFormatNames, MapBothWaysAndOnlyExactly) {
     EXPECT_EQ(output_format_names(), (std::vector<std::string_view>{"PNG", "TIFF"}));
-    for (const OutputFormat format : ALL_OUTPUT_FORMATS) {
+    for (const OutputFormat format : output_formats()) {
         EXPECT_EQ(output_format_from_name(output_format_name(format)), format);
     }
     for (const char* other : {"png", "Tiff", "TIF", "PNG ", "", "JPEG"}) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "batch/option_texts.hpp"
+#include "engine/codecs/format_table.hpp"
 
 namespace vitrell::batch {
 namespace {
@@ -93,7 +94,7 @@ TEST(ValidateRunRequest, BuildsTheOptionsWithTheThresholdLimited) {
 
 TEST(ValidateRunRequest, MapsEveryLabelAndFormatNameOfTheWindowToItsOption) {
     for (const OptionText<Mode>& entry : MODE_LABELS) {
-        for (const OutputFormat format : ALL_OUTPUT_FORMATS) {
+        for (const OutputFormat format : output_formats()) {
             RunRequest request = valid_request();
             request.mode = entry.text;
             request.output_format = output_format_name(format);

@@ -15,11 +15,6 @@ TEST(Tolerance, ClampedLimitsAnyWholeNumberToTheByteRange) {
     for (const auto& c : cases) EXPECT_EQ(Tolerance::clamped(c.value).level(), c.clamped) << c.value;
 }
 
-TEST(OutputExtension, EachFormatHasItsOwn) {
-    EXPECT_EQ(output_extension(OutputFormat::png), ".png");
-    EXPECT_EQ(output_extension(OutputFormat::tiff), ".tif");
-}
-
 TEST(ProcessOptions, DefaultToTheProgramsDefaults) {
     const ProcessOptions options;
     EXPECT_EQ(options.mode, Mode::automatic);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/codecs/format_table.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/processor.hpp"
 #include "platform/utf8_path.hpp"
@@ -83,6 +84,22 @@ TEST(SaveImage, IntoAFolderThatIsNotThereFailsNamingTheFileAndMakesNoFolder) {
     }
     EXPECT_FALSE(fs::exists(dir / "gone"));
     EXPECT_TRUE(fs::is_regular_file(dir / "plain file"));
+}
+
+// The formats the program only reads have no writer: such a format names itself in the refusal,
+// and nothing is written.
+TEST(SaveImage, AFormatWithoutAWriterFailsAndWritesNothing) {
+    TempDir dir;
+    const Processor processor(std::nullopt);
+    size_t read_only = 0;
+    for (const ImageFormatRow& row : image_format_rows()) {
+        if (row.write) continue;
+        ++read_only;
+        EXPECT_THAT([&] { processor.save_image(pattern_rgba(2, 2, true), dir / "a.img", row.format); },
+                    ThrowsMessage<std::runtime_error>("不支持的输出格式：" + std::string(row.name)));
+    }
+    EXPECT_GT(read_only, 0u);
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{});
 }
 
 // Loading with a stand-in "magick" that records each call and delivers a prepared PNG.

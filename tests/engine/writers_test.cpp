@@ -32,7 +32,7 @@ TEST(PngWriter, WritesEightBitRgbaAtHighestCompressionAndReadsBackExactly) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         const RgbaImage image = pattern_rgba(size.width, size.height, true);
         const fs::path file = dir / "out.png";
-        write_png(image, file);
+        write_png({image, file});
         const PngReadback back = read_back_png(file);
         EXPECT_EQ(back.bit_depth, 8);
         EXPECT_EQ(back.color_type, PNG_COLOR_TYPE_RGB_ALPHA);
@@ -47,7 +47,7 @@ TEST(TiffWriter, WritesLzwRgbWithUnassociatedAlphaAndReadsBackExactly) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         const RgbaImage image = pattern_rgba(size.width, size.height, true);
         const fs::path file = dir / "out.tif";
-        write_tiff(image, file);
+        write_tiff({image, file});
         const TiffReadback back = read_back_tiff(file);
         EXPECT_EQ(back.photometric, PHOTOMETRIC_RGB);
         EXPECT_EQ(back.samples_per_pixel, 4);
@@ -60,13 +60,13 @@ TEST(TiffWriter, WritesLzwRgbWithUnassociatedAlphaAndReadsBackExactly) {
 }
 
 TEST(Writers, ReplaceAnExistingFileAndLeaveNothingElseInTheFolder) {
-    using Writer = void (*)(const RgbaImage&, const fs::path&);
+    using Writer = void (*)(const WriteRequest&);
     for (const Writer write : {Writer{write_png}, Writer{write_tiff}}) {
         TempDir dir;
         const fs::path file = dir / "out";
         write_file(file, "older content that must go");
         const RgbaImage image = pattern_rgba(9, 4, true);
-        write(image, file);
+        write({image, file});
         EXPECT_NE(read_file_bytes(file), "older content that must go");
         EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
     }
@@ -78,7 +78,7 @@ TEST(Writers, AFailedEncodingKeepsTheEarlierFile) {
     const fs::path file = dir / "out.png";
     write_file(file, "earlier result");
     const RgbaImage empty(0, 0);
-    EXPECT_ANY_THROW(write_png(empty, file));
+    EXPECT_ANY_THROW(write_png({empty, file}));
     EXPECT_EQ(read_file_bytes(file), "earlier result");
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
 }
@@ -87,7 +87,7 @@ TEST(Writers, AMissingFolderFailsWithTheFileSystemMessage) {
     TempDir dir;
     const fs::path file = dir / "absent" / "out.tif";
     for (const auto& write : {write_png, write_tiff}) {
-        EXPECT_THAT([&] { (void)write(pattern_rgba(2, 2, true), file); },
+        EXPECT_THAT([&] { write({pattern_rgba(2, 2, true), file}); },
                     ThrowsMessage<std::runtime_error>(HasSubstr(testing::missing_folder_text())));
         EXPECT_FALSE(fs::exists(dir / "absent"));
     }

@@ -1,11 +1,12 @@
 #include <cerrno>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <span>
 #include <system_error>
 
-#include "engine/codecs/image_format.hpp"
+#include "engine/codecs/format_table.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "platform/large_buffer.hpp"
 #include "platform/utf8_path.hpp"
@@ -34,15 +35,9 @@ ByteBuffer read_whole_file(const std::filesystem::path& path) {
 namespace {
 
 DecodedImage decode(std::span<const uint8_t> bytes, const std::filesystem::path& path) {
-    switch (sniff_format(bytes)) {
-        case ImageFormat::Png: return read_png(bytes);
-        case ImageFormat::Jpeg: return read_jpeg(bytes);
-        case ImageFormat::Webp: return read_webp(bytes);
-        case ImageFormat::Tiff: return read_tiff(bytes);
-        case ImageFormat::Bmp: return read_bmp(bytes);
-        case ImageFormat::Unknown: break;
-    }
-    throw std::runtime_error("无法识别的图像格式：" + path_to_utf8(path.filename()));
+    const std::optional<ImageFormat> format = sniff_format(bytes);
+    if (!format) throw std::runtime_error("无法识别的图像格式：" + path_to_utf8(path.filename()));
+    return format_row(*format).read(bytes);
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 #pragma once
-// Format recognition by content, never by file name.
-
-#include <cstdint>
-#include <span>
-#include <string_view>
+// The image formats the program knows. What each one is (its names, extensions, signature, reader
+// and writer) is its row in engine/codecs/format_table.hpp.
 
 namespace vitrell {
 
-enum class ImageFormat { Unknown, Bmp, Jpeg, Png, Webp, Tiff };
+// In the order the program lists them.
+enum class ImageFormat { bmp, jpeg, webp, png, tiff };
 
-// Looks only at the first bytes of the file (16 are enough for every format here).
-ImageFormat sniff_format(std::span<const uint8_t> head);
-
-std::string_view format_name(ImageFormat format);
+// A format the results are written in: one whose row has a writer.
+using OutputFormat = ImageFormat;
 
 }  // namespace vitrell

@@ -1,5 +1,5 @@
 #pragma once
-// Writers for the two output formats. Each replaces the destination whole or not at all.
+// One writer per output format. Each replaces the destination whole or not at all.
 
 #include <filesystem>
 
@@ -7,10 +7,17 @@
 
 namespace vitrell {
 
+// What a writer is asked to write, and where. Every writer takes the same request, so a setting
+// that only some formats use joins it as a field and the writers that ignore it stay as they are.
+struct WriteRequest {
+    const RgbaImage& image;
+    const std::filesystem::path& destination;
+};
+
 // 8-bit truecolour with alpha, compressed for the smallest output.
-void write_png(const RgbaImage& image, const std::filesystem::path& destination);
+void write_png(const WriteRequest& request);
 
 // RGB plus one unassociated-alpha extra sample, 8 bits per sample, LZW.
-void write_tiff(const RgbaImage& image, const std::filesystem::path& destination);
+void write_tiff(const WriteRequest& request);
 
 }  // namespace vitrell

@@ -4,8 +4,8 @@
 
 namespace vitrell {
 
-void write_png(const RgbaImage& image, const std::filesystem::path& destination) {
-    write_file_atomically(destination, encode_png(image));
+void write_png(const WriteRequest& request) {
+    write_file_atomically(request.destination, encode_png(request.image));
 }
 
 }  // namespace vitrell

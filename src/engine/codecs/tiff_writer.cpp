@@ -116,8 +116,8 @@ std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& de
 
 }  // namespace
 
-void write_tiff(const RgbaImage& image, const fs::path& destination) {
-    write_file_atomically(destination, encode_rgba_tiff(image, destination));
+void write_tiff(const WriteRequest& request) {
+    write_file_atomically(request.destination, encode_rgba_tiff(request.image, request.destination));
 }
 
 }  // namespace vitrell

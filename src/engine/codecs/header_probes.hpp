@@ -1,0 +1,44 @@
+#pragma once
+// Each format's reading of the image size its header states, from a file read piece by piece:
+// enough to plan how much memory decoding it will take, without reading the whole file.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "engine/image/image_size.hpp"
+
+namespace vitrell {
+
+// Reads bytes at any offset of a file; a read past the end yields nothing.
+class HeaderReader {
+public:
+    explicit HeaderReader(const std::filesystem::path& path) : in_(path, std::ios::binary) {}
+    [[nodiscard]] bool is_open() const { return in_.is_open(); }
+
+    template <size_t N>
+    [[nodiscard]] std::optional<std::array<uint8_t, N>> bytes_at(uint64_t offset) {
+        std::array<uint8_t, N> bytes{};
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(N));
+        if (!in_ || in_.gcount() != static_cast<std::streamsize>(N)) return std::nullopt;
+        return bytes;
+    }
+
+private:
+    std::ifstream in_;
+};
+
+// The size of the first frame or page of a file whose signature is the format's; nothing when the
+// header is cut short or does not say.
+[[nodiscard]] std::optional<ImageSize> bmp_stated_size(HeaderReader& file);
+[[nodiscard]] std::optional<ImageSize> jpeg_stated_size(HeaderReader& file);
+[[nodiscard]] std::optional<ImageSize> webp_stated_size(HeaderReader& file);
+[[nodiscard]] std::optional<ImageSize> png_stated_size(HeaderReader& file);
+// Classic TIFF only: BigTIFF's size is not read here.
+[[nodiscard]] std::optional<ImageSize> tiff_stated_size(HeaderReader& file);
+
+}  // namespace vitrell

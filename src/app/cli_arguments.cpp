@@ -3,63 +3,108 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/codecs/format_table.hpp"
 #include "text/ascii_case.hpp"
 
 namespace vitrell::cli {
 
-const std::string_view HELP_TEXT =
-    "用法：vitrell-cli [选项] 路径...\n"
-    "\n"
-    "把图片批量导出为透明背景的 PNG 或 TIFF。路径可以是图片文件，也可以是文件夹：文件夹会逐层\n"
-    "查找 .bmp .jpg .jpeg .webp .png .tif .tiff 文件（不区分大小写）。每个结果以源文件的主名\n"
-    "写入输出目录：以前运行留下的同名文件会被替换；名称已被本次的源文件或本次写出的结果占用时，\n"
-    "依次改用“主名 (2)”“主名 (3)”……，源文件从不被覆盖。\n"
-    "\n"
-    "选项：\n"
-    "  --mode 模式        处理模式，默认 auto：\n"
-    "                       auto   自动（优先保留原透明）\n"
-    "                       keep   仅保留原透明\n"
-    "                       white  去白底\n"
-    "                       black  去黑底\n"
-    "                       color  去指定颜色底（底色由 --color 指定）\n"
-    "                     也可以直接写括号里的中文名称。\n"
-    "  --threshold N      颜色容差，整数（小数向零取整），超出 0 到 255 时取最近的边界；默认 20。\n"
-    "  --format 格式      输出格式：PNG（默认）或 TIFF。\n"
-    "  --color #RRGGBB    color 模式要去除的底色，6 位十六进制；默认 #FFFFFF。\n"
-    "  --edges 边缘       hard 硬边（默认）或 soft 柔和（去色边）：沿边缘留下半透明的过渡，\n"
-    "                     并去掉边缘像素里背景的颜色。\n"
-    "  --holes            同时清除封闭区域内的背景（被主体围住的背景，例如字母 o 的内部）。\n"
-    "  --uneven           背景不均匀（扫描件、渐变、阴影）：每个像素与它附近的背景颜色比较。\n"
-    "                     --edges、--holes、--uneven 对除 keep 以外的每个模式都起作用。\n"
-    "  -o, --output 目录  输出目录，不存在时会创建；默认是第一个图片所在文件夹下的“透明输出”。\n"
-    "                     查找文件夹时不会进入其中名为“透明输出”的子文件夹（以前的结果）。\n"
-    "  -q, --quiet        只输出错误和最后的统计。\n"
-    "  --files-from 文件  另从文件读取路径，每行一个；文件写 - 时读标准输入。UTF-8 编码（可带 BOM），\n"
-    "                     行尾为 LF 或 CRLF 均可，空行忽略，其余每行原样当作一个路径（相对路径按当前\n"
-    "                     目录解释），与命令行中的路径一样处理。可多次使用。\n"
-    "  --shard K/N        只处理第 K 片（共 N 片，K 从 0 数起，即 0 到 N-1）：找到的图片按路径排序后\n"
-    "                     轮流分给各片，所以给 N 次运行同样的输入、各取一片，互不重复，合起来正好是\n"
-    "                     全部。结果名称按全部图片确定，各片写入同一输出目录也不会互相替换；重跑\n"
-    "                     某一片会以同样的名称替换它上次的结果。无法使用的路径也按同样规则只由\n"
-    "                     一片报告。未指定 -o 时输出目录取排序后第一个图片旁的“透明输出”。\n"
-    "  -h, --help         显示本说明并退出。\n"
-    "  --version          显示版本号并退出。\n"
-    "  --                 其后的参数都当作路径，即使以 - 开头。\n"
-    "\n"
-    "每个选项也可以写成 --选项=值。\n"
-    "\n"
-    "处理日志写到标准输出；无法使用的路径（不存在、不是支持的图片）和处理失败的文件写到标准错误，\n"
-    "其余路径照常处理。\n"
-    "\n"
-    "退出码：0 全部成功；1 有文件失败、有无法使用的路径、没有找到可处理的图片或无法创建输出目录；\n"
-    "2 用法错误。\n"
-    "无法读取 --files-from 的文件列表时退出码为 1。使用 --shard 时退出码只看本片：本片没有分到文件\n"
-    "时为 0，调度程序可以只重跑退出码不为 0 的分片。\n";
-
-// The help text names the defaults.
+// The help text names the defaults; the output format's is marked where the formats are listed.
 static_assert(DEFAULT_MODE == Mode::automatic && DEFAULT_TOLERANCE == Tolerance{20} &&
-              DEFAULT_OUTPUT_FORMAT == OutputFormat::png && DEFAULT_CUSTOM_COLOR == Rgb{255, 255, 255} &&
+              DEFAULT_CUSTOM_COLOR == Rgb{255, 255, 255} &&
               MatteRefinements{} == MatteRefinements{EdgeMode::hard, false, false});
+
+namespace {
+
+// `words` with `separator` between each two.
+std::string joined(const std::vector<std::string>& words, std::string_view separator) {
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += separator;
+        text += words[i];
+    }
+    return text;
+}
+
+// The output formats' names in the order of the window's list, `default_mark` after the default's.
+std::vector<std::string> output_format_words(std::string_view default_mark = {}) {
+    std::vector<std::string> words;
+    for (const OutputFormat format : output_formats()) {
+        words.push_back(std::string(batch::output_format_name(format)));
+        if (format == DEFAULT_OUTPUT_FORMAT) words.back() += default_mark;
+    }
+    return words;
+}
+
+// "PNG 或 TIFF", "PNG（默认）或 TIFF", "JPEG、PNG 或 TIFF": a space parts Latin letters from Chinese
+// text, full-width punctuation needs none.
+std::string one_of(std::vector<std::string> words) {
+    if (words.size() < 2) return joined(words, "");
+    std::string last = std::move(words.back());
+    words.pop_back();
+    std::string text = joined(words, "、");
+    if (!text.empty() && static_cast<unsigned char>(text.back()) < 0x80) text += ' ';
+    return text + "或 " + last;
+}
+
+}  // namespace
+
+std::string image_suffixes_text() {
+    std::vector<std::string> suffixes;
+    for (const ImageFormatRow& row : image_format_rows()) {
+        suffixes.insert(suffixes.end(), row.extensions.begin(), row.extensions.end());
+    }
+    return joined(suffixes, " ");
+}
+
+std::string help_text() {
+    return "用法：vitrell-cli [选项] 路径...\n"
+           "\n"
+           "把图片批量导出为透明背景的 " + one_of(output_format_words()) + "。路径可以是图片文件，也可以是文件夹：文件夹会逐层\n"
+           "查找 " + image_suffixes_text() + " 文件（不区分大小写）。每个结果以源文件的主名\n"
+           "写入输出目录：以前运行留下的同名文件会被替换；名称已被本次的源文件或本次写出的结果占用时，\n"
+           "依次改用“主名 (2)”“主名 (3)”……，源文件从不被覆盖。\n"
+           "\n"
+           "选项：\n"
+           "  --mode 模式        处理模式，默认 auto：\n"
+           "                       auto   自动（优先保留原透明）\n"
+           "                       keep   仅保留原透明\n"
+           "                       white  去白底\n"
+           "                       black  去黑底\n"
+           "                       color  去指定颜色底（底色由 --color 指定）\n"
+           "                     也可以直接写括号里的中文名称。\n"
+           "  --threshold N      颜色容差，整数（小数向零取整），超出 0 到 255 时取最近的边界；默认 20。\n"
+           "  --format 格式      输出格式：" + one_of(output_format_words("（默认）")) + "。\n"
+           "  --color #RRGGBB    color 模式要去除的底色，6 位十六进制；默认 #FFFFFF。\n"
+           "  --edges 边缘       hard 硬边（默认）或 soft 柔和（去色边）：沿边缘留下半透明的过渡，\n"
+           "                     并去掉边缘像素里背景的颜色。\n"
+           "  --holes            同时清除封闭区域内的背景（被主体围住的背景，例如字母 o 的内部）。\n"
+           "  --uneven           背景不均匀（扫描件、渐变、阴影）：每个像素与它附近的背景颜色比较。\n"
+           "                     --edges、--holes、--uneven 对除 keep 以外的每个模式都起作用。\n"
+           "  -o, --output 目录  输出目录，不存在时会创建；默认是第一个图片所在文件夹下的“透明输出”。\n"
+           "                     查找文件夹时不会进入其中名为“透明输出”的子文件夹（以前的结果）。\n"
+           "  -q, --quiet        只输出错误和最后的统计。\n"
+           "  --files-from 文件  另从文件读取路径，每行一个；文件写 - 时读标准输入。UTF-8 编码（可带 BOM），\n"
+           "                     行尾为 LF 或 CRLF 均可，空行忽略，其余每行原样当作一个路径（相对路径按当前\n"
+           "                     目录解释），与命令行中的路径一样处理。可多次使用。\n"
+           "  --shard K/N        只处理第 K 片（共 N 片，K 从 0 数起，即 0 到 N-1）：找到的图片按路径排序后\n"
+           "                     轮流分给各片，所以给 N 次运行同样的输入、各取一片，互不重复，合起来正好是\n"
+           "                     全部。结果名称按全部图片确定，各片写入同一输出目录也不会互相替换；重跑\n"
+           "                     某一片会以同样的名称替换它上次的结果。无法使用的路径也按同样规则只由\n"
+           "                     一片报告。未指定 -o 时输出目录取排序后第一个图片旁的“透明输出”。\n"
+           "  -h, --help         显示本说明并退出。\n"
+           "  --version          显示版本号并退出。\n"
+           "  --                 其后的参数都当作路径，即使以 - 开头。\n"
+           "\n"
+           "每个选项也可以写成 --选项=值。\n"
+           "\n"
+           "处理日志写到标准输出；无法使用的路径（不存在、不是支持的图片）和处理失败的文件写到标准错误，\n"
+           "其余路径照常处理。\n"
+           "\n"
+           "退出码：0 全部成功；1 有文件失败、有无法使用的路径、没有找到可处理的图片或无法创建输出目录；\n"
+           "2 用法错误。\n"
+           "无法读取 --files-from 的文件列表时退出码为 1。使用 --shard 时退出码只看本片：本片没有分到文件\n"
+           "时为 0，调度程序可以只重跑退出码不为 0 的分片。\n";
+}
 
 namespace {
 
@@ -86,7 +131,10 @@ std::optional<Mode> mode_from_argument(std::string_view text) {
 
 // Format names in any case.
 std::optional<OutputFormat> format_from_argument(std::string_view text) {
-    return batch::output_format_from_name(text::ascii_upper(text));
+    for (const OutputFormat format : output_formats()) {
+        if (text::equal_ignoring_ascii_case(text, batch::output_format_name(format))) return format;
+    }
+    return std::nullopt;
 }
 
 constexpr std::array<std::string_view, 8> VALUE_OPTIONS = {"--mode",   "--threshold",  "--format", "--color",
@@ -114,7 +162,9 @@ std::optional<UsageError> apply_option(std::string_view name, const std::string&
         request.mode = *mode;
     } else if (name == "--format") {
         const std::optional<OutputFormat> format = format_from_argument(value);
-        if (!format) return UsageError{"不支持的输出格式：" + value + "（可选 PNG、TIFF）"};
+        if (!format) {
+            return UsageError{"不支持的输出格式：" + value + "（可选 " + joined(output_format_words(), "、") + "）"};
+        }
         request.output_format = *format;
     } else if (name == "--edges") {
         const std::optional<EdgeMode> edges = batch::edge_mode_from_word(value);

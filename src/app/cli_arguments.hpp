@@ -14,7 +14,12 @@
 
 namespace vitrell::cli {
 
-extern const std::string_view HELP_TEXT;
+// What --help prints. The formats it names are the format table's.
+[[nodiscard]] std::string help_text();
+
+// The suffixes of the files the program reads, as the help and the messages list them:
+// ".bmp .jpg .jpeg ...".
+[[nodiscard]] std::string image_suffixes_text();
 
 // The mode, the format and the edge mode are chosen from fixed words, so they arrive typed; the
 // threshold and the colour are checked by the same run check as the window's fields.

@@ -64,11 +64,10 @@ int fail(int code, std::string_view message) {
 }
 
 // Why a path given on the command line yields nothing to process.
-std::string_view unusable_reason(batch::InputKind kind) {
+std::string unusable_reason(batch::InputKind kind) {
     switch (kind) {
         case batch::InputKind::missing: return "文件或文件夹不存在";
-        case batch::InputKind::unsupported_file:
-            return "不是支持的图片文件（.bmp .jpg .jpeg .webp .png .tif .tiff）";
+        case batch::InputKind::unsupported_file: return "不是支持的图片文件（" + image_suffixes_text() + "）";
         case batch::InputKind::other: return "既不是文件也不是文件夹";
         case batch::InputKind::folder:
         case batch::InputKind::image_file: break;  // usable: never reported
@@ -208,7 +207,7 @@ namespace vitrell::cli {
 int cli_main(std::span<const std::string> arguments) {
     const ParsedArguments parsed = parse_arguments(arguments);
     if (std::holds_alternative<HelpRequest>(parsed)) {
-        std::cout << HELP_TEXT << std::flush;
+        std::cout << help_text() << std::flush;
         return EXIT_ALL_DONE;
     }
     if (std::holds_alternative<VersionRequest>(parsed)) {

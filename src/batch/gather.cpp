@@ -1,12 +1,12 @@
 #include "batch/gather.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
 
+#include "engine/codecs/format_table.hpp"
 #include "platform/system/file_names.hpp"
 #include "platform/system/folder_listing.hpp"
 #include "platform/utf8_path.hpp"
@@ -40,10 +40,7 @@ bool is_output_folder_name(const fs::path::string_type& name) {
     return platform::utf8_from_native(name) == DEFAULT_OUTPUT_SUBDIR;
 }
 
-bool is_supported_name(std::string_view name) {
-    const std::string suffix = lower_suffix_of_name(name);
-    return std::find(SUPPORTED_EXTS.begin(), SUPPORTED_EXTS.end(), suffix) != SUPPORTED_EXTS.end();
-}
+bool is_supported_name(std::string_view name) { return format_of_extension(lower_suffix_of_name(name)).has_value(); }
 
 std::optional<fs::path> resolved(const fs::path& path) {
     std::error_code error;

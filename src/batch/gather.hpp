@@ -1,7 +1,6 @@
 #pragma once
 // Turning the paths a user picked or dropped into the job list's files.
 
-#include <array>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -10,15 +9,12 @@
 
 namespace vitrell::batch {
 
-// Accepted suffixes, compared after lower-casing.
-inline constexpr std::array<std::string_view, 7> SUPPORTED_EXTS = {
-    ".bmp", ".jpg", ".jpeg", ".webp", ".png", ".tif", ".tiff"};
-
 inline constexpr std::string_view DEFAULT_OUTPUT_SUBDIR = "透明输出";
 
 // The lower-cased suffix of the last component (from its last dot), or empty: a name that
 // begins with its only dot has none.
 [[nodiscard]] std::string lower_suffix(const std::filesystem::path& path);
+// A suffix that is an extension of a format the program reads, in any letter case.
 [[nodiscard]] bool has_supported_suffix(const std::filesystem::path& path);
 
 // Component-by-component order (case-insensitive on Windows): F/a/x.png before F/b.png.

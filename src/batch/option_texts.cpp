@@ -1,14 +1,10 @@
 #include "batch/option_texts.hpp"
 
+#include "engine/codecs/format_table.hpp"
+
 namespace vitrell::batch {
 
 namespace {
-
-// In the order of the window's format list.
-constexpr std::array<OptionText<OutputFormat>, 2> FORMAT_NAMES = {{
-    {OutputFormat::png, "PNG"},
-    {OutputFormat::tiff, "TIFF"},
-}};
 
 constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_WORDS = {{
     {EdgeMode::hard, "hard"},
@@ -44,9 +40,20 @@ std::vector<std::string_view> mode_labels() { return texts_of(MODE_LABELS); }
 std::string_view mode_label(Mode mode) { return text_of(MODE_LABELS, mode); }
 std::optional<Mode> mode_from_label(std::string_view label) { return value_of(MODE_LABELS, label); }
 
-std::vector<std::string_view> output_format_names() { return texts_of(FORMAT_NAMES); }
-std::string_view output_format_name(OutputFormat format) { return text_of(FORMAT_NAMES, format); }
-std::optional<OutputFormat> output_format_from_name(std::string_view name) { return value_of(FORMAT_NAMES, name); }
+std::vector<std::string_view> output_format_names() {
+    std::vector<std::string_view> names;
+    for (const OutputFormat format : output_formats()) names.push_back(output_format_name(format));
+    return names;
+}
+
+std::string_view output_format_name(OutputFormat format) { return format_row(format).name; }
+
+std::optional<OutputFormat> output_format_from_name(std::string_view name) {
+    for (const OutputFormat format : output_formats()) {
+        if (output_format_name(format) == name) return format;
+    }
+    return std::nullopt;
+}
 
 std::vector<std::string_view> edge_mode_labels() { return texts_of(EDGE_MODE_LABELS); }
 std::string_view edge_mode_label(EdgeMode edges) { return text_of(EDGE_MODE_LABELS, edges); }

@@ -1,7 +1,8 @@
 #pragma once
 // The texts the user sees and types for the options: the window's Chinese mode labels (also the
-// values the settings file stores), the output formats' names, and the edge modes' labels and
-// words (the command line's and the settings file's). One table each, both ways.
+// values the settings file stores), the output formats' names (their rows' in the format table),
+// and the edge modes' labels and words (the command line's and the settings file's). One table
+// each, both ways.
 
 #include <array>
 #include <optional>
@@ -38,7 +39,7 @@ inline constexpr std::array<OptionText<Mode>, 5> MODE_LABELS = {{
 // The names alone, in the order of the window's format list.
 [[nodiscard]] std::vector<std::string_view> output_format_names();
 [[nodiscard]] std::string_view output_format_name(OutputFormat format);
-// The format named exactly `name` ("PNG", "TIFF").
+// The output format named exactly `name` ("PNG", "TIFF"); a format only read names none.
 [[nodiscard]] std::optional<OutputFormat> output_format_from_name(std::string_view name);
 
 // In the order of the window's edge list.

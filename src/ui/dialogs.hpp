@@ -13,7 +13,7 @@ namespace vitrell::ui {
 
 struct FileFilter {
     std::string_view label;
-    std::vector<std::string_view> patterns;
+    std::vector<std::string> patterns;
 };
 
 // The file and folder dialogs start in `start_folder` (UTF-8) while it names a folder, and where

@@ -1,17 +1,38 @@
 #include "ui/job_list_panel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "batch/job_list.hpp"
+#include "engine/codecs/format_table.hpp"
 #include "platform/utf8_path.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/tk_grid.hpp"
 
 namespace vitrell::ui {
+
+namespace {
+
+// The open dialog lists the formats most images come in first.
+constexpr std::array<ImageFormat, 5> OPEN_DIALOG_FORMAT_ORDER = {ImageFormat::png, ImageFormat::jpeg, ImageFormat::bmp,
+                                                                 ImageFormat::webp, ImageFormat::tiff};
+
+// "*.png", "*.jpg", ...: the extensions of every format the program reads.
+std::vector<std::string> image_file_patterns() {
+    std::vector<std::string> patterns;
+    for (const ImageFormat format : OPEN_DIALOG_FORMAT_ORDER) {
+        for (const std::string_view extension : format_row(format).extensions) {
+            patterns.push_back("*" + std::string(extension));
+        }
+    }
+    return patterns;
+}
+
+}  // namespace
 
 JobListPanel::JobListPanel(tcl::Interpreter& interp, const JobListPanels& panels, LogPanel& log,
                            std::string_view import_note, DialogFolders dialog_folders)
@@ -110,10 +131,7 @@ void JobListPanel::build_output(const std::string& panel) {
 void JobListPanel::add_files() {
     // A list of patterns: a single "*.png;*.jpg" word would match nothing outside Windows.
     const std::vector<std::string> chosen = ask_open_files(
-        interp_, "选择图片文件",
-        {{"图片文件", {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.webp", "*.tif", "*.tiff"}},
-         {"全部文件", {"*.*"}}},
-        dialog_folders_.input);
+        interp_, "选择图片文件", {{"图片文件", image_file_patterns()}, {"全部文件", {"*.*"}}}, dialog_folders_.input);
     if (chosen.empty()) return;
     dialog_folders_.input = path_to_utf8(path_from_utf8(chosen.front()).parent_path());
     merge(chosen, false);

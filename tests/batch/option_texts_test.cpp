@@ -25,7 +25,8 @@ TEST(OutputFormatNames, MapBothWaysAndOnlyExactly) {
     for (const OutputFormat format : output_formats()) {
         EXPECT_EQ(output_format_from_name(output_format_name(format)), format);
     }
-    for (const char* other : {"png", "Tiff", "TIF", "PNG ", "", "JPEG"}) {
+    // Names of formats the program only reads are no output formats.
+    for (const char* other : {"png", "Tiff", "TIF", "PNG ", "", "JPEG", "BMP", "WebP"}) {
         EXPECT_EQ(output_format_from_name(other), std::nullopt) << other;
     }
 }

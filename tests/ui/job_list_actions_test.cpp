@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/codecs/format_table.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/temp_dir.hpp"
 #include "window_test_support.hpp"
@@ -78,6 +80,13 @@ TEST_F(JobListTest, AddFilesMergesSupportedFilesAndSaysHowManyWereAdded) {
     EXPECT_EQ(listed_rows(), path_texts({a, b, c}));
 }
 
+// The elements of a Tcl list, as texts.
+std::vector<std::string> texts_of(const tcl::TclObj& list) {
+    std::vector<std::string> texts;
+    for (const tcl::TclObj& element : list.elements()) texts.push_back(element.text());
+    return texts;
+}
+
 TEST_F(JobListTest, FileDialogAsksForSeveralImagesWithAPatternListFilter) {
     add_files({make_file("a.png")});
     const std::vector<DialogCall> calls = dialog_calls();
@@ -92,11 +101,28 @@ TEST_F(JobListTest, FileDialogAsksForSeveralImagesWithAPatternListFilter) {
     const std::vector<tcl::TclObj> images = filters[0].elements();
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].text(), "图片文件");
-    std::vector<std::string> patterns;
-    for (const tcl::TclObj& pattern : images[1].elements()) patterns.push_back(pattern.text());
-    EXPECT_EQ(patterns, (std::vector<std::string>{"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.webp",
-                                                  "*.tif", "*.tiff"}));
+    EXPECT_EQ(texts_of(images[1]),
+              (std::vector<std::string>{"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.webp", "*.tif", "*.tiff"}));
     EXPECT_EQ(filters[1].text(), tcl::TclObj::list({"全部文件", "*.*"}).text());
+}
+
+// A format added to the program is offered by the dialog too, once each extension.
+TEST_F(JobListTest, FileDialogOffersEveryExtensionOfEveryFormatRead) {
+    add_files({make_file("a.png")});
+    const std::vector<DialogCall> calls = dialog_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const std::vector<tcl::TclObj> filters = tcl::TclObj(*calls[0].option("-filetypes")).elements();
+    ASSERT_FALSE(filters.empty());
+    const std::vector<tcl::TclObj> images = filters[0].elements();
+    ASSERT_EQ(images.size(), 2u);
+    std::vector<std::string> offered = texts_of(images[1]);
+    std::vector<std::string> read;
+    for (const ImageFormatRow& row : image_format_rows()) {
+        for (const std::string_view extension : row.extensions) read.push_back("*" + std::string(extension));
+    }
+    std::ranges::sort(offered);
+    std::ranges::sort(read);
+    EXPECT_EQ(offered, read);
 }
 
 TEST_F(JobListTest, CancelledDialogsChangeNothingAndLogNothing) {

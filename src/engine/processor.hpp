@@ -53,7 +53,8 @@ public:
     // The same on an image opened already (a preview keeps its image between option changes).
     [[nodiscard]] ProcessedImage apply_mode(LoadedImage loaded, const ProcessOptions& options) const;
     // Writes into the destination's folder as it is (a run makes its folder once, before its first
-    // file); the format alone decides the encoding.
+    // file); the format alone decides the encoding. A format the program only reads is refused with
+    // "不支持的输出格式：" and its name.
     void save_image(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format) const;
 
 private:

@@ -4,6 +4,7 @@
 #include "engine/codecs/image_readers.hpp"
 #include "engine/processor.hpp"
 #include "readback.hpp"
+#include "support/pixel_comparison.hpp"
 #include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/scoped_environment.hpp"

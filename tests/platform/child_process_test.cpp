@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/utf8_path.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
@@ -207,6 +208,34 @@ TEST(StartedChildProcess, ANameWithoutAFolderIsLookedUpOnThePath) {
     EXPECT_TRUE(eventually([&] { return collected(lines[0]); })) << "child " << lines[0] << " left uncollected";
 }
 
+// The system's own programs, so that this runs where no script can: a folder made by a child.
+TEST(StartedChildProcess, ASystemProgramFoundOnThePathRunsWithItsArguments) {
+    TempDir dir;
+    const fs::path made = dir / "made by the child";
+#ifdef _WIN32
+    start_child_process("cmd", {"/c", "mkdir", path_to_utf8(made)});
+#else
+    start_child_process("mkdir", {path_to_utf8(made)});
+#endif
+    EXPECT_TRUE(eventually([&] { return fs::is_directory(made); })) << "the child never made " << made;
+}
+
+TEST(StartedChildProcess, ANameFoundNowhereOnThePathFailsWithTheSystemMessage) {
+    TempDir dir;
+    const ScopedEnvironmentVariable path("PATH", path_to_utf8(dir.path()));
+#ifdef _WIN32
+    const std::error_code not_found(2, std::system_category());  // ERROR_FILE_NOT_FOUND
+#else
+    const std::error_code not_found(ENOENT, std::generic_category());
+#endif
+    try {
+        start_child_process("vitrell-absent-program", {});
+        ADD_FAILURE() << "started";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "vitrell-absent-program: " + not_found.message());
+    }
+}
+
 TEST(StartedChildProcess, AProgramThatCannotStartFailsWithTheSystemMessage) {
     SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     TempDir dir;
@@ -217,7 +246,6 @@ TEST(StartedChildProcess, AProgramThatCannotStartFailsWithTheSystemMessage) {
         int error;
     };
     const Case cases[] = {
-        {"absent", ENOENT},
         {"not-executable", EACCES},
         {dir / "absent", ENOENT},
         {dir / "bin/not-executable", EACCES},

@@ -51,7 +51,7 @@ if ((smoke)); then
   work=$data/work
 else
   "$root/scripts/install-deps.sh" --with-bench
-  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVITRELL_BUILD_BENCH=ON >/dev/null
   cmake --build "$build_dir" -j"$(nproc)" --target vitrell-cli vitrell-baseline-export vitrell-folder-timing >/dev/null
   data=$root/bench/data
   work=$(mktemp -d "${TMPDIR:-/tmp}/vitrell_bench_work.XXXXXX")

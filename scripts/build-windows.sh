@@ -5,7 +5,8 @@
 #
 # Installs the cross toolchain, NSIS and Wine from Debian's packages when missing, cross-builds the
 # libraries from Debian's source packages into a cached prefix (scripts/windows/build-deps.sh), then
-# the project into build-win/. The test suites are built too; scripts/test.sh runs them under Wine.
+# the project into build-win/. scripts/test.sh adds the test suites (-DVITRELL_BUILD_TESTS=ON) and
+# runs them under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/windows/install-toolchain.sh

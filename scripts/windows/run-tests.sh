@@ -3,7 +3,8 @@
 # screen), a command-line run of the unpacked portable zip over real images in a folder named with
 # Chinese characters and spaces, compared pixel for pixel with the Linux build's results, and a silent install of the
 # installer whose window is started, closed through its close handler and leaves its settings.
-# Usage: scripts/windows/run-tests.sh   (after scripts/build.sh and scripts/build-windows.sh)
+# Usage: scripts/windows/run-tests.sh   (after scripts/build.sh, and scripts/build-windows.sh with
+# -DVITRELL_BUILD_TESTS=ON)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$PWD

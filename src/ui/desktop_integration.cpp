@@ -11,7 +11,6 @@
 #include "ui/dialogs.hpp"
 #include "ui/drop_paths.hpp"
 #include "ui/tcl/tcl_error.hpp"
-#include "ui/tk_grid.hpp"
 
 namespace vitrell::ui {
 
@@ -23,14 +22,13 @@ constexpr const char* DROP_HANDLED = "break";
 
 }  // namespace
 
-DesktopIntegration::DesktopIntegration(const RootWindow& root, const std::string& button_panel,
+DesktopIntegration::DesktopIntegration(const RootWindow& root, const ButtonSlot& open_folder_slot,
                                        JobListPanel& jobs, LogPanel& log)
     : interp_(*root.interp), dnd_files_(root.dnd_files), jobs_(jobs), commands_(interp_) {
-    const std::string open = child_path(button_panel, "open_output");
+    const std::string open = open_folder_slot.button_path("open_output");
     interp_.call({"ttk::button", open, "-text", "打开输出目录", "-command",
                   commands_.add("open_output_dir", [this] { open_output_folder(); })});
-    const int column = std::stoi(interp_.call({"grid", "size", button_panel}).elements().at(0).text());
-    grid(interp_, open, {0, column, 1, "", {0, 8}, 8});
+    open_folder_slot.place(open);
 
     if (!dnd_files_) {
         log.log(NO_DND_LOG_LINE);

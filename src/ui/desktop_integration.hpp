@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ui/button_slot.hpp"
 #include "ui/job_list_panel.hpp"
 #include "ui/log_panel.hpp"
 #include "ui/root_window.hpp"
@@ -17,8 +18,8 @@ class DesktopIntegration {
 public:
     // Makes the job list's list and output panel take file drops when `root` can take them, and
     // logs that dropping is unavailable otherwise. Puts the button that opens the output folder
-    // after the buttons of `button_panel`'s first row.
-    DesktopIntegration(const RootWindow& root, const std::string& button_panel, JobListPanel& jobs, LogPanel& log);
+    // in `open_folder_slot`.
+    DesktopIntegration(const RootWindow& root, const ButtonSlot& open_folder_slot, JobListPanel& jobs, LogPanel& log);
     DesktopIntegration(const DesktopIntegration&) = delete;
     DesktopIntegration& operator=(const DesktopIntegration&) = delete;
 

@@ -32,6 +32,12 @@ std::vector<std::string> image_file_patterns() {
     return patterns;
 }
 
+// The import row: the list buttons from the first column, the place kept for another part's button,
+// then the note, which takes the spare width and so stays at the right end.
+constexpr int EXTRA_BUTTON_COLUMN = 4;
+constexpr int NOTE_COLUMN = 5;
+constexpr std::string_view LAST_LIST_BUTTON = "clear_files";
+
 }  // namespace
 
 JobListPanel::JobListPanel(tcl::Interpreter& interp, const JobListPanels& panels, LogPanel& log,
@@ -44,8 +50,9 @@ JobListPanel::JobListPanel(tcl::Interpreter& interp, const JobListPanels& panels
 }
 
 void JobListPanel::build_import(const std::string& panel, std::string_view import_note) {
-    for (int column = 0; column <= 4; ++column) set_column_weight(interp_, panel, column, 0);
-    set_column_weight(interp_, panel, 5, 1);
+    import_panel_ = panel;
+    for (int column = 0; column < NOTE_COLUMN; ++column) set_column_weight(interp_, panel, column, 0);
+    set_column_weight(interp_, panel, NOTE_COLUMN, 1);
 
     struct ToolButton {
         std::string_view name;
@@ -56,8 +63,9 @@ void JobListPanel::build_import(const std::string& panel, std::string_view impor
         {"add_files", "添加文件", &JobListPanel::add_files},
         {"add_folder", "添加文件夹", &JobListPanel::add_folder},
         {"remove_selected", "移除选中", &JobListPanel::remove_selected},
-        {"clear_files", "清空列表", &JobListPanel::clear},
+        {LAST_LIST_BUTTON, "清空列表", &JobListPanel::clear},
     };
+    static_assert(std::size(buttons) == EXTRA_BUTTON_COLUMN, "the extra button follows the list buttons");
     int column = 0;
     for (const ToolButton& button : buttons) {
         const std::string path = child_path(panel, button.name);
@@ -68,7 +76,12 @@ void JobListPanel::build_import(const std::string& panel, std::string_view impor
 
     const std::string note = child_path(panel, "magick_status");
     interp_.call({"ttk::label", note, "-text", import_note});
-    grid(interp_, note, {0, 5, 1, "e", 6, 0});
+    grid(interp_, note, {0, NOTE_COLUMN, 1, "e", 6, 0});
+}
+
+ButtonSlot JobListPanel::extra_button_slot() const {
+    return ButtonSlot(interp_, import_panel_, {0, EXTRA_BUTTON_COLUMN, 1, "", 6, 8},
+                      child_path(import_panel_, LAST_LIST_BUTTON));
 }
 
 void JobListPanel::build_list(const std::string& panel) {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ui/button_slot.hpp"
 #include "ui/log_panel.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/interpreter.hpp"
@@ -53,6 +54,9 @@ public:
     [[nodiscard]] std::string output_folder() const { return output_var_.get(); }
     [[nodiscard]] const std::string& list_widget() const { return list_; }
     [[nodiscard]] const std::string& output_panel() const { return output_panel_; }
+    // The import row keeps a place after the list buttons for one button of another part that acts
+    // on the list (the window's preview); the keyboard reaches it right after "清空列表".
+    [[nodiscard]] ButtonSlot extra_button_slot() const;
     // Where the dialogs start next, to be kept for the next start of the program.
     [[nodiscard]] const DialogFolders& dialog_folders() const { return dialog_folders_; }
 
@@ -91,6 +95,7 @@ private:
     tcl::Variable output_var_;
     std::string list_;
     std::string count_;
+    std::string import_panel_;
     std::string output_panel_;
     DialogFolders dialog_folders_;
     tcl::CommandSet commands_;

@@ -63,19 +63,14 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
       run_(*root.interp, panels_.run,
            environment.run_steps ? std::move(*environment.run_steps) : batch::engine_steps(*processor_), jobs_,
            options_, log_),
-      desktop_(root, panels_.run, jobs_, log_),
+      desktop_(root, run_.extra_button_slot(), jobs_, log_),
       preview_(*root.interp,
                PreviewLinks{options_.mode_variable(), options_.threshold_variable(), options_.colour_variable(),
                             options_.refinement_variables(),
                             [this]() -> const std::vector<std::filesystem::path>& { return jobs_.files(); },
                             *processor_},
-               jobs_.list_widget(), child_path(panels_.import, "preview")) {
+               jobs_.list_widget(), jobs_.extra_button_slot()) {
     root.interp->call({"wm", "title", root.path, APP_TITLE});
-    // The preview button sits in the import panel's free column, and the keyboard focus visits it
-    // right after the other list buttons.
-    const std::string preview_button = child_path(panels_.import, "preview");
-    grid(*root.interp, preview_button, {0, 4, 1, "", 6, 8});
-    root.interp->call({"raise", preview_button, child_path(panels_.import, "clear_files")});
     settings_.fit_to_screen([this] {
         jobs_.ask_for_lines(SMALL_SCREEN_LIST_LINES);
         log_.ask_for_lines(SMALL_SCREEN_LOG_LINES);

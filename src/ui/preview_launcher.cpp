@@ -5,7 +5,7 @@
 namespace vitrell::ui {
 
 PreviewLauncher::PreviewLauncher(tcl::Interpreter& interp, PreviewLinks links, const std::string& listbox,
-                                 const std::string& button)
+                                 const ButtonSlot& button_slot)
     : interp_(interp),
       links_(std::move(links)),
       listbox_(listbox),
@@ -17,7 +17,9 @@ PreviewLauncher::PreviewLauncher(tcl::Interpreter& interp, PreviewLinks links, c
           }
           return std::string();
       }) {
+    const std::string button = button_slot.button_path("preview");
     interp_.call({"ttk::button", button, "-text", PREVIEW_BUTTON_TEXT, "-command", open_selected_.name()});
+    button_slot.place(button);
     interp_.call({"bind", listbox_, "<Double-Button-1>", "+" + open_clicked_.name() + " %y"});
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/button_slot.hpp"
 #include "ui/preview_window.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/timer.hpp"
@@ -15,8 +16,9 @@ inline constexpr std::string_view PREVIEW_BUTTON_TEXT = "预览";
 
 class PreviewLauncher {
 public:
-    // Creates the button `button` (placing it is the caller's) and binds double clicks on `listbox`.
-    PreviewLauncher(tcl::Interpreter& interp, PreviewLinks links, const std::string& listbox, const std::string& button);
+    // Puts its button in `button_slot` and binds double clicks on `listbox`.
+    PreviewLauncher(tcl::Interpreter& interp, PreviewLinks links, const std::string& listbox,
+                    const ButtonSlot& button_slot);
 
     // The first selected row, else the active one.
     void preview_selected();

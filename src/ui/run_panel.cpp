@@ -18,6 +18,9 @@ namespace vitrell::ui {
 namespace {
 
 constexpr std::string_view READY_STATUS = "就绪";
+// The status, the progress bar, start and stop fill the first columns; the next is kept for
+// another part's button.
+constexpr int EXTRA_BUTTON_COLUMN = 4;
 
 template <class... Handlers>
 struct Overloaded : Handlers... {
@@ -32,6 +35,7 @@ Overloaded(Handlers...) -> Overloaded<Handlers...>;
 RunPanel::RunPanel(tcl::Interpreter& interp, const std::string& panel, batch::BatchSteps steps,
                    JobListPanel& jobs, const OptionsPanel& options, LogPanel& log)
     : interp_(interp),
+      panel_(panel),
       jobs_(jobs),
       options_(options),
       log_(log),
@@ -58,6 +62,10 @@ RunPanel::RunPanel(tcl::Interpreter& interp, const std::string& panel, batch::Ba
     interp_.call({"ttk::button", stop_button_, "-text", "停止", "-state", "disabled", "-command",
                   commands_.add("stop_processing", [this] { stop(); })});
     grid(interp_, stop_button_, {0, 3, 1, "", {0, 8}, 8});
+}
+
+ButtonSlot RunPanel::extra_button_slot() const {
+    return ButtonSlot(interp_, panel_, {0, EXTRA_BUTTON_COLUMN, 1, "", {0, 8}, 8}, stop_button_);
 }
 
 void RunPanel::show_running(bool running) {

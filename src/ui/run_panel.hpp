@@ -11,6 +11,7 @@
 #include "batch/batch_records.hpp"
 #include "batch/run_batch.hpp"
 #include "batch/run_status.hpp"
+#include "ui/button_slot.hpp"
 #include "ui/job_list_panel.hpp"
 #include "ui/log_panel.hpp"
 #include "ui/options_panel.hpp"
@@ -34,6 +35,10 @@ public:
     // the run to stop after its current file.
     [[nodiscard]] bool may_close();
 
+    // The panel keeps a place after its buttons for one button of another part that acts on the
+    // run's output (the desktop's folder opener); the keyboard reaches it right after "停止".
+    [[nodiscard]] ButtonSlot extra_button_slot() const;
+
 private:
     void start();
     // The stop button: the file in progress finishes, no further file starts.
@@ -44,6 +49,7 @@ private:
     void show_running(bool running);
 
     tcl::Interpreter& interp_;
+    std::string panel_;
     JobListPanel& jobs_;
     const OptionsPanel& options_;
     LogPanel& log_;

@@ -15,6 +15,7 @@
 #include "engine/matte/alpha_coverage.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
+#include "support/pixel_comparison.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Rgba8;
+using testing::same_pixels;
 using testing::set_pixel;
 
 // A near-white background with some noise, a black band along the bottom edge, a teal frame
@@ -54,16 +56,6 @@ std::vector<PreviewStage> settle(PreviewRenderer& renderer) {
     }
     EXPECT_FALSE(renderer.busy()) << "the background work did not end";
     return stages;
-}
-
-void expect_same_pixels(const RgbaImage& actual, const RgbaImage& expected) {
-    ASSERT_EQ(actual.width(), expected.width());
-    ASSERT_EQ(actual.height(), expected.height());
-    const uint8_t* a = actual.data();
-    const uint8_t* b = expected.data();
-    for (size_t i = 0; i < actual.byte_size(); ++i) {
-        ASSERT_EQ(a[i], b[i]) << "pixel " << i / 4 << " channel " << i % 4;
-    }
 }
 
 struct ModeCase {
@@ -102,7 +94,7 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         renderer.open(dir / "scene.png", options);
         settle(renderer);
         ASSERT_EQ(renderer.stage(), PreviewStage::full) << renderer.error();
-        expect_same_pixels(*renderer.result(), written.rgba);
+        EXPECT_TRUE(same_pixels(*renderer.result(), written.rgba));
         EXPECT_DOUBLE_EQ(renderer.transparent_share(), transparent_share(written.rgba));
         EXPECT_EQ(renderer.cleared_holes(), processed.cleared_holes);
         EXPECT_EQ(renderer.backdrop_uncertain(), processed.backdrop_uncertain);
@@ -161,7 +153,7 @@ TEST_F(PreviewRendererTest, NewerOptionsWinOverUnfinishedWork) {
     settle(renderer);
     const RgbaImage expected =
         processor.apply_mode(dir / "large.png", {.mode = Mode::remove_white, .tolerance = Tolerance(40)}).rgba;
-    expect_same_pixels(*renderer.result(), expected);
+    EXPECT_TRUE(same_pixels(*renderer.result(), expected));
     EXPECT_EQ(renderer.options().tolerance.level(), 40);
 }
 

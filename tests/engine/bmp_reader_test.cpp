@@ -6,6 +6,7 @@
 
 #include "engine/codecs/image_readers.hpp"
 #include "support/fixtures.hpp"
+#include "support/pixel_comparison.hpp"
 
 namespace vitrell {
 namespace {
@@ -17,6 +18,7 @@ using testing::as_bytes;
 using testing::BmpHeader;
 using testing::BmpSpec;
 using testing::Rgba8;
+using testing::all_pixels;
 
 constexpr Rgba8 CLEAR{0, 0, 0, 0};
 const std::vector<Rgba8> PALETTE = {{10, 20, 30, 255},   {250, 240, 230, 255}, {0, 128, 255, 255},
@@ -155,14 +157,6 @@ TEST(BmpReader, ShortCorePaletteEndsWherePixelsBegin) {
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 0, 0), PALETTE[3]);
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 1, 0), PALETTE[2]);
     EXPECT_EQ(testing::pixel_at(decoded.rgba, 3, 0), (Rgba8{0, 0, 0, 255}));
-}
-
-std::vector<Rgba8> all_pixels(const RgbaImage& image) {
-    std::vector<Rgba8> out;
-    for (uint32_t y = 0; y < image.height(); ++y) {
-        for (uint32_t x = 0; x < image.width(); ++x) out.push_back(testing::pixel_at(image, x, y));
-    }
-    return out;
 }
 
 TEST(BmpReader, Rle8RunsAbsoluteRunsDeltasAndLineEnds) {

@@ -11,6 +11,7 @@
 #include "platform/program_search.hpp"
 #include "platform/utf8_path.hpp"
 #include "readback.hpp"
+#include "support/pixel_comparison.hpp"
 #include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/scoped_environment.hpp"

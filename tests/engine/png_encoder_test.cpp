@@ -15,6 +15,7 @@
 #include "baseline_png_encoder.hpp"
 #include "engine/codecs/png_row_filter.hpp"
 #include "readback.hpp"
+#include "support/pixel_comparison.hpp"
 
 #ifdef __linux__
 #include <sched.h>

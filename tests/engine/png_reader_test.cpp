@@ -9,6 +9,7 @@
 #include "engine/codecs/image_readers.hpp"
 #include "png_damage_cases.hpp"
 #include "support/fixtures.hpp"
+#include "support/pixel_comparison.hpp"
 
 namespace vitrell {
 namespace {
@@ -17,6 +18,7 @@ using testing::as_bytes;
 using testing::PngColor;
 using testing::PngSpec;
 using testing::Rgba8;
+using testing::same_pixels;
 
 uint8_t scale_16(uint16_t value) { return static_cast<uint8_t>((value * 255u + 32767u) / 65535u); }
 
@@ -99,8 +101,7 @@ TEST(PngReader, InterlacedImageMatchesItsPixelsExactly) {
     std::string png = testing::make_png(PngSpec{.width = 13, .height = 11, .color = PngColor::Rgba,
                                                 .interlaced = true, .samples = testing::rgba_samples(image)});
     const DecodedImage decoded = read_png(as_bytes(png));
-    ASSERT_EQ(decoded.rgba.byte_size(), image.byte_size());
-    EXPECT_EQ(0, std::memcmp(decoded.rgba.data(), image.data(), image.byte_size()));
+    EXPECT_TRUE(same_pixels(decoded.rgba, image));
 }
 
 // Noise compresses badly, so cutting the file cuts the pixel data near the same fraction.
@@ -157,7 +158,7 @@ TEST(PngReader, DamagedAncillaryChunkIsPassedOver) {
     text.back() = static_cast<char>(text.back() ^ 0x55);  // break the CRC
     png.insert(33, text);                                 // right after IHDR
     const DecodedImage decoded = read_png(as_bytes(png));
-    EXPECT_EQ(0, std::memcmp(decoded.rgba.data(), image.data(), image.byte_size()));
+    EXPECT_TRUE(same_pixels(decoded.rgba, image));
 }
 
 TEST(PngReader, UnreadableHeaderFails) {
@@ -236,8 +237,7 @@ TEST(PngReader, NonInterlacedRowsDecodeLikeTheirInterlacedTwin) {
         const DecodedImage interlaced = read_png(as_bytes(testing::make_png(recipe)));
         EXPECT_EQ(plain.layout, interlaced.layout);
         EXPECT_EQ(plain.truncation, std::nullopt);
-        ASSERT_EQ(plain.rgba.byte_size(), interlaced.rgba.byte_size());
-        EXPECT_EQ(0, std::memcmp(plain.rgba.data(), interlaced.rgba.data(), plain.rgba.byte_size()));
+        EXPECT_TRUE(same_pixels(interlaced.rgba, plain.rgba));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,11 +14,6 @@
 namespace vitrell::testing {
 
 namespace fs = std::filesystem;
-
-bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
-    return a.width() == b.width() && a.height() == b.height() &&
-           std::memcmp(a.data(), b.data(), a.byte_size()) == 0;
-}
 
 namespace {
 

@@ -11,8 +11,6 @@
 
 namespace vitrell::testing {
 
-bool same_pixels(const RgbaImage& a, const RgbaImage& b);
-
 struct PngReadback {
     int bit_depth = 0;
     int color_type = 0;

@@ -12,12 +12,14 @@
 #include "engine/matte/refined_matte.hpp"
 #include "engine/pixel_grid.hpp"
 #include "engine/processor.hpp"
+#include "support/pixel_comparison.hpp"
 
 namespace vitrell {
 namespace {
 
 using testing::image_from_rows;
 using testing::Rgba8;
+using testing::same_pixels;
 
 constexpr Rgb WHITE{255, 255, 255};
 constexpr Tolerance DEFAULT{20};
@@ -377,7 +379,7 @@ TEST(Refinements, LeaveKeptTransparencyAndTheKeepMode) {
         options.mode = mode;
         const Processor processor(std::nullopt);
         const ProcessedImage result = processor.apply_mode(LoadedImage{source.clone(), true, std::nullopt}, options);
-        EXPECT_EQ(0, std::memcmp(source.data(), result.rgba.data(), source.byte_size()));
+        EXPECT_TRUE(same_pixels(result.rgba, source));
         EXPECT_FALSE(result.background_removal_ran);
     }
 }

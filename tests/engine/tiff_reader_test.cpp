@@ -8,6 +8,7 @@
 
 #include "engine/codecs/image_readers.hpp"
 #include "support/fixtures.hpp"
+#include "support/pixel_comparison.hpp"
 
 namespace vitrell {
 namespace {
@@ -19,16 +20,10 @@ using ::testing::ThrowsMessage;
 
 using testing::as_bytes;
 using testing::Rgba8;
+using testing::all_pixels;
+using testing::same_pixels;
 using testing::TiffColor;
 using testing::TiffPage;
-
-std::vector<Rgba8> all_pixels(const RgbaImage& image) {
-    std::vector<Rgba8> out;
-    for (uint32_t y = 0; y < image.height(); ++y) {
-        for (uint32_t x = 0; x < image.width(); ++x) out.push_back(testing::pixel_at(image, x, y));
-    }
-    return out;
-}
 
 struct TiffCase {
     const char* name;
@@ -160,8 +155,7 @@ TEST(TiffReader, OwnOutputLayoutReadsBackBitExactIncludingColourUnderClearAlpha)
     testing::set_pixel(image, 3, 3, {123, 45, 67, 0});
     const DecodedImage decoded = read_tiff(as_bytes(testing::make_tiff(image)));
     EXPECT_EQ(decoded.layout, PixelLayout::rgba);
-    ASSERT_EQ(decoded.rgba.byte_size(), image.byte_size());
-    EXPECT_EQ(0, std::memcmp(decoded.rgba.data(), image.data(), image.byte_size()));
+    EXPECT_TRUE(same_pixels(decoded.rgba, image));
 }
 
 TEST(TiffReader, ReadsOnlyTheFirstPageAndBigTiff) {

@@ -9,6 +9,7 @@
 #include "engine/codecs/image_readers.hpp"
 #include "engine/image/image_limits.hpp"
 #include "support/fixtures.hpp"
+#include "support/pixel_comparison.hpp"
 
 namespace vitrell {
 namespace {
@@ -18,10 +19,7 @@ using ::testing::ThrowsMessage;
 
 using testing::as_bytes;
 using testing::Rgba8;
-
-bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
-    return a.width() == b.width() && a.height() == b.height() && std::memcmp(a.data(), b.data(), a.byte_size()) == 0;
-}
+using testing::same_pixels;
 
 bool row_is_clear(const RgbaImage& image, uint32_t y) {
     for (size_t i = 0; i < image.row_bytes(); ++i) {

@@ -5,6 +5,7 @@
 
 #include "engine/codecs/image_writers.hpp"
 #include "readback.hpp"
+#include "support/pixel_comparison.hpp"
 #include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/system_texts.hpp"

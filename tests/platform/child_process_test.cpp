@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
+#include "platform/utf8_path.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
 
@@ -16,6 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::ChildOutcome;
 using platform::run_child_process;
+using platform::start_child_process;
 
 ChildOutcome run_shell(const std::string& script, std::chrono::milliseconds limit = 30s) {
     return run_child_process("/bin/sh", {"-c", script}, limit);
@@ -125,6 +130,135 @@ TEST(ChildProcess, AChildThatClosesItsStreamsButKeepsRunningStillTimesOut) {
     SKIP_WHERE_SCRIPTS_CANNOT_RUN();
     const ChildOutcome outcome = run_shell("exec >&- 2>&-; sleep 60", 300ms);
     EXPECT_TRUE(outcome.timed_out);
+}
+
+// Waits, for at most half a minute, until `condition` holds; true when it did.
+bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 3000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+}
+
+// A process that has been collected has no entry left at all, not even a zombie's.
+bool collected(const std::string& pid) { return !fs::exists("/proc/" + pid); }
+
+// The lines a started script wrote to `record` (renamed into place whole), once it has.
+std::vector<std::string> recorded_lines(const fs::path& record) {
+    if (!eventually([&] { return fs::exists(record); })) return {};
+    std::ifstream in(record);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Writes its process id and arguments to "<folder>/record", then runs until "<folder>/stop" exists
+// (half a minute at most).
+const char* const RECORD_THEN_WAIT_FOR_STOP =
+    "cd \"$0\" && printf '%s\\n' \"$$\" \"$@\" > record.part && mv record.part record && "
+    "i=0; while [ ! -e stop ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done";
+
+TEST(StartedChildProcess, ReturnsAtOnceAndEachChildIsCollectedWhenItEndsInAnyOrder) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    TempDir dir;
+    const std::vector<std::string> arguments = {"two words", "$HOME", "a;b|c", "", "图像.tif[0]"};
+    std::vector<fs::path> folders;
+    std::vector<std::string> pids;
+    for (const char* name : {"first", "second", "third"}) {
+        folders.push_back(dir / name);
+        fs::create_directory(folders.back());
+        std::vector<std::string> words = {"-c", RECORD_THEN_WAIT_FOR_STOP, folders.back().string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        start_child_process("/bin/sh", words);
+    }
+    for (const fs::path& folder : folders) {
+        const std::vector<std::string> lines = recorded_lines(folder / "record");
+        ASSERT_EQ(lines.size(), 1 + arguments.size()) << folder;
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), arguments);
+        pids.push_back(lines.front());
+        EXPECT_TRUE(still_running(pids.back())) << "the start waited for " << folder;
+    }
+
+    // The one started last ends first: it is collected while the others still run.
+    write_file(folders[2] / "stop", "");
+    EXPECT_TRUE(eventually([&] { return collected(pids[2]); })) << "child " << pids[2] << " left uncollected";
+    EXPECT_TRUE(still_running(pids[0]));
+    EXPECT_TRUE(still_running(pids[1]));
+    for (const fs::path& folder : {folders[0], folders[1]}) write_file(folder / "stop", "");
+    for (const std::string& pid : {pids[0], pids[1]}) {
+        EXPECT_TRUE(eventually([&] { return collected(pid); })) << "child " << pid << " left uncollected";
+    }
+}
+
+TEST(StartedChildProcess, ANameWithoutAFolderIsLookedUpOnThePath) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    TempDir dir;
+    const fs::path record = dir / "record";
+    write_script(dir / "bin/recorder",
+                 "printf '%s\\n' \"$$\" \"$#\" \"$1\" > '" + record.string() + ".part' && mv '" + record.string() +
+                     ".part' '" + record.string() + "'\n");
+    const ScopedEnvironmentVariable path("PATH", (dir / "bin").string() + ":/usr/bin:/bin");
+    start_child_process("recorder", {"$(id) 'x'"});
+
+    const std::vector<std::string> lines = recorded_lines(record);
+    ASSERT_EQ(lines.size(), 3u) << "the program never ran";
+    EXPECT_EQ(lines[1], "1");
+    EXPECT_EQ(lines[2], "$(id) 'x'");
+    EXPECT_TRUE(eventually([&] { return collected(lines[0]); })) << "child " << lines[0] << " left uncollected";
+}
+
+// The system's own programs, so that this runs where no script can: a folder made by a child.
+TEST(StartedChildProcess, ASystemProgramFoundOnThePathRunsWithItsArguments) {
+    TempDir dir;
+    const fs::path made = dir / "made by the child";
+#ifdef _WIN32
+    start_child_process("cmd", {"/c", "mkdir", path_to_utf8(made)});
+#else
+    start_child_process("mkdir", {path_to_utf8(made)});
+#endif
+    EXPECT_TRUE(eventually([&] { return fs::is_directory(made); })) << "the child never made " << made;
+}
+
+TEST(StartedChildProcess, ANameFoundNowhereOnThePathFailsWithTheSystemMessage) {
+    TempDir dir;
+    const ScopedEnvironmentVariable path("PATH", path_to_utf8(dir.path()));
+#ifdef _WIN32
+    const std::error_code not_found(2, std::system_category());  // ERROR_FILE_NOT_FOUND
+#else
+    const std::error_code not_found(ENOENT, std::generic_category());
+#endif
+    try {
+        start_child_process("vitrell-absent-program", {});
+        ADD_FAILURE() << "started";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "vitrell-absent-program: " + not_found.message());
+    }
+}
+
+TEST(StartedChildProcess, AProgramThatCannotStartFailsWithTheSystemMessage) {
+    SKIP_WHERE_SCRIPTS_CANNOT_RUN();
+    TempDir dir;
+    write_file(dir / "bin/not-executable", "#!/bin/sh\n");
+    const ScopedEnvironmentVariable path("PATH", (dir / "bin").string());
+    struct Case {
+        fs::path program;
+        int error;
+    };
+    const Case cases[] = {
+        {"not-executable", EACCES},
+        {dir / "absent", ENOENT},
+        {dir / "bin/not-executable", EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.string());
+        try {
+            start_child_process(c.program, {});
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.program.string() + ": " + std::generic_category().message(c.error));
+        }
+    }
 }
 
 }  // namespace

@@ -7,8 +7,13 @@
 namespace vitrell::testing {
 
 std::string read_file_bytes(const std::filesystem::path& file) {
+    return read_file_bytes_if_present(file).value_or(std::string());
+}
+
+std::optional<std::string> read_file_bytes_if_present(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in) return std::nullopt;
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& folder) {

@@ -1,8 +1,13 @@
+#include <ostream>
 #include <stdexcept>
 
 #include "support/fixtures.hpp"
 
 namespace vitrell::testing {
+
+std::ostream& operator<<(std::ostream& out, const Rgba8& colour) {
+    return out << '(' << int{colour.r} << ", " << int{colour.g} << ", " << int{colour.b} << ", " << int{colour.a} << ')';
+}
 
 RgbaImage solid_rgba(uint32_t width, uint32_t height, Rgba8 colour) {
     RgbaImage image(width, height);

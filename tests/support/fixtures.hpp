@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,8 @@ struct Rgba8 {
     uint8_t a = 255;
     friend bool operator==(const Rgba8&, const Rgba8&) = default;
 };
+// "(r, g, b, a)", so that a failed comparison shows the channels as numbers.
+std::ostream& operator<<(std::ostream& out, const Rgba8& colour);
 
 // ---- RGBA images -------------------------------------------------------------------------------
 

@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include "listed_files_fixture.hpp"
 #include "settings/app_config.hpp"
+#include "support/file_contents.hpp"
 
 namespace vitrell::testing {
 namespace {
@@ -49,10 +48,7 @@ protected:
         }
         return quoted + "\"";
     }
-    std::string settings_text() {
-        std::ifstream in(settings_file(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string settings_text() const { return read_file_bytes(settings_file()); }
 };
 
 TEST_F(DialogFoldersTest, InputDialogsShareTheLastPickedFolderAndTheOutputDialogKeepsItsOwn) {

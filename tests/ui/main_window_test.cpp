@@ -54,6 +54,13 @@ protected:
         return heights;
     }
     std::string text_of(const std::string& widget) { return option_of(widget, "-text"); }
+    // The options the grid placed `widget` with, by name ("-row", "-column", ...).
+    std::map<std::string, std::string> grid_options(const std::string& widget) {
+        const std::vector<tcl::TclObj> info = interp().call({"grid", "info", widget}).elements();
+        std::map<std::string, std::string> options;
+        for (size_t i = 0; i + 1 < info.size(); i += 2) options[info[i].text()] = info[i + 1].text();
+        return options;
+    }
     // The widgets of one class below `window`, in the order Tk lists them.
     std::vector<std::string> widgets_of_class(const std::string& window, std::string_view widget_class) {
         std::vector<std::string> found;
@@ -69,9 +76,7 @@ TEST_F(MainWindowTest, PanelsStandInOrderWithTheirTitles) {
     for (const Panel& panel : kPanels) {
         SCOPED_TRACE(panel.path);
         EXPECT_EQ(text_of(panel.path), panel.title);
-        const std::vector<tcl::TclObj> info = interp().call({"grid", "info", panel.path}).elements();
-        std::map<std::string, std::string> options;
-        for (size_t i = 0; i + 1 < info.size(); i += 2) options[info[i].text()] = info[i + 1].text();
+        std::map<std::string, std::string> options = grid_options(panel.path);
         EXPECT_EQ(options["-row"], std::to_string(panel.row));
         EXPECT_EQ(options["-column"], "0");
     }
@@ -189,9 +194,7 @@ TEST_F(MainWindowTest, RefinementsHaveTheParametersPanelsThirdRow) {
         {".main.options.edges_label", "2", "0", "1"}, {".main.options.refinements", "2", "1", "5"},
     };
     for (const auto& cell : cells) {
-        const std::vector<tcl::TclObj> info = interp().call({"grid", "info", cell.widget}).elements();
-        std::map<std::string, std::string> options;
-        for (size_t i = 0; i + 1 < info.size(); i += 2) options[info[i].text()] = info[i + 1].text();
+        std::map<std::string, std::string> options = grid_options(cell.widget);
         EXPECT_EQ(options["-row"], cell.row) << cell.widget;
         EXPECT_EQ(options["-column"], cell.column) << cell.widget;
         EXPECT_EQ(options["-columnspan"], cell.columnspan) << cell.widget;
@@ -200,6 +203,29 @@ TEST_F(MainWindowTest, RefinementsHaveTheParametersPanelsThirdRow) {
     EXPECT_LT(winfo("x", EDGE_LIST), winfo("x", CLEAR_HOLES_BOX));
     EXPECT_LT(winfo("x", CLEAR_HOLES_BOX), winfo("x", UNEVEN_BACKGROUND_BOX));
     EXPECT_GT(winfo("rooty", EDGE_LIST), winfo("rooty", COLOR_ENTRY));
+}
+
+// The preview's button and the folder opener belong to other parts, yet each sits in the row of
+// buttons of the panel that keeps a place for it, right after that panel's last button.
+TEST_F(MainWindowTest, ButtonsOfOtherPartsSitRightAfterTheButtonsOfTheirPanels) {
+    const struct {
+        const char* button;
+        const char* left_neighbour;
+        const char* column;
+    } places[] = {
+        {PREVIEW_BUTTON, CLEAR_BUTTON, "4"},
+        {OPEN_OUTPUT_BUTTON, STOP_BUTTON, "4"},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.button);
+        std::map<std::string, std::string> options = grid_options(place.button);
+        EXPECT_EQ(options["-row"], "0");
+        EXPECT_EQ(options["-column"], place.column);
+        EXPECT_EQ(winfo("rooty", place.button), winfo("rooty", place.left_neighbour));
+        EXPECT_GT(winfo("x", place.button), winfo("x", place.left_neighbour) + winfo("width", place.left_neighbour));
+    }
+    // The ImageMagick note stays after the preview's button.
+    EXPECT_GT(winfo("x", MAGICK_NOTE), winfo("x", PREVIEW_BUTTON) + winfo("width", PREVIEW_BUTTON));
 }
 
 TEST_F(MainWindowTest, ExtraHeightGoesThreeQuartersToTheListAndOneQuarterToTheLog) {

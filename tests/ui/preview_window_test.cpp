@@ -18,6 +18,7 @@
 #include "engine/view_render.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
+#include "support/pixel_comparison.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/look_colours.hpp"
 #include "ui/preview_launcher.hpp"
@@ -127,11 +128,6 @@ protected:
 
     TempDir temp;
 };
-
-bool same_pixels(const RgbaImage& a, const RgbaImage& b) {
-    return a.width() == b.width() && a.height() == b.height() &&
-           std::equal(a.data(), a.data() + a.byte_size(), b.data());
-}
 
 TEST_F(PreviewWindowTest, ButtonSitsBesideTheListButtonsAndOpensTheSelectedRow) {
     const std::string info = interp().call({"grid", "info", PREVIEW_BUTTON}).text();

@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 #include "settings/app_config.hpp"
+#include "support/file_contents.hpp"
 #include "support/system_texts.hpp"
 #include "window_test_support.hpp"
 
@@ -18,11 +17,6 @@ namespace vitrell::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct ShownOptions {
     std::string mode;
@@ -177,7 +171,7 @@ TEST_F(WindowSettingsTest, ClosingStoresAllFiveValuesAndTheNextStartShowsThem) {
 
     request_close();
     EXPECT_TRUE(window_destroyed());
-    EXPECT_EQ(read_bytes(settings_file()),
+    EXPECT_EQ(read_file_bytes(settings_file()),
               testing::with_system_line_ends("{\n"
               "  \"window_geometry\": \"1100x900+30+40\",\n"
               "  \"mode\": \"去黑底\",\n"
@@ -207,7 +201,7 @@ TEST_F(WindowSettingsTest, ClosingStoresTheRefinementsAndTheNextStartShowsThem) 
     press(UNEVEN_BACKGROUND_BOX);
     request_close();
     EXPECT_TRUE(window_destroyed());
-    EXPECT_EQ(read_bytes(settings_file()),
+    EXPECT_EQ(read_file_bytes(settings_file()),
               testing::with_system_line_ends(five_keys + ",\n"
                                              "  \"edges\": \"soft\",\n"
                                              "  \"uneven_background\": true\n"
@@ -221,7 +215,7 @@ TEST_F(WindowSettingsTest, ClosingStoresTheRefinementsAndTheNextStartShowsThem) 
     press(UNEVEN_BACKGROUND_BOX);
     press(CLEAR_HOLES_BOX);
     request_close();
-    EXPECT_EQ(read_bytes(settings_file()),
+    EXPECT_EQ(read_file_bytes(settings_file()),
               testing::with_system_line_ends(five_keys + ",\n"
                                              "  \"clear_holes\": true\n"
                                              "}"));
@@ -229,7 +223,7 @@ TEST_F(WindowSettingsTest, ClosingStoresTheRefinementsAndTheNextStartShowsThem) 
     restart(1080);
     press(CLEAR_HOLES_BOX);
     request_close();
-    EXPECT_EQ(read_bytes(settings_file()), testing::with_system_line_ends(five_keys + "\n}"));
+    EXPECT_EQ(read_file_bytes(settings_file()), testing::with_system_line_ends(five_keys + "\n}"));
 }
 
 TEST_F(WindowSettingsTest, RefinementsOpenFromAnOldOrOddFileAtTheirDefaults) {
@@ -335,7 +329,7 @@ TEST_F(WindowSettingsTest, ClosesEvenWhenTheSettingsCannotBeWritten) {
         request_close();
         EXPECT_TRUE(window_destroyed());
     }
-    EXPECT_EQ(read_bytes(elsewhere / "a_file"), "not a folder");
+    EXPECT_EQ(read_file_bytes(elsewhere / "a_file"), "not a folder");
     EXPECT_FALSE(fs::exists(elsewhere / "missing"));
     EXPECT_TRUE(fs::is_directory(elsewhere / "a_folder"));
     EXPECT_TRUE(fs::is_empty(elsewhere / "a_folder"));

@@ -1,12 +1,10 @@
 #include "window_test_support.hpp"
 
-#include <fstream>
-#include <iterator>
-
 #include <tk.h>
 
 #include "platform/utf8_path.hpp"
 #include "settings/app_config.hpp"
+#include "support/file_contents.hpp"
 
 namespace vitrell::testing {
 
@@ -46,12 +44,6 @@ proc tk_messageBox {args} {
 }
 )tcl";
 
-std::optional<std::string> file_bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace
 
 std::optional<std::string> DialogCall::option(std::string_view name) const {
@@ -62,7 +54,7 @@ std::optional<std::string> DialogCall::option(std::string_view name) const {
 }
 
 void WindowTest::SetUp() {
-    real_settings_before_ = file_bytes(AppConfig::config_path());
+    real_settings_before_ = read_file_bytes_if_present(AppConfig::config_path());
     // As the program starts: with tkdnd loaded when it can be.
     root_ = ui::create_root();
     root_.interp->eval_script(FAKE_DIALOGS);
@@ -71,7 +63,7 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() {
     window_.reset();
     root_.interp.reset();
-    EXPECT_EQ(file_bytes(AppConfig::config_path()), real_settings_before_)
+    EXPECT_EQ(read_file_bytes_if_present(AppConfig::config_path()), real_settings_before_)
         << "a test changed the program's real settings file";
 }
 

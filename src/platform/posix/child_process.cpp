@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/posix/child_reaper.hpp"
 #include "platform/posix/unique_fd.hpp"
 #include "platform/system/deadline.hpp"
 #include "platform/system_failure.hpp"
@@ -69,6 +70,23 @@ public:
 private:
     posix_spawn_file_actions_t actions_;
     posix_spawnattr_t attributes_;
+};
+
+// The program's name and its arguments as the exec family takes them.
+class ArgumentVector {
+public:
+    ArgumentVector(const fs::path& program, const std::vector<std::string>& arguments) : words_{program.native()} {
+        words_.insert(words_.end(), arguments.begin(), arguments.end());
+        for (std::string& word : words_) pointers_.push_back(word.data());
+        pointers_.push_back(nullptr);
+    }
+    ArgumentVector(const ArgumentVector&) = delete;
+    ArgumentVector& operator=(const ArgumentVector&) = delete;
+    [[nodiscard]] char* const* get() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;  // into words_, which no longer changes
 };
 
 int decoded_status(int status) {
@@ -158,15 +176,10 @@ ChildOutcome run_child_process(const fs::path& program, const std::vector<std::s
     Pipe error = make_pipe();
     SpawnSetup setup(output.write_end.get(), error.write_end.get());
 
-    std::vector<std::string> argument_copies{program.native()};
-    argument_copies.insert(argument_copies.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argument_copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
+    const ArgumentVector argv(program, arguments);
     pid_t pid = 0;
     const int spawn_error =
-        ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+        ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attributes(), argv.get(), environ);
     if (spawn_error != 0) throw system_failure(program, std::error_code(spawn_error, std::generic_category()));
     RunningChild child(pid);
     output.write_end.reset();
@@ -187,6 +200,14 @@ ChildOutcome run_child_process(const fs::path& program, const std::vector<std::s
     outcome.standard_output = text::valid_utf8(output_bytes);
     outcome.standard_error = text::valid_utf8(error_bytes);
     return outcome;
+}
+
+void start_child_process(const fs::path& program, const std::vector<std::string>& arguments) {
+    const ArgumentVector argv(program, arguments);
+    pid_t pid = 0;
+    const int spawn_error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.get(), environ);
+    if (spawn_error != 0) throw system_failure(program, std::error_code(spawn_error, std::generic_category()));
+    reap_when_ended(pid);
 }
 
 }  // namespace vitrell::platform

@@ -1,6 +1,6 @@
 #pragma once
-// Running another program directly (never through a shell), with both of its output streams captured
-// at once and a time limit.
+// Running another program directly (never through a shell): to its end, with both of its output
+// streams captured at once and a time limit, or started and left to run.
 
 #include <chrono>
 #include <filesystem>
@@ -24,5 +24,11 @@ struct ChildOutcome {
 // when the program cannot be started.
 ChildOutcome run_child_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                std::chrono::milliseconds time_limit);
+
+// Starts `program` with `arguments` (UTF-8 text) and returns without waiting for it; its output is
+// not captured. A `program` without a folder is looked up on PATH. The child is collected when it
+// ends, so none is left a zombie; when this process ends first, the child runs on. Throws with the
+// operating system's message when the program cannot be started.
+void start_child_process(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 }  // namespace vitrell::platform

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
+#include "platform/program_search.hpp"
 #include "platform/system/deadline.hpp"
 #include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
@@ -34,10 +36,12 @@ std::string utf8_from_code_page(const std::string& bytes) {
 
 // A batch file gets its arguments through cmd.exe, whose parsing no quoting can make safe for file
 // names that hold "%" or "&".
-bool is_batch_file(const fs::path& program) {
+void refuse_batch_file(const fs::path& program) {
     std::wstring extension = program.extension().wstring();
     std::transform(extension.begin(), extension.end(), extension.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-    return extension == L".bat" || extension == L".cmd";
+    if (extension == L".bat" || extension == L".cmd") {
+        throw std::runtime_error(path_to_utf8(program) + ": 批处理文件无法安全地接收文件名参数，未运行");
+    }
 }
 
 void read_until_closed(HANDLE pipe, std::string& bytes) {
@@ -58,9 +62,7 @@ void make_pipe(UniqueHandle& read_end, UniqueHandle& write_end, SECURITY_ATTRIBU
 ChildOutcome run_child_process(const fs::path& program, const std::vector<std::string>& arguments,
                                std::chrono::milliseconds time_limit) {
     const Clock::time_point deadline = Clock::now() + time_limit;
-    if (is_batch_file(program)) {
-        throw std::runtime_error(path_to_utf8(program) + ": 批处理文件无法安全地接收文件名参数，未运行");
-    }
+    refuse_batch_file(program);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     UniqueHandle output_read, output_write, error_read, error_write;
     make_pipe(output_read, output_write, inheritable);
@@ -137,6 +139,27 @@ ChildOutcome run_child_process(const fs::path& program, const std::vector<std::s
     outcome.standard_output = utf8_from_code_page(output_bytes);
     outcome.standard_error = utf8_from_code_page(error_bytes);
     return outcome;
+}
+
+void start_child_process(const fs::path& program, const std::vector<std::string>& arguments) {
+    fs::path found = program;
+    if (!program.has_parent_path()) {
+        const std::optional<fs::path> on_search_path = find_on_search_path(path_to_utf8(program));
+        if (!on_search_path) throw system_failure(program, std::error_code(ERROR_FILE_NOT_FOUND, std::system_category()));
+        found = *on_search_path;
+    }
+    refuse_batch_file(found);
+    std::wstring line = windows_command_line(found, arguments);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(found.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, nullptr,
+                        nullptr, &startup, &process)) {
+        throw system_failure(program, last_system_error());
+    }
+    // Nothing is left to collect: the system forgets the process once it has ended and these are closed.
+    UniqueHandle process_handle(process.hProcess);
+    UniqueHandle thread_handle(process.hThread);
 }
 
 }  // namespace vitrell::platform

@@ -158,7 +158,7 @@ int run(const CliRequest& request) {
     // The same check as the window's, so both programs refuse the same values with the same words.
     const MatteRefinements& refinements = request.refinements;
     const auto checked = batch::validate_run_request(
-        {files.size(), output_text, std::string(batch::mode_label(request.mode)), request.threshold,
+        {files.size(), output_text, std::string(batch::mode_label(request.mode)), request.tolerance,
          std::string(batch::output_format_name(request.output_format)), request.custom_color,
          {std::string(batch::edge_mode_label(refinements.edges)), refinements.clear_holes,
           refinements.uneven_background}});

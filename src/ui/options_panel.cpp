@@ -41,9 +41,9 @@ OptionsPanel::OptionsPanel(tcl::Interpreter& interp, const std::string& panel,
                            const std::string& dialog_parent, const AppConfig& initial)
     : interp_(interp),
       dialog_parent_(dialog_parent),
-      last_whole_threshold_(initial.threshold),
+      last_whole_threshold_(initial.tolerance),
       mode_var_(interp, "mode_var", initial.mode),
-      threshold_var_(interp, "threshold_var", initial.threshold),
+      threshold_var_(interp, "threshold_var", initial.tolerance),
       output_format_var_(interp, "output_format_var", initial.output_format),
       custom_color_var_(interp, "custom_color_var", initial.custom_color),
       edges_var_(interp, "edges_var", batch::edge_mode_label(initial.refinements.edges)),
@@ -238,7 +238,7 @@ OptionTexts OptionsPanel::texts() const {
 
 void OptionsPanel::store_into(AppConfig& config) const {
     config.mode = mode_var_.get();
-    config.threshold = text::read_whole_number(threshold_var_.get()).value_or(last_whole_threshold_);
+    config.tolerance = text::read_whole_number(threshold_var_.get()).value_or(last_whole_threshold_);
     config.output_format = output_format_var_.get();
     config.custom_color = text::ascii_upper(custom_color_var_.get());
     const batch::RefinementFields refinements = refinement_variables().fields();

@@ -10,10 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "batch/latest_job_worker.hpp"
-#include "batch/run_options.hpp"
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
 
@@ -30,12 +28,6 @@ enum class PreviewStage {
     full,     // the result shown is the one a run writes
     failed,   // the file cannot be read or processed: error() says why
 };
-
-// The options the preview works with, read from the option fields as a run reads them; a field
-// that a run would refuse keeps its value from `previous`.
-[[nodiscard]] ProcessOptions preview_options(std::string_view mode, std::string_view threshold_text,
-                                             std::string_view colour_text, const RefinementFields& refinements,
-                                             const ProcessOptions& previous);
 
 class PreviewRenderer {
 public:

@@ -63,8 +63,7 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
            options_, log_),
       desktop_(root, panels_.run, jobs_, log_),
       preview_(*root.interp,
-               PreviewLinks{options_.mode_variable(), options_.threshold_variable(), options_.colour_variable(),
-                            options_.refinement_variables(), [this] { return jobs_.files(); }, *processor_},
+               PreviewLinks{options_, [this] { return jobs_.files(); }, *processor_},
                jobs_.list_widget(), child_path(panels_.import, "preview")) {
     root.interp->call({"wm", "title", root.path, APP_TITLE});
     // The preview button sits in the import panel's free column, and the keyboard focus visits it

@@ -1,8 +1,8 @@
 #pragma once
 // The preview of one listed file: the original and the result side by side on a checkerboard,
-// zoomed and panned together. The result follows the main window's mode, threshold, colour and
-// refinements (write traces on their variables) and is the one a run writes; a large image first
-// shows the result of a reduced copy. It reaches the main window only through PreviewLinks.
+// zoomed and panned together. The result follows the main window's options (write traces on their
+// fields) and is the one a run writes; a large image first shows the result of a reduced copy. It
+// reaches the main window only through PreviewLinks.
 
 #include <cstddef>
 #include <deque>
@@ -15,7 +15,7 @@
 #include "batch/preview_renderer.hpp"
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
-#include "ui/refinement_variables.hpp"
+#include "ui/options_panel.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/photo_image.hpp"
 #include "ui/tcl/timer.hpp"
@@ -25,10 +25,7 @@ namespace vitrell::ui {
 
 // What the preview takes from the main window; all of it outlives the preview.
 struct PreviewLinks {
-    tcl::Variable& mode;
-    tcl::Variable& threshold;
-    tcl::Variable& colour;
-    RefinementVariables refinements;
+    OptionsPanel& options;  // the result follows its fields and writes the tolerance and colour back
     std::function<std::vector<std::string>()> files;  // the job list as listed (UTF-8 paths)
     const Processor& processor;
 };
@@ -41,7 +38,7 @@ inline constexpr const char* PREVIEW_FIT_BUTTON = ".preview.bar.fit";
 inline constexpr const char* PREVIEW_ACTUAL_SIZE_BUTTON = ".preview.bar.actual";
 inline constexpr const char* PREVIEW_ORIGINAL_VIEW = ".preview.panes.original";
 inline constexpr const char* PREVIEW_RESULT_VIEW = ".preview.panes.result";
-inline constexpr const char* PREVIEW_THRESHOLD_SCALE = ".preview.status.threshold";
+inline constexpr const char* PREVIEW_TOLERANCE_SCALE = ".preview.status.threshold";
 inline constexpr const char* PREVIEW_STAGE_LABEL = ".preview.status.stage";
 inline constexpr const char* PREVIEW_SHARE_LABEL = ".preview.status.share";
 inline constexpr const char* PREVIEW_HOLES_LABEL = ".preview.status.holes";

@@ -39,8 +39,8 @@ bool same_pixels_options(const ProcessOptions& a, const ProcessOptions& b) {
 
 }  // namespace
 
-PreviewRenderer::PreviewRenderer(const Processor& processor, size_t quick_pixels)
-    : processor_(processor), quick_pixels_(quick_pixels) {}
+PreviewRenderer::PreviewRenderer(const Processor& processor, size_t quick_pixels, std::function<void()> finished)
+    : processor_(processor), quick_pixels_(quick_pixels), worker_(std::move(finished)) {}
 
 const RgbaImage* PreviewRenderer::original() const { return source_ ? &source_->full.rgba : nullptr; }
 

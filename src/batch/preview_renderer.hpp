@@ -3,10 +3,12 @@
 // steps a run takes with the current options. A large image answers an option change at once with
 // the result of a reduced copy, then the full-size result follows from a background thread; a newer
 // change cancels work that has not finished. Every call comes from the owner's thread (the window),
-// which calls collect() while busy() to take in what the background finished.
+// which calls collect() to take in what the background finished once `finished` tells it, from the
+// background thread, that something is waiting.
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +33,8 @@ enum class PreviewStage {
 
 class PreviewRenderer {
 public:
-    explicit PreviewRenderer(const Processor& processor,
-                             size_t quick_pixels = QUICK_PREVIEW_PIXELS);
+    explicit PreviewRenderer(const Processor& processor, size_t quick_pixels = QUICK_PREVIEW_PIXELS,
+                             std::function<void()> finished = {});
 
     // Reads `source` in the background and shows it with `options`.
     void open(const std::filesystem::path& source, const ProcessOptions& options);

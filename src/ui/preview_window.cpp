@@ -1,7 +1,6 @@
 #include "ui/preview_window.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -19,7 +18,6 @@ using batch::PreviewStage;
 
 namespace {
 
-constexpr std::chrono::milliseconds POLL_INTERVAL{15};
 constexpr double WHEEL_STEP = 1.25;  // zoom factor of one wheel notch
 constexpr double MAX_ZOOM = 32.0;
 constexpr double DRAG_START = 3.0;  // view pixels a press moves before it counts as a drag
@@ -49,7 +47,13 @@ std::string cleared_holes_text(size_t count) {
 
 PreviewWindow::PreviewWindow(tcl::Interpreter& interp, PreviewLinks links, size_t index,
                              std::function<void()> on_close)
-    : interp_(interp), links_(std::move(links)), on_close_(std::move(on_close)), renderer_(links_.processor) {
+    : interp_(interp),
+      links_(std::move(links)),
+      on_close_(std::move(on_close)),
+      background_finished_(interp, [this] {
+          if (renderer_.collect()) renderer_changed();
+      }),
+      renderer_(links_.processor, batch::QUICK_PREVIEW_PIXELS, background_finished_.signaller()) {
     build();
     for (const tcl::Variable* field : links_.options.option_variables()) {
         option_traces_.emplace_back(interp_, *field, [this] { options_changed(); });
@@ -258,15 +262,6 @@ void PreviewWindow::renderer_changed() {
     holes_var_->set(cleared_holes_text(renderer_.cleared_holes()));
     backdrop_var_->set(renderer_.backdrop_uncertain() ? batch::BACKDROP_UNCERTAIN_NOTE : "");
     schedule_redraw();
-    arm_poll();
-}
-
-void PreviewWindow::arm_poll() {
-    if (!renderer_.busy() || poll_timer_.pending()) return;
-    poll_timer_ = tcl::Timer(interp_, POLL_INTERVAL, [this] {
-        if (renderer_.collect()) renderer_changed();
-        arm_poll();
-    });
 }
 
 void PreviewWindow::schedule_redraw() {

@@ -18,6 +18,7 @@
 #include "ui/options_panel.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/photo_image.hpp"
+#include "ui/tcl/thread_wakeup.hpp"
 #include "ui/tcl/timer.hpp"
 #include "ui/tcl/variable.hpp"
 
@@ -80,7 +81,6 @@ private:
     void options_changed();
     void apply_options();
     void renderer_changed();
-    void arm_poll();
     void schedule_redraw();
     void redraw();
     void draw(Pane& pane, const RgbaImage* image);
@@ -98,6 +98,7 @@ private:
     tcl::Interpreter& interp_;
     PreviewLinks links_;
     std::function<void()> on_close_;
+    tcl::ThreadWakeup background_finished_;  // takes in what the renderer's background thread finished
     batch::PreviewRenderer renderer_;
     size_t index_ = 0;
 
@@ -121,7 +122,6 @@ private:
     std::deque<tcl::WriteTrace> option_traces_;  // one per option field the result follows
     tcl::IdleCallback pending_options_;
     tcl::IdleCallback pending_redraw_;
-    tcl::Timer poll_timer_;
 };
 
 }  // namespace vitrell::ui

@@ -1,4 +1,4 @@
-// The preview's answer to a threshold change, for photos of 1, 12 and 24 megapixels: the first view
+// The preview's answer to a tolerance change, for photos of 1, 12 and 24 megapixels: the first view
 // (the reduced result computed and both views drawn, as the window thread does it) against the
 // full-size refine that follows from the background thread. Both views are as large as a preview
 // window on a 1920 x 1080 screen gives them.
@@ -76,13 +76,13 @@ void draw_both(const batch::PreviewRenderer& renderer, RgbaImage& original_view,
 }
 
 // With every refinement of the matte when `refined`.
-ProcessOptions options_with(uint8_t threshold, bool refined) {
-    ProcessOptions options{.mode = Mode::automatic, .tolerance = Tolerance(threshold)};
+ProcessOptions options_with(uint8_t tolerance, bool refined) {
+    ProcessOptions options{.mode = Mode::automatic, .tolerance = Tolerance(tolerance)};
     if (refined) options.refinements = {EdgeMode::soft, true, true};
     return options;
 }
 
-// From a threshold change to both views drawn: with the first result shown (reduced above the
+// From a tolerance change to both views drawn: with the first result shown (reduced above the
 // budget) when the second argument is 0, with the full-size result when it is 1; the third is 1
 // for every refinement of the matte on.
 void BM_PreviewRedraw(benchmark::State& state) {
@@ -94,9 +94,9 @@ void BM_PreviewRedraw(benchmark::State& state) {
     settle(renderer);
     RgbaImage original_view(VIEW.width, VIEW.height);
     RgbaImage result_view(VIEW.width, VIEW.height);
-    uint8_t threshold = 20;
+    uint8_t tolerance = 20;
     for (auto _ : state) {
-        renderer.set_options(options_with(threshold = static_cast<uint8_t>(threshold == 20 ? 21 : 20), refined));
+        renderer.set_options(options_with(tolerance = static_cast<uint8_t>(tolerance == 20 ? 21 : 20), refined));
         if (full_size) settle(renderer);
         draw_both(renderer, original_view, result_view);
         if (!full_size) {

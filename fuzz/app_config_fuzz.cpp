@@ -9,7 +9,7 @@
 namespace {
 
 bool same_values(const vitrell::AppConfig& a, const vitrell::AppConfig& b) {
-    return a.window_geometry == b.window_geometry && a.mode == b.mode && a.threshold == b.threshold &&
+    return a.window_geometry == b.window_geometry && a.mode == b.mode && a.tolerance == b.tolerance &&
            a.output_format == b.output_format && a.custom_color == b.custom_color;
 }
 

@@ -127,7 +127,7 @@ void write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// open_image seeds: [signature selector][options: threshold 20, PNG name][body].
+// open_image seeds: [signature selector][options: tolerance 20, PNG name][body].
 std::string open_image_input(Signature signature, const std::string& file) {
     const std::vector<uint8_t> body = vitrell::fuzz::without_signature(
         signature, {reinterpret_cast<const uint8_t*>(file.data()), file.size()});

@@ -32,9 +32,9 @@ bool has_alpha_below_255(const RgbaImage& image) {
     return false;
 }
 
-void check_matte(const RgbaImage& rgba, int threshold) {
+void check_matte(const RgbaImage& rgba, int tolerance) {
     const Rgb background = dominant_border_color(rgba);
-    const RgbaImage matted = alpha_from_border_flood_fill(rgba.clone(), Tolerance::clamped(threshold), background);
+    const RgbaImage matted = alpha_from_border_flood_fill(rgba.clone(), Tolerance::clamped(tolerance), background);
     require(matted.width() == rgba.width() && matted.height() == rgba.height());
     for (size_t i = 0; i < rgba.byte_size(); i += 4) {
         require(std::memcmp(matted.data() + i, rgba.data() + i, 3) == 0);
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto signature = static_cast<vitrell::fuzz::Signature>(
         data[0] % static_cast<uint8_t>(vitrell::fuzz::Signature::count));
     const bool tiff_name = (data[1] & 1) != 0;
-    const int threshold = data[1] >> 1;
+    const int tolerance = data[1] >> 1;
     const std::vector<uint8_t> file = vitrell::fuzz::with_signature(signature, {data + 2, size - 2});
     const auto& path = vitrell::fuzz::scratch_file(tiff_name ? "input.tif" : "input.png");
     vitrell::fuzz::write_scratch(path, file);
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     require(!loaded.had_alpha || has_alpha_below_255(loaded.rgba));
     if (loaded.rgba.empty() || loaded.rgba.pixel_count() > CHECKED_PIXELS) return 0;
-    check_matte(loaded.rgba, threshold);
+    check_matte(loaded.rgba, tolerance);
     check_png_round_trip(loaded.rgba);
     return 0;
 }

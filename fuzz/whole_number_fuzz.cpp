@@ -1,4 +1,4 @@
-// Threshold reading on arbitrary text: an accepted number, written back in decimal, reads the same,
+// Tolerance reading on arbitrary text: an accepted number, written back in decimal, reads the same,
 // and clamping always lands in 0..255.
 
 #include <cstdlib>

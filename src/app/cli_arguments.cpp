@@ -171,7 +171,7 @@ std::optional<UsageError> apply_option(std::string_view name, const std::string&
         if (!edges) return UsageError{"未知的边缘方式：" + value + "（可选 hard、soft）"};
         request.refinements.edges = *edges;
     } else if (name == "--threshold") {
-        request.threshold = value;
+        request.tolerance = value;
     } else if (name == "--color") {
         request.custom_color = value;
     } else if (name == "--files-from") {

@@ -22,10 +22,10 @@ namespace vitrell::cli {
 [[nodiscard]] std::string image_suffixes_text();
 
 // The mode, the format and the edge mode are chosen from fixed words, so they arrive typed; the
-// threshold and the colour are checked by the same run check as the window's fields.
+// tolerance and the colour are read by the same reading as the window's fields.
 struct CliRequest {
     Mode mode = DEFAULT_MODE;
-    std::string threshold = std::to_string(DEFAULT_TOLERANCE.level());
+    std::string tolerance = std::to_string(DEFAULT_TOLERANCE.level());
     OutputFormat output_format = DEFAULT_OUTPUT_FORMAT;
     std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
     MatteRefinements refinements{};

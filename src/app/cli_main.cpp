@@ -23,7 +23,6 @@
 #include "batch/file_list.hpp"
 #include "batch/gather.hpp"
 #include "batch/job_list.hpp"
-#include "batch/option_texts.hpp"
 #include "batch/run_batch.hpp"
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
@@ -159,13 +158,17 @@ int run(const CliRequest& request) {
     if (files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const std::string output_text = request.output_dir.value_or(path_to_utf8(batch::derived_output_dir(files)));
-    // The same check as the window's, so both programs refuse the same values with the same words.
-    const MatteRefinements& refinements = request.refinements;
-    const auto checked = batch::validate_run_request(
-        {files.size(), output_text, std::string(batch::mode_label(request.mode)), request.threshold,
-         std::string(batch::output_format_name(request.output_format)), request.custom_color,
-         {std::string(batch::edge_mode_label(refinements.edges)), refinements.clear_holes,
-          refinements.uneven_background}});
+    // The same reading and checks as the window's, so both programs refuse the same values with the
+    // same words.
+    const batch::OptionFields fields{
+        .mode = request.mode,
+        .tolerance = request.tolerance,
+        .output_format = request.output_format,
+        .custom_color = request.custom_color,
+        .refinements = {request.refinements.edges, request.refinements.clear_holes,
+                        request.refinements.uneven_background},
+    };
+    const auto checked = batch::validate_run_request({files.size(), output_text, batch::read_options(fields)});
     if (const auto* warning = std::get_if<batch::ValidationWarning>(&checked)) {
         return fail(EXIT_USAGE, warning->message);
     }

@@ -4,7 +4,8 @@
 
 namespace vitrell::batch {
 
-LatestJobWorker::LatestJobWorker() : thread_([this](std::stop_token stop) { run(std::move(stop)); }) {}
+LatestJobWorker::LatestJobWorker(std::function<void()> finished)
+    : finished_(std::move(finished)), thread_([this](std::stop_token stop) { run(std::move(stop)); }) {}
 
 LatestJobWorker::~LatestJobWorker() {
     cancel();
@@ -50,9 +51,14 @@ void LatestJobWorker::run(std::stop_token thread_stop) {
             running_ = true;
         }
         Completion completion = job(job_stop);
-        std::lock_guard lock(mutex_);
-        running_ = false;
-        if (completion && !job_stop.stop_requested()) completions_.push_back(std::move(completion));
+        bool left = false;
+        {
+            std::lock_guard lock(mutex_);
+            running_ = false;
+            left = completion && !job_stop.stop_requested();
+            if (left) completions_.push_back(std::move(completion));
+        }
+        if (left && finished_) finished_();
     }
 }
 

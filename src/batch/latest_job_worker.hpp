@@ -1,7 +1,8 @@
 #pragma once
 // One background thread for work whose newest request is the only one that matters (a preview
 // following its settings). A new job replaces a job that has not started and asks the running one
-// to stop; what a job produces comes back as a completion that the owner runs on its own thread.
+// to stop; what a job produces comes back as a completion that the owner runs on its own thread,
+// told by the worker's `finished` callback that one is waiting.
 
 #include <condition_variable>
 #include <functional>
@@ -20,7 +21,9 @@ public:
     // Runs on the worker thread; it checks the token between its steps and must not throw.
     using Job = std::function<Completion(std::stop_token)>;
 
-    LatestJobWorker();
+    // `finished` runs on the worker thread after each completion it leaves, outside its lock; it
+    // must be safe to call from there.
+    explicit LatestJobWorker(std::function<void()> finished = {});
     // Asks the running job to stop and waits for it.
     ~LatestJobWorker();
     LatestJobWorker(const LatestJobWorker&) = delete;
@@ -37,6 +40,7 @@ public:
 private:
     void run(std::stop_token thread_stop);
 
+    const std::function<void()> finished_;
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     std::optional<Job> pending_;

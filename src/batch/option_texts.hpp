@@ -8,11 +8,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/options.hpp"
 
 namespace vitrell::batch {
+
+// What a list field holds: the option its text names, or the text itself when it names none (a
+// hand-edited settings file can leave one in the field).
+template <class Value>
+using ListChoice = std::variant<Value, std::string>;
 
 // One row of a table that maps an option to the text that stands for it.
 template <class Value>
@@ -35,12 +41,14 @@ inline constexpr std::array<OptionText<Mode>, 5> MODE_LABELS = {{
 [[nodiscard]] std::string_view mode_label(Mode mode);
 // The mode whose label is exactly `label`: no trimming, no variant brackets.
 [[nodiscard]] std::optional<Mode> mode_from_label(std::string_view label);
+[[nodiscard]] ListChoice<Mode> mode_choice(std::string_view label);
 
 // The names alone, in the order of the window's format list.
 [[nodiscard]] std::vector<std::string_view> output_format_names();
 [[nodiscard]] std::string_view output_format_name(OutputFormat format);
 // The output format named exactly `name` ("PNG", "TIFF"); a format only read names none.
 [[nodiscard]] std::optional<OutputFormat> output_format_from_name(std::string_view name);
+[[nodiscard]] ListChoice<OutputFormat> output_format_choice(std::string_view name);
 
 // In the order of the window's edge list.
 inline constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_LABELS = {{
@@ -53,6 +61,7 @@ inline constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_LABELS = {{
 [[nodiscard]] std::string_view edge_mode_label(EdgeMode edges);
 // The edge mode whose label is exactly `label`.
 [[nodiscard]] std::optional<EdgeMode> edge_mode_from_label(std::string_view label);
+[[nodiscard]] ListChoice<EdgeMode> edge_mode_choice(std::string_view label);
 // The word the command line takes and the settings file stores: "hard", "soft".
 [[nodiscard]] std::string_view edge_mode_word(EdgeMode edges);
 // The edge mode named exactly `word`.

@@ -2,13 +2,9 @@
 
 #include <exception>
 #include <new>
-#include <stdexcept>
 
-#include "batch/option_texts.hpp"
-#include "batch/run_options.hpp"
 #include "engine/image/downscale.hpp"
 #include "engine/matte/alpha_coverage.hpp"
-#include "text/whole_number.hpp"
 
 namespace vitrell::batch {
 
@@ -43,28 +39,8 @@ bool same_pixels_options(const ProcessOptions& a, const ProcessOptions& b) {
 
 }  // namespace
 
-ProcessOptions preview_options(std::string_view mode, std::string_view threshold_text, std::string_view colour_text,
-                               const RefinementFields& refinements, const ProcessOptions& previous) {
-    ProcessOptions options = previous;
-    if (const std::optional<Mode> known = mode_from_label(mode)) options.mode = *known;
-    if (const std::optional<long long> threshold = text::read_whole_number(threshold_text)) {
-        options.tolerance = Tolerance::clamped(*threshold);
-    }
-    try {
-        options.custom_color = parse_hex_color(colour_text);
-    } catch (const std::runtime_error&) {
-        // A half-typed colour: the preview keeps the last one that could be read.
-    }
-    if (const std::optional<EdgeMode> edges = edge_mode_from_label(refinements.edges)) {
-        options.refinements.edges = *edges;
-    }
-    options.refinements.clear_holes = refinements.clear_holes;
-    options.refinements.uneven_background = refinements.uneven_background;
-    return options;
-}
-
-PreviewRenderer::PreviewRenderer(const Processor& processor, size_t quick_pixels)
-    : processor_(processor), quick_pixels_(quick_pixels) {}
+PreviewRenderer::PreviewRenderer(const Processor& processor, size_t quick_pixels, std::function<void()> finished)
+    : processor_(processor), quick_pixels_(quick_pixels), worker_(std::move(finished)) {}
 
 const RgbaImage* PreviewRenderer::original() const { return source_ ? &source_->full.rgba : nullptr; }
 

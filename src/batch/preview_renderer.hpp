@@ -3,17 +3,17 @@
 // steps a run takes with the current options. A large image answers an option change at once with
 // the result of a reduced copy, then the full-size result follows from a background thread; a newer
 // change cancels work that has not finished. Every call comes from the owner's thread (the window),
-// which calls collect() while busy() to take in what the background finished.
+// which calls collect() to take in what the background finished once `finished` tells it, from the
+// background thread, that something is waiting.
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "batch/latest_job_worker.hpp"
-#include "batch/run_options.hpp"
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
 
@@ -31,16 +31,10 @@ enum class PreviewStage {
     failed,   // the file cannot be read or processed: error() says why
 };
 
-// The options the preview works with, read from the option fields as a run reads them; a field
-// that a run would refuse keeps its value from `previous`.
-[[nodiscard]] ProcessOptions preview_options(std::string_view mode, std::string_view threshold_text,
-                                             std::string_view colour_text, const RefinementFields& refinements,
-                                             const ProcessOptions& previous);
-
 class PreviewRenderer {
 public:
-    explicit PreviewRenderer(const Processor& processor,
-                             size_t quick_pixels = QUICK_PREVIEW_PIXELS);
+    explicit PreviewRenderer(const Processor& processor, size_t quick_pixels = QUICK_PREVIEW_PIXELS,
+                             std::function<void()> finished = {});
 
     // Reads `source` in the background and shows it with `options`.
     void open(const std::filesystem::path& source, const ProcessOptions& options);

@@ -4,12 +4,56 @@
 #include <optional>
 #include <stdexcept>
 
-#include "batch/option_texts.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 #include "text/whole_number.hpp"
 
 namespace vitrell::batch {
+
+namespace {
+
+// The fields read one by one over `options`: a field that makes no option leaves its value there,
+// and the warning of the first such field is kept.
+struct FieldsRead {
+    ProcessOptions options;
+    std::optional<ValidationWarning> refusal;
+
+    void refuse(std::string message) {
+        if (!refusal) refusal = ValidationWarning{std::move(message)};
+    }
+
+    template <class Value>
+    void take(const ListChoice<Value>& choice, Value& option, std::string_view refusal_prefix) {
+        if (const Value* value = std::get_if<Value>(&choice)) {
+            option = *value;
+        } else {
+            refuse(std::string(refusal_prefix) + std::get<std::string>(choice));
+        }
+    }
+};
+
+// In the order a run checks the fields.
+FieldsRead read_fields(const OptionFields& fields, const ProcessOptions& start) {
+    FieldsRead read{start, std::nullopt};
+    try {
+        read.options.custom_color = parse_hex_color(fields.custom_color);
+    } catch (const std::runtime_error& error) {
+        read.refuse(std::string("指定底色格式不正确：") + error.what());
+    }
+    if (const std::optional<long long> tolerance = text::read_whole_number(fields.tolerance)) {
+        read.options.tolerance = Tolerance::clamped(*tolerance);
+    } else {
+        read.refuse("阈值必须是整数。");
+    }
+    read.take(fields.mode, read.options.mode, "未知的处理模式：");
+    read.take(fields.output_format, read.options.output_format, "不支持的输出格式：");
+    read.take(fields.refinements.edges, read.options.refinements.edges, "未知的边缘方式：");
+    read.options.refinements.clear_holes = fields.refinements.clear_holes;
+    read.options.refinements.uneven_background = fields.refinements.uneven_background;
+    return read;
+}
+
+}  // namespace
 
 Rgb parse_hex_color(std::string_view text) {
     std::string_view digits = text::trim_white_space(text);
@@ -26,28 +70,20 @@ Rgb parse_hex_color(std::string_view text) {
     return {channel(0), channel(2), channel(4)};
 }
 
+std::variant<ProcessOptions, ValidationWarning> read_options(const OptionFields& fields) {
+    FieldsRead read = read_fields(fields, {});
+    if (read.refusal) return std::move(*read.refusal);
+    return read.options;
+}
+
+ProcessOptions read_options_keeping(const OptionFields& fields, const ProcessOptions& previous) {
+    return read_fields(fields, previous).options;
+}
+
 std::variant<ProcessOptions, ValidationWarning> validate_run_request(const RunRequest& request) {
     if (request.file_count == 0) return ValidationWarning{"请先添加要处理的图片。"};
     if (text::trim_white_space(request.output_dir).empty()) return ValidationWarning{"请先确认输出目录。"};
-    ProcessOptions options;
-    try {
-        options.custom_color = parse_hex_color(request.custom_color);
-    } catch (const std::runtime_error& error) {
-        return ValidationWarning{std::string("指定底色格式不正确：") + error.what()};
-    }
-    const std::optional<long long> threshold = text::read_whole_number(request.threshold_text);
-    if (!threshold) return ValidationWarning{"阈值必须是整数。"};
-    options.tolerance = Tolerance::clamped(*threshold);
-    const std::optional<Mode> mode = mode_from_label(request.mode);
-    if (!mode) return ValidationWarning{"未知的处理模式：" + request.mode};
-    options.mode = *mode;
-    const std::optional<OutputFormat> format = output_format_from_name(request.output_format);
-    if (!format) return ValidationWarning{"不支持的输出格式：" + request.output_format};
-    options.output_format = *format;
-    const std::optional<EdgeMode> edges = edge_mode_from_label(request.refinements.edges);
-    if (!edges) return ValidationWarning{"未知的边缘方式：" + request.refinements.edges};
-    options.refinements = {*edges, request.refinements.clear_holes, request.refinements.uneven_background};
-    return options;
+    return request.options;
 }
 
 }  // namespace vitrell::batch

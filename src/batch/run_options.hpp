@@ -1,6 +1,8 @@
 #pragma once
-// Reading and checking the options of a run, with the texts the user sees.
+// Reading the option fields into the options of a run, with the texts the user sees. The run, the
+// live preview and the command line all read through here.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,20 +16,19 @@ namespace vitrell::batch {
 // std::runtime_error with the user-facing reason otherwise.
 [[nodiscard]] Rgb parse_hex_color(std::string_view text);
 
-// The refinements' fields as the user left them: the edge mode by its label, and two check boxes.
+// The refinements' fields: the edge list's choice, and two check boxes.
 struct RefinementFields {
-    std::string edges{edge_mode_label(MatteRefinements{}.edges)};
+    ListChoice<EdgeMode> edges = MatteRefinements{}.edges;
     bool clear_holes = false;
     bool uneven_background = false;
 };
 
-// The option fields as the user left them: the mode by its label, the format by its name.
-struct RunRequest {
-    size_t file_count = 0;
-    std::string output_dir;
-    std::string mode;
-    std::string threshold_text;
-    std::string output_format;
+// The option fields as the user left them: the lists' choices, the tolerance and the colour as
+// typed. The window turns its labels into choices; the command line's arrive as options.
+struct OptionFields {
+    ListChoice<Mode> mode = DEFAULT_MODE;
+    std::string tolerance;
+    ListChoice<OutputFormat> output_format = DEFAULT_OUTPUT_FORMAT;
     std::string custom_color;
     RefinementFields refinements{};
 };
@@ -36,9 +37,25 @@ struct ValidationWarning {
     std::string message;
 };
 
-// The checks before a run, in order; the first that fails gives its warning text. A mode label or
-// format name that names none (a hand-edited settings file can leave one in the fields), or an
-// edge label that names none, is refused here, so the engine only ever sees the typed options.
+// The options the fields make, or the warning for the first field that makes none, in the order a
+// run checks them: the colour, the tolerance, the mode, the format, the edge mode. The tolerance
+// reads as a whole number (a fraction cut toward zero) limited to 0..255.
+[[nodiscard]] std::variant<ProcessOptions, ValidationWarning> read_options(const OptionFields& fields);
+
+// The same reading for a view that follows the fields while the user edits them (a half-typed
+// colour, an emptied tolerance): a field that makes no option keeps its value from `previous`.
+[[nodiscard]] ProcessOptions read_options_keeping(const OptionFields& fields, const ProcessOptions& previous);
+
+// What a run starts from: the job list's length, the output folder's field, and the options as
+// their fields read (read_options).
+struct RunRequest {
+    size_t file_count = 0;
+    std::string output_dir;
+    std::variant<ProcessOptions, ValidationWarning> options;
+};
+
+// The checks before a run, in order: a file to process, an output folder, then the options'
+// own; the first that fails gives its warning text.
 [[nodiscard]] std::variant<ProcessOptions, ValidationWarning> validate_run_request(const RunRequest& request);
 
 }  // namespace vitrell::batch

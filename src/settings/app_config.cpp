@@ -42,7 +42,7 @@ long long saturated(double value) {
 
 // A whole number, a fraction truncated toward zero, a whole decimal number as text, or a
 // boolean; anything else ends loading.
-long long threshold_from_json(const Json& value) {
+long long tolerance_from_json(const Json& value) {
     switch (value.type()) {
         case Json::value_t::number_integer: return value.get<long long>();
         case Json::value_t::number_unsigned: {
@@ -54,11 +54,11 @@ long long threshold_from_json(const Json& value) {
         case Json::value_t::string: {
             // A whole decimal number, with a sign and blanks around it allowed.
             const std::optional<long long> number = text::read_decimal_integer(value.get_ref<const std::string&>());
-            if (!number) throw std::invalid_argument("threshold text is not a whole number");
+            if (!number) throw std::invalid_argument("tolerance text is not a whole number");
             return *number;
         }
         case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
-        default: throw std::invalid_argument("threshold has an unusable type");
+        default: throw std::invalid_argument("tolerance has an unusable type");
     }
 }
 
@@ -88,7 +88,7 @@ std::string serialised(const AppConfig& config) {
     Json object;
     object["window_geometry"] = config.window_geometry;
     object["mode"] = config.mode;
-    object["threshold"] = config.threshold;
+    object["threshold"] = config.tolerance;
     object["output_format"] = config.output_format;
     object["custom_color"] = config.custom_color;
     const MatteRefinements defaults{};
@@ -131,7 +131,7 @@ void AppConfig::load_from(const fs::path& file) {
         take_text(object, "window_geometry", window_geometry);
         take_text(object, "mode", mode);
         if (const auto it = object.find("threshold"); it != object.end()) {
-            threshold = threshold_from_json(*it);
+            tolerance = tolerance_from_json(*it);
         }
         take_text(object, "output_format", output_format);
         take_text(object, "custom_color", custom_color);

@@ -14,12 +14,13 @@ inline constexpr std::string_view CONFIG_NAME = "transparent_batch_v1_config.jso
 inline constexpr std::string_view DEFAULT_WINDOW_GEOMETRY = "1080x780";
 
 // What the window's fields held, as the file stores it: the mode by its label and the format by its
-// name, taken unchecked (the run check refuses what names nothing), and the threshold as the whole
-// number the field held, not yet limited to a tolerance.
+// name, taken unchecked (the run check refuses what names nothing), and the tolerance as the whole
+// number the field held, not yet limited to 0..255. The file stores the tolerance under the key
+// "threshold".
 struct AppConfig {
     std::string window_geometry{DEFAULT_WINDOW_GEOMETRY};
     std::string mode{batch::mode_label(DEFAULT_MODE)};
-    long long threshold = DEFAULT_TOLERANCE.level();
+    long long tolerance = DEFAULT_TOLERANCE.level();
     std::string output_format{batch::output_format_name(DEFAULT_OUTPUT_FORMAT)};
     std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
     // Typed as they load: the edge mode is stored by its word ("hard", "soft"), the other two as

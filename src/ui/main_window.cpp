@@ -65,8 +65,7 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
            options_, log_),
       desktop_(root, run_.extra_button_slot(), jobs_, log_),
       preview_(*root.interp,
-               PreviewLinks{options_.mode_variable(), options_.threshold_variable(), options_.colour_variable(),
-                            options_.refinement_variables(),
+               PreviewLinks{options_,
                             [this]() -> const std::vector<std::filesystem::path>& { return jobs_.files(); },
                             *processor_},
                jobs_.list_widget(), jobs_.extra_button_slot()) {

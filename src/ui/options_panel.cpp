@@ -18,6 +18,7 @@ namespace vitrell::ui {
 namespace {
 
 constexpr const char* WHITE = "#FFFFFF";
+constexpr std::string_view TICKED = "1";  // a check box's on value unless it is given another
 constexpr std::string_view PICK_COLOR_TITLE = "选择要去掉的底色";
 
 [[nodiscard]] tcl::TclObj text_list(std::span<const std::string_view> items) {
@@ -41,9 +42,9 @@ OptionsPanel::OptionsPanel(tcl::Interpreter& interp, const std::string& panel,
                            const std::string& dialog_parent, const AppConfig& initial)
     : interp_(interp),
       dialog_parent_(dialog_parent),
-      last_whole_threshold_(initial.threshold),
+      last_whole_tolerance_(initial.tolerance),
       mode_var_(interp, "mode_var", initial.mode),
-      threshold_var_(interp, "threshold_var", initial.threshold),
+      tolerance_var_(interp, "threshold_var", initial.tolerance),
       output_format_var_(interp, "output_format_var", initial.output_format),
       custom_color_var_(interp, "custom_color_var", initial.custom_color),
       edges_var_(interp, "edges_var", batch::edge_mode_label(initial.refinements.edges)),
@@ -51,8 +52,8 @@ OptionsPanel::OptionsPanel(tcl::Interpreter& interp, const std::string& panel,
       uneven_background_var_(interp, "uneven_background_var", initial.refinements.uneven_background),
       commands_(interp) {
     // The field may hold any text while the user types; the settings keep the last number it held.
-    threshold_trace_.emplace(interp_, threshold_var_, [this] {
-        if (const auto value = text::read_whole_number(threshold_var_.get())) last_whole_threshold_ = *value;
+    tolerance_trace_.emplace(interp_, tolerance_var_, [this] {
+        if (const auto value = text::read_whole_number(tolerance_var_.get())) last_whole_tolerance_ = *value;
     });
     build(panel);
 }
@@ -83,20 +84,20 @@ void OptionsPanel::build(const std::string& panel) {
     grid(interp_, format, {0, 3, 1, "w", {0, 12}, 8});
     make_click_open(format);
 
-    const std::string threshold_label = child_path(panel, "threshold_label");
-    interp_.call({"ttk::label", threshold_label, "-text", "阈值"});
-    grid(interp_, threshold_label, {0, 4, 1, "w", {0, 6}, 8});
+    const std::string tolerance_label = child_path(panel, "threshold_label");
+    interp_.call({"ttk::label", tolerance_label, "-text", "阈值"});
+    grid(interp_, tolerance_label, {0, 4, 1, "w", {0, 6}, 8});
 
-    const std::string threshold_group = child_path(panel, "threshold");
-    interp_.call({"ttk::frame", threshold_group});
-    grid(interp_, threshold_group, {0, 5, 1, "w", {0, 8}, 8});
-    const std::string spinbox = child_path(threshold_group, "value");
-    interp_.call({"ttk::spinbox", spinbox, "-textvariable", threshold_var_.name(), "-from", 0, "-to", 255,
+    const std::string tolerance_group = child_path(panel, "threshold");
+    interp_.call({"ttk::frame", tolerance_group});
+    grid(interp_, tolerance_group, {0, 5, 1, "w", {0, 8}, 8});
+    const std::string spinbox = child_path(tolerance_group, "value");
+    interp_.call({"ttk::spinbox", spinbox, "-textvariable", tolerance_var_.name(), "-from", 0, "-to", 255,
                   "-width", 8});
     pack_left(interp_, spinbox, 0, 0);
-    const std::string threshold_hint = child_path(threshold_group, "hint");
-    interp_.call({"ttk::label", threshold_hint, "-text", "建议 10~30"});
-    pack_left(interp_, threshold_hint, {8, 0}, 0);
+    const std::string tolerance_hint = child_path(tolerance_group, "hint");
+    interp_.call({"ttk::label", tolerance_hint, "-text", "建议 10~30"});
+    pack_left(interp_, tolerance_hint, {8, 0}, 0);
 
     const std::string colour_label = child_path(panel, "color_label");
     interp_.call({"ttk::label", colour_label, "-text", "指定底色"});
@@ -189,11 +190,11 @@ void OptionsPanel::post_list(const std::string& combobox) {
 
 void OptionsPanel::follow_mode() {
     try {
-        const std::string mode = mode_var_.get();
-        const bool editable = mode == batch::mode_label(Mode::remove_custom_color);
+        const std::optional<Mode> chosen = mode();
+        const bool editable = chosen == Mode::remove_custom_color;
         interp_.call({colour_entry_, "configure", "-state", editable ? "normal" : "disabled"});
         // Passing the image through removes nothing, so there is nothing to refine.
-        const bool refinable = mode != batch::mode_label(Mode::keep_alpha);
+        const bool refinable = chosen != Mode::keep_alpha;
         interp_.call({edges_list_, "configure", "-state", refinable ? "readonly" : "disabled"});
         for (const std::string& box : refinement_boxes_) {
             interp_.call({box, "configure", "-state", refinable ? "normal" : "disabled"});
@@ -219,7 +220,7 @@ void OptionsPanel::show_colour() {
 }
 
 void OptionsPanel::pick_colour() {
-    if (mode_var_.get() != batch::mode_label(Mode::remove_custom_color)) return;
+    if (mode() != Mode::remove_custom_color) return;
     const std::string current = custom_color_var_.get();
     std::optional<std::string> chosen;
     try {
@@ -231,23 +232,43 @@ void OptionsPanel::pick_colour() {
     if (chosen) custom_color_var_.set(text::ascii_upper(*chosen));
 }
 
-OptionTexts OptionsPanel::texts() const {
-    return {mode_var_.get(), threshold_var_.get(), output_format_var_.get(), custom_color_var_.get(),
-            refinement_variables().fields()};
+batch::OptionFields OptionsPanel::fields() const {
+    return {
+        .mode = batch::mode_choice(mode_var_.get()),
+        .tolerance = tolerance_var_.get(),
+        .output_format = batch::output_format_choice(output_format_var_.get()),
+        .custom_color = custom_color_var_.get(),
+        .refinements = {batch::edge_mode_choice(edges_var_.get()), clear_holes_var_.get() == TICKED,
+                        uneven_background_var_.get() == TICKED},
+    };
+}
+
+std::variant<ProcessOptions, batch::ValidationWarning> OptionsPanel::options() const {
+    return batch::read_options(fields());
+}
+
+ProcessOptions OptionsPanel::options_keeping(const ProcessOptions& previous) const {
+    return batch::read_options_keeping(fields(), previous);
+}
+
+std::optional<Mode> OptionsPanel::mode() const { return batch::mode_from_label(mode_var_.get()); }
+
+std::vector<const tcl::Variable*> OptionsPanel::option_variables() const {
+    return {&mode_var_,  &tolerance_var_,   &output_format_var_,     &custom_color_var_,
+            &edges_var_, &clear_holes_var_, &uneven_background_var_};
 }
 
 void OptionsPanel::store_into(AppConfig& config) const {
     config.mode = mode_var_.get();
-    config.threshold = text::read_whole_number(threshold_var_.get()).value_or(last_whole_threshold_);
+    config.tolerance = text::read_whole_number(tolerance_var_.get()).value_or(last_whole_tolerance_);
     config.output_format = output_format_var_.get();
     config.custom_color = text::ascii_upper(custom_color_var_.get());
-    const batch::RefinementFields refinements = refinement_variables().fields();
     // The list holds one of its labels; were it anything else, the loaded edge mode stays.
-    if (const std::optional<EdgeMode> edges = batch::edge_mode_from_label(refinements.edges)) {
+    if (const std::optional<EdgeMode> edges = batch::edge_mode_from_label(edges_var_.get())) {
         config.refinements.edges = *edges;
     }
-    config.refinements.clear_holes = refinements.clear_holes;
-    config.refinements.uneven_background = refinements.uneven_background;
+    config.refinements.clear_holes = clear_holes_var_.get() == TICKED;
+    config.refinements.uneven_background = uneven_background_var_.get() == TICKED;
 }
 
 }  // namespace vitrell::ui

@@ -1,32 +1,25 @@
 #pragma once
 // The parameters panel: mode and format lists that open with one click and ignore the wheel, the
-// threshold field, the colour entry (editable only in the specified-colour mode) with its swatch
-// and its picker, and a row of matte refinements (the edge list and two check boxes, off while the
-// mode passes the image through).
+// tolerance field ("阈值"), the colour entry (editable only in the specified-colour mode) with its
+// swatch and its picker, and a row of matte refinements (the edge list and two check boxes, off
+// while the mode passes the image through). Its labels become options here, where they meet the
+// fields; everyone else takes the typed options it hands out.
 
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "batch/run_options.hpp"
+#include "engine/options.hpp"
 #include "settings/app_config.hpp"
-#include "ui/refinement_variables.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/interpreter.hpp"
 #include "ui/tcl/timer.hpp"
 #include "ui/tcl/variable.hpp"
 
 namespace vitrell::ui {
-
-// The options as their fields hold them, unchecked.
-struct OptionTexts {
-    std::string mode;
-    std::string threshold;
-    std::string output_format;
-    std::string custom_color;
-    batch::RefinementFields refinements;
-};
 
 class OptionsPanel {
 public:
@@ -37,20 +30,25 @@ public:
     OptionsPanel(const OptionsPanel&) = delete;
     OptionsPanel& operator=(const OptionsPanel&) = delete;
 
-    [[nodiscard]] OptionTexts texts() const;
-    // Writes the options into `config` as the settings file keeps them: the threshold as the last
+    // The options the fields make, or the warning for the first field that makes none.
+    [[nodiscard]] std::variant<ProcessOptions, batch::ValidationWarning> options() const;
+    // The options the fields make, a field that makes none keeping its value from `previous`: for
+    // a view that follows the fields while the user edits them.
+    [[nodiscard]] ProcessOptions options_keeping(const ProcessOptions& previous) const;
+    // The mode the mode list names; none while it holds a label that names none.
+    [[nodiscard]] std::optional<Mode> mode() const;
+    // Writes the options into `config` as the settings file keeps them: the tolerance as the last
     // whole number its field held (or the loaded one), the colour upper-cased, the refinements typed.
     void store_into(AppConfig& config) const;
 
-    // The fields a live view of the result follows, and writes the threshold and colour back to.
-    [[nodiscard]] tcl::Variable& mode_variable() { return mode_var_; }
-    [[nodiscard]] tcl::Variable& threshold_variable() { return threshold_var_; }
+    // Every field the options are read from, for a view that follows them.
+    [[nodiscard]] std::vector<const tcl::Variable*> option_variables() const;
+    // The fields a live view of the result writes back to.
+    [[nodiscard]] tcl::Variable& tolerance_variable() { return tolerance_var_; }
     [[nodiscard]] tcl::Variable& colour_variable() { return custom_color_var_; }
-    [[nodiscard]] RefinementVariables refinement_variables() const {
-        return {edges_var_, clear_holes_var_, uneven_background_var_};
-    }
 
 private:
+    [[nodiscard]] batch::OptionFields fields() const;
     void build(const std::string& panel);
     void build_refinements(const std::string& panel);
     // One click opens the list; the wheel does not step through its values.
@@ -62,9 +60,9 @@ private:
 
     tcl::Interpreter& interp_;
     std::string dialog_parent_;
-    long long last_whole_threshold_;
+    long long last_whole_tolerance_;
     tcl::Variable mode_var_;
-    tcl::Variable threshold_var_;
+    tcl::Variable tolerance_var_;  // Tk knows it, and its widgets, by the label's word: threshold
     tcl::Variable output_format_var_;
     tcl::Variable custom_color_var_;
     tcl::Variable edges_var_;
@@ -76,7 +74,7 @@ private:
     std::vector<std::string> refinement_boxes_;
     tcl::CommandSet commands_;
     // Declared after the variables they watch, so they are removed first.
-    std::optional<tcl::WriteTrace> threshold_trace_;
+    std::optional<tcl::WriteTrace> tolerance_trace_;
     std::optional<tcl::WriteTrace> swatch_trace_;
     // The list posts waiting for the next idle moment, one per combobox.
     std::map<std::string, tcl::IdleCallback> pending_posts_;

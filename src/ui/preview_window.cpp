@@ -1,7 +1,6 @@
 #include "ui/preview_window.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -19,7 +18,6 @@ using batch::PreviewStage;
 
 namespace {
 
-constexpr std::chrono::milliseconds POLL_INTERVAL{15};
 constexpr double WHEEL_STEP = 1.25;  // zoom factor of one wheel notch
 constexpr double MAX_ZOOM = 32.0;
 constexpr double DRAG_START = 3.0;  // view pixels a press moves before it counts as a drag
@@ -49,12 +47,15 @@ std::string cleared_holes_text(size_t count) {
 
 PreviewWindow::PreviewWindow(tcl::Interpreter& interp, PreviewLinks links, size_t index,
                              std::function<void()> on_close)
-    : interp_(interp), links_(std::move(links)), on_close_(std::move(on_close)), renderer_(links_.processor) {
+    : interp_(interp),
+      links_(std::move(links)),
+      on_close_(std::move(on_close)),
+      background_finished_(interp, [this] {
+          if (renderer_.collect()) renderer_changed();
+      }),
+      renderer_(links_.processor, batch::QUICK_PREVIEW_PIXELS, background_finished_.signaller()) {
     build();
-    const RefinementVariables& refinements = links_.refinements;
-    const tcl::Variable* const followed[] = {&links_.mode, &links_.threshold, &links_.colour, &refinements.edges,
-                                             &refinements.clear_holes, &refinements.uneven_background};
-    for (const tcl::Variable* field : followed) {
+    for (const tcl::Variable* field : links_.options.option_variables()) {
         option_traces_.emplace_back(interp_, *field, [this] { options_changed(); });
     }
     apply_options();
@@ -135,20 +136,21 @@ void PreviewWindow::build() {
     const std::string status = child_path(top, "status");
     interp_.call({"ttk::frame", status, "-padding", 6});
     grid(interp_, status, {2, 0, 1, "ew", 0, 0});
-    const std::string threshold_label = child_path(status, "threshold_label");
-    interp_.call({"ttk::label", threshold_label, "-text", "阈值"});
-    pack_left(interp_, threshold_label, {0, 6}, 0);
-    interp_.call({"ttk::scale", PREVIEW_THRESHOLD_SCALE, "-orient", "horizontal", "-from", 0, "-to", 255,
+    const std::string tolerance_label = child_path(status, "threshold_label");
+    interp_.call({"ttk::label", tolerance_label, "-text", "阈值"});
+    pack_left(interp_, tolerance_label, {0, 6}, 0);
+    interp_.call({"ttk::scale", PREVIEW_TOLERANCE_SCALE, "-orient", "horizontal", "-from", 0, "-to", 255,
                   "-length", 220, "-takefocus", 0, "-command",
                   commands_.add("preview_slider", [this](const std::vector<std::string>& args) {
                       if (!args.empty()) slider_moved(args.front());
                       return std::string();
                   })});
-    pack_left(interp_, PREVIEW_THRESHOLD_SCALE, 0, 0);
+    pack_left(interp_, PREVIEW_TOLERANCE_SCALE, 0, 0);
     // Shows the main window's field itself, so both always read the same.
-    const std::string threshold_value = child_path(status, "threshold_value");
-    interp_.call({"ttk::label", threshold_value, "-textvariable", links_.threshold.name(), "-width", 5});
-    pack_left(interp_, threshold_value, {6, 18}, 0);
+    const std::string tolerance_value = child_path(status, "threshold_value");
+    interp_.call({"ttk::label", tolerance_value, "-textvariable", links_.options.tolerance_variable().name(),
+                  "-width", 5});
+    pack_left(interp_, tolerance_value, {6, 18}, 0);
     interp_.call({"ttk::label", PREVIEW_STAGE_LABEL, "-textvariable", stage_var_->name()});
     pack_left(interp_, PREVIEW_STAGE_LABEL, {0, 18}, 0);
     interp_.call({"ttk::label", PREVIEW_SHARE_LABEL, "-textvariable", share_var_->name()});
@@ -229,11 +231,10 @@ void PreviewWindow::options_changed() {
 
 void PreviewWindow::apply_options() {
     if (!exists()) return;  // the root went, and the preview with it
-    const std::string mode = links_.mode.get();
-    const ProcessOptions options = batch::preview_options(mode, links_.threshold.get(), links_.colour.get(),
-                                                          links_.refinements.fields(), renderer_.options());
-    interp_.call({PREVIEW_THRESHOLD_SCALE, "configure", "-value", options.tolerance.level()});
-    const bool picks = mode == batch::mode_label(Mode::remove_custom_color);
+    // While a field is being edited the result keeps what it last read from it.
+    const ProcessOptions options = links_.options.options_keeping(renderer_.options());
+    interp_.call({PREVIEW_TOLERANCE_SCALE, "configure", "-value", options.tolerance.level()});
+    const bool picks = links_.options.mode() == Mode::remove_custom_color;
     hint_var_->set(picks ? "点击原图可取色" : "");
     interp_.call({original_->canvas, "configure", "-cursor", picks ? "crosshair" : ""});
     renderer_.set_options(options);
@@ -241,9 +242,10 @@ void PreviewWindow::apply_options() {
 }
 
 void PreviewWindow::slider_moved(std::string_view value) {
-    const long long threshold = std::llround(std::stod(std::string(value)));
-    if (threshold != renderer_.options().tolerance.level() || links_.threshold.get() != std::to_string(threshold)) {
-        links_.threshold.set(threshold);
+    const long long tolerance = std::llround(std::stod(std::string(value)));
+    tcl::Variable& field = links_.options.tolerance_variable();
+    if (tolerance != renderer_.options().tolerance.level() || field.get() != std::to_string(tolerance)) {
+        field.set(tolerance);
     }
 }
 
@@ -260,15 +262,6 @@ void PreviewWindow::renderer_changed() {
     holes_var_->set(cleared_holes_text(renderer_.cleared_holes()));
     backdrop_var_->set(renderer_.backdrop_uncertain() ? batch::BACKDROP_UNCERTAIN_NOTE : "");
     schedule_redraw();
-    arm_poll();
-}
-
-void PreviewWindow::arm_poll() {
-    if (!renderer_.busy() || poll_timer_.pending()) return;
-    poll_timer_ = tcl::Timer(interp_, POLL_INTERVAL, [this] {
-        if (renderer_.collect()) renderer_changed();
-        arm_poll();
-    });
 }
 
 void PreviewWindow::schedule_redraw() {
@@ -351,9 +344,9 @@ void PreviewWindow::release_on_original(double view_x, double view_y) {
     const bool clicked = drag_ && !drag_->moved;
     drag_.reset();
     const RgbaImage* original = renderer_.original();
-    if (!clicked || original == nullptr || links_.mode.get() != batch::mode_label(Mode::remove_custom_color)) return;
+    if (!clicked || original == nullptr || links_.options.mode() != Mode::remove_custom_color) return;
     const std::optional<ImagePoint> point = image_point_at(placement_, renderer_.full_size(), view_x, view_y);
-    if (point) links_.colour.set(batch::hex_color_text(original->rgb_at(point->x, point->y)));
+    if (point) links_.options.colour_variable().set(batch::hex_color_text(original->rgb_at(point->x, point->y)));
 }
 
 }  // namespace vitrell::ui

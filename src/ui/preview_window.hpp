@@ -1,8 +1,8 @@
 #pragma once
 // The preview of one listed file: the original and the result side by side on a checkerboard,
-// zoomed and panned together. The result follows the main window's mode, threshold, colour and
-// refinements (write traces on their variables) and is the one a run writes; a large image first
-// shows the result of a reduced copy. It reaches the main window only through PreviewLinks.
+// zoomed and panned together. The result follows the main window's options (write traces on their
+// fields) and is the one a run writes; a large image first shows the result of a reduced copy. It
+// reaches the main window only through PreviewLinks.
 
 #include <cstddef>
 #include <deque>
@@ -16,9 +16,10 @@
 #include "batch/preview_renderer.hpp"
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
-#include "ui/refinement_variables.hpp"
+#include "ui/options_panel.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/photo_image.hpp"
+#include "ui/tcl/thread_wakeup.hpp"
 #include "ui/tcl/timer.hpp"
 #include "ui/tcl/variable.hpp"
 
@@ -26,10 +27,7 @@ namespace vitrell::ui {
 
 // What the preview takes from the main window; all of it outlives the preview.
 struct PreviewLinks {
-    tcl::Variable& mode;
-    tcl::Variable& threshold;
-    tcl::Variable& colour;
-    RefinementVariables refinements;
+    OptionsPanel& options;  // the result follows its fields and writes the tolerance and colour back
     std::function<const std::vector<std::filesystem::path>&()> files;  // the job list as listed
     const Processor& processor;
 };
@@ -42,7 +40,7 @@ inline constexpr const char* PREVIEW_FIT_BUTTON = ".preview.bar.fit";
 inline constexpr const char* PREVIEW_ACTUAL_SIZE_BUTTON = ".preview.bar.actual";
 inline constexpr const char* PREVIEW_ORIGINAL_VIEW = ".preview.panes.original";
 inline constexpr const char* PREVIEW_RESULT_VIEW = ".preview.panes.result";
-inline constexpr const char* PREVIEW_THRESHOLD_SCALE = ".preview.status.threshold";
+inline constexpr const char* PREVIEW_TOLERANCE_SCALE = ".preview.status.threshold";
 inline constexpr const char* PREVIEW_STAGE_LABEL = ".preview.status.stage";
 inline constexpr const char* PREVIEW_SHARE_LABEL = ".preview.status.share";
 inline constexpr const char* PREVIEW_HOLES_LABEL = ".preview.status.holes";
@@ -84,7 +82,6 @@ private:
     void options_changed();
     void apply_options();
     void renderer_changed();
-    void arm_poll();
     void schedule_redraw();
     void redraw();
     void draw(Pane& pane, const RgbaImage* image);
@@ -102,6 +99,7 @@ private:
     tcl::Interpreter& interp_;
     PreviewLinks links_;
     std::function<void()> on_close_;
+    tcl::ThreadWakeup background_finished_;  // takes in what the renderer's background thread finished
     batch::PreviewRenderer renderer_;
     size_t index_ = 0;
 
@@ -125,7 +123,6 @@ private:
     std::deque<tcl::WriteTrace> option_traces_;  // one per option field the result follows
     tcl::IdleCallback pending_options_;
     tcl::IdleCallback pending_redraw_;
-    tcl::Timer poll_timer_;
 };
 
 }  // namespace vitrell::ui

@@ -1,18 +1,16 @@
 #include "ui/run_controller.hpp"
 
-#include <chrono>
 #include <optional>
 #include <utility>
 #include <variant>
 
 namespace vitrell::ui {
 
-namespace {
-constexpr std::chrono::milliseconds POLL_INTERVAL{100};
-}  // namespace
-
 RunController::RunController(tcl::Interpreter& interp, batch::BatchSteps steps, RecordHandler on_record)
-    : interp_(interp), steps_(std::move(steps)), on_record_(std::move(on_record)) {}
+    : steps_(std::move(steps)),
+      on_record_(std::move(on_record)),
+      records_arrived_(interp, [this] { hand_on(); }),
+      queue_(records_arrived_.signaller()) {}
 
 void RunController::start(std::vector<std::filesystem::path> files, std::filesystem::path out_dir,
                           ProcessOptions options) {
@@ -24,12 +22,11 @@ void RunController::start(std::vector<std::filesystem::path> files, std::filesys
             steps_, files, out_dir, options, [this](batch::BatchRecord record) { queue_.put(std::move(record)); },
             std::move(stop));
     });
-    poll_timer_ = tcl::Timer(interp_, POLL_INTERVAL, [this] { poll(); });
 }
 
 void RunController::request_stop() { worker_.request_stop(); }
 
-void RunController::poll() {
+void RunController::hand_on() {
     while (std::optional<batch::BatchRecord> record = queue_.try_take()) {
         if (std::holds_alternative<batch::DoneRecord>(*record)) {
             // The done record is the worker's last act: the join returns at once.
@@ -40,7 +37,6 @@ void RunController::poll() {
         }
         on_record_(*record);
     }
-    poll_timer_ = tcl::Timer(interp_, POLL_INTERVAL, [this] { poll(); });
 }
 
 }  // namespace vitrell::ui

@@ -1,6 +1,6 @@
 #pragma once
-// One run at a time on a worker thread of its own. The worker reports through the record channel;
-// the window's thread drains it every 100 ms while a run is going, and hands each record on.
+// One run at a time on a worker thread of its own. The worker reports through the record channel,
+// and each record wakes the window's thread, which drains the channel and hands each record on.
 // A stop, asked for by the user or by closing the window, ends the run before its next file; the
 // thread is always joined, at the latest when the controller goes.
 
@@ -14,7 +14,7 @@
 #include "batch/run_batch.hpp"
 #include "engine/options.hpp"
 #include "ui/tcl/interpreter.hpp"
-#include "ui/tcl/timer.hpp"
+#include "ui/tcl/thread_wakeup.hpp"
 
 namespace vitrell::ui {
 
@@ -41,14 +41,14 @@ public:
     void request_stop();
 
 private:
-    void poll();
+    // Hands on every record the channel holds.
+    void hand_on();
 
-    tcl::Interpreter& interp_;
     const batch::BatchSteps steps_;
     RecordHandler on_record_;
-    batch::RecordChannel queue_;
+    tcl::ThreadWakeup records_arrived_;
+    batch::RecordChannel queue_;  // wakes the window's thread through records_arrived_
     bool running_ = false;
-    tcl::Timer poll_timer_;
     // Last: stopped and joined before anything it uses goes.
     std::jthread worker_;
 };

@@ -85,16 +85,7 @@ void RunPanel::stop() {
 // While a run is going the button does nothing at all: no box, no log line.
 void RunPanel::start() {
     if (controller_.running()) return;
-    const OptionTexts texts = options_.texts();
-    const batch::RunRequest request{
-        .file_count = jobs_.files().size(),
-        .output_dir = jobs_.output_folder(),
-        .mode = texts.mode,
-        .threshold_text = texts.threshold,
-        .output_format = texts.output_format,
-        .custom_color = texts.custom_color,
-        .refinements = texts.refinements,
-    };
+    const batch::RunRequest request{jobs_.files().size(), jobs_.output_folder(), options_.options()};
     auto checked = batch::validate_run_request(request);
     if (const auto* warning = std::get_if<batch::ValidationWarning>(&checked)) {
         show_warning(interp_, warning->message);

@@ -64,6 +64,20 @@ TEST(EdgeModeTexts, OnlyTheExactTextNamesAnEdgeMode) {
     }
 }
 
+// A list field's text becomes the option it names, or stays the text when it names none.
+TEST(ListChoices, NameTheOptionOrKeepTheText) {
+    for (const Mode mode : ALL_MODES) EXPECT_EQ(mode_choice(mode_label(mode)), ListChoice<Mode>(mode));
+    for (const OutputFormat format : output_formats()) {
+        EXPECT_EQ(output_format_choice(output_format_name(format)), ListChoice<OutputFormat>(format));
+    }
+    for (const EdgeMode edges : ALL_EDGE_MODES) {
+        EXPECT_EQ(edge_mode_choice(edge_mode_label(edges)), ListChoice<EdgeMode>(edges));
+    }
+    EXPECT_EQ(mode_choice("去白底 "), ListChoice<Mode>(std::string("去白底 ")));
+    EXPECT_EQ(output_format_choice("png"), ListChoice<OutputFormat>(std::string("png")));
+    EXPECT_EQ(edge_mode_choice("soft"), ListChoice<EdgeMode>(std::string("soft")));
+}
+
 TEST(HexColorText, WritesSixUpperCaseDigitsAfterAHash) {
     EXPECT_EQ(hex_color_text({255, 255, 255}), "#FFFFFF");
     EXPECT_EQ(hex_color_text({0, 15, 171}), "#000FAB");

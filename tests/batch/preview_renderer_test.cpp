@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "batch/option_texts.hpp"
 #include "batch/run_batch.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/matte/alpha_coverage.hpp"
@@ -206,37 +205,6 @@ TEST_F(PreviewRendererTest, UnreadableFilesReportWhy) {
     settle(renderer);
     EXPECT_EQ(renderer.stage(), PreviewStage::full);
     EXPECT_TRUE(renderer.error().empty());
-}
-
-TEST(PreviewOptions, ReadsTheFieldsAsARunDoesAndKeepsWhatARunWouldRefuse) {
-    const ProcessOptions previous{.mode = Mode::automatic, .tolerance = Tolerance(20), .custom_color = {1, 2, 3}};
-    const ProcessOptions read = preview_options(mode_label(Mode::remove_custom_color), " 12.9 ", "##a0B1c2", {}, previous);
-    EXPECT_EQ(read.mode, Mode::remove_custom_color);
-    EXPECT_EQ(read.tolerance.level(), 12);
-    EXPECT_EQ(read.custom_color, (Rgb{0xA0, 0xB1, 0xC2}));
-    const std::string_view automatic = mode_label(Mode::automatic);
-    EXPECT_EQ(preview_options(automatic, "999", "", {}, previous).tolerance.level(), 255);
-    const ProcessOptions kept = preview_options("旧模式", "", "#12", {}, previous);
-    EXPECT_EQ(kept.mode, Mode::automatic) << "a label that names no mode keeps the last mode";
-    EXPECT_EQ(kept.tolerance.level(), 20);
-    EXPECT_EQ(kept.custom_color, (Rgb{1, 2, 3}));
-}
-
-TEST(PreviewOptions, ReadsTheRefinementsAndKeepsAnEdgeModeALabelDoesNotName) {
-    const ProcessOptions previous{.refinements = {EdgeMode::soft, true, false}};
-    const struct {
-        RefinementFields fields;
-        MatteRefinements read;
-    } cases[] = {
-        {{std::string(edge_mode_label(EdgeMode::hard)), false, true}, {EdgeMode::hard, false, true}},
-        {{std::string(edge_mode_label(EdgeMode::soft)), false, false}, {EdgeMode::soft, false, false}},
-        {{"hard", true, true}, {EdgeMode::soft, true, true}},
-        {{"", false, false}, {EdgeMode::soft, false, false}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(preview_options(mode_label(Mode::automatic), "20", "#FFFFFF", c.fields, previous).refinements, c.read)
-            << c.fields.edges << " " << c.fields.clear_holes << " " << c.fields.uneven_background;
-    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "batch/option_texts.hpp"
 #include "engine/codecs/format_table.hpp"
@@ -46,7 +47,33 @@ TEST(ParseHexColor, NamesWhatIsWrong) {
     }
 }
 
-RunRequest valid_request() {
+// A run request as the window's fields hold it: the lists by their labels.
+struct WindowRequest {
+    size_t file_count = 0;
+    std::string output_dir;
+    std::string mode;
+    std::string tolerance;
+    std::string output_format;
+    std::string custom_color;
+    struct {
+        std::string edges{edge_mode_label(EdgeMode::hard)};
+        bool clear_holes = false;
+        bool uneven_background = false;
+    } refinements{};
+};
+
+OptionFields fields_of(const WindowRequest& request) {
+    return {mode_choice(request.mode), request.tolerance, output_format_choice(request.output_format),
+            request.custom_color,
+            {edge_mode_choice(request.refinements.edges), request.refinements.clear_holes,
+             request.refinements.uneven_background}};
+}
+
+std::variant<ProcessOptions, ValidationWarning> validate(const WindowRequest& request) {
+    return validate_run_request({request.file_count, request.output_dir, read_options(fields_of(request))});
+}
+
+WindowRequest valid_request() {
     return {3, "/out", "去白底", "20", "TIFF", "#ffcc00"};
 }
 
@@ -54,7 +81,7 @@ TEST(ValidateRunRequest, StopsAtTheFirstFailingCheckInOrder) {
     const std::string colour_prefix = "指定底色格式不正确：";
     const struct {
         const char* label;
-        RunRequest request;
+        WindowRequest request;
         std::string warning;
     } cases[] = {
         {"empty list before everything", {0, "", "去白底", "x", "PNG", "bad"}, "请先添加要处理的图片。"},
@@ -67,23 +94,23 @@ TEST(ValidateRunRequest, StopsAtTheFirstFailingCheckInOrder) {
         {"text threshold", {1, "/out", "去白底", "abc", "PNG", "#FFFFFF"}, "阈值必须是整数。"},
     };
     for (const auto& c : cases) {
-        const auto result = validate_run_request(c.request);
+        const auto result = validate(c.request);
         ASSERT_TRUE(std::holds_alternative<ValidationWarning>(result)) << c.label;
         EXPECT_EQ(std::get<ValidationWarning>(result).message, c.warning) << c.label;
     }
 }
 
-TEST(ValidateRunRequest, BuildsTheOptionsWithTheThresholdLimited) {
+TEST(ValidateRunRequest, BuildsTheOptionsWithTheToleranceLimited) {
     const struct {
-        const char* threshold;
+        const char* tolerance;
         uint8_t used;
     } cases[] = {{"300", 255}, {"-5", 0}, {"12.9", 12}, {" 40 ", 40}, {"99999999999999999999", 255},
                  {"-99999999999999999999", 0}, {"0", 0}, {"255", 255}};
     for (const auto& c : cases) {
-        RunRequest request = valid_request();
-        request.threshold_text = c.threshold;
-        const auto result = validate_run_request(request);
-        ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << c.threshold;
+        WindowRequest request = valid_request();
+        request.tolerance = c.tolerance;
+        const auto result = validate(request);
+        ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << c.tolerance;
         const ProcessOptions& options = std::get<ProcessOptions>(result);
         EXPECT_EQ(options.tolerance, Tolerance{c.used});
         EXPECT_EQ(options.mode, Mode::remove_white);
@@ -95,10 +122,10 @@ TEST(ValidateRunRequest, BuildsTheOptionsWithTheThresholdLimited) {
 TEST(ValidateRunRequest, MapsEveryLabelAndFormatNameOfTheWindowToItsOption) {
     for (const OptionText<Mode>& entry : MODE_LABELS) {
         for (const OutputFormat format : output_formats()) {
-            RunRequest request = valid_request();
+            WindowRequest request = valid_request();
             request.mode = entry.text;
             request.output_format = output_format_name(format);
-            const auto result = validate_run_request(request);
+            const auto result = validate(request);
             ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << entry.text;
             EXPECT_EQ(std::get<ProcessOptions>(result).mode, entry.value) << entry.text;
             EXPECT_EQ(std::get<ProcessOptions>(result).output_format, format) << entry.text;
@@ -125,24 +152,24 @@ TEST(ValidateRunRequest, RefusesAModeOrFormatThatNamesNone) {
         {"no such mode", "png", "未知的处理模式：no such mode"},
     };
     for (const auto& c : cases) {
-        RunRequest request = valid_request();
+        WindowRequest request = valid_request();
         request.mode = c.mode;
         request.output_format = c.format;
-        const auto result = validate_run_request(request);
+        const auto result = validate(request);
         ASSERT_TRUE(std::holds_alternative<ValidationWarning>(result)) << c.mode << " / " << c.format;
         EXPECT_EQ(std::get<ValidationWarning>(result).message, c.warning);
     }
 }
 
 TEST(ValidateRunRequest, CarriesTheRefinementsIntoTheOptions) {
-    EXPECT_EQ(std::get<ProcessOptions>(validate_run_request(valid_request())).refinements, MatteRefinements{})
+    EXPECT_EQ(std::get<ProcessOptions>(validate(valid_request())).refinements, MatteRefinements{})
         << "a request that names no refinement runs with all of them off";
     for (const OptionText<EdgeMode>& edges : EDGE_MODE_LABELS) {
         for (const bool clear_holes : {false, true}) {
             for (const bool uneven_background : {false, true}) {
-                RunRequest request = valid_request();
+                WindowRequest request = valid_request();
                 request.refinements = {std::string(edges.text), clear_holes, uneven_background};
-                const auto result = validate_run_request(request);
+                const auto result = validate(request);
                 ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << edges.text;
                 EXPECT_EQ(std::get<ProcessOptions>(result).refinements,
                           (MatteRefinements{edges.value, clear_holes, uneven_background}))
@@ -164,20 +191,116 @@ TEST(ValidateRunRequest, RefusesAnEdgeLabelThatNamesNoneAfterEveryOtherCheck) {
         {"旧模式", "soft", "未知的处理模式：旧模式"},
     };
     for (const auto& c : cases) {
-        RunRequest request = valid_request();
+        WindowRequest request = valid_request();
         request.mode = c.mode;
         request.refinements.edges = c.edges;
-        const auto result = validate_run_request(request);
+        const auto result = validate(request);
         ASSERT_TRUE(std::holds_alternative<ValidationWarning>(result)) << c.edges;
         EXPECT_EQ(std::get<ValidationWarning>(result).message, c.warning);
     }
 }
 
-TEST(ValidateRunRequest, ChecksModeAndFormatAfterTheThreshold) {
-    const RunRequest request{1, "/out", "unknown", "abc", "unknown", "#FFFFFF"};
-    const auto result = validate_run_request(request);
+TEST(ValidateRunRequest, ChecksModeAndFormatAfterTheTolerance) {
+    const WindowRequest request{1, "/out", "unknown", "abc", "unknown", "#FFFFFF"};
+    const auto result = validate(request);
     ASSERT_TRUE(std::holds_alternative<ValidationWarning>(result));
     EXPECT_EQ(std::get<ValidationWarning>(result).message, "阈值必须是整数。");
+}
+
+// The command line's lists arrive as options; a choice that names none says so in the words the
+// window's would.
+TEST(ReadOptions, TakesTypedChoicesAsTheyAreAndNamesAChoiceThatNamesNone) {
+    const OptionFields typed{Mode::remove_black, "7", OutputFormat::tiff, "#010203",
+                             {EdgeMode::soft, true, false}};
+    const auto read = read_options(typed);
+    ASSERT_TRUE(std::holds_alternative<ProcessOptions>(read));
+    const ProcessOptions& options = std::get<ProcessOptions>(read);
+    EXPECT_EQ(options.mode, Mode::remove_black);
+    EXPECT_EQ(options.tolerance, Tolerance{7});
+    EXPECT_EQ(options.output_format, OutputFormat::tiff);
+    EXPECT_EQ(options.custom_color, (Rgb{1, 2, 3}));
+    EXPECT_EQ(options.refinements, (MatteRefinements{EdgeMode::soft, true, false}));
+
+    const struct {
+        OptionFields fields;
+        std::string warning;
+    } cases[] = {
+        {{std::string("旧模式"), "7", OutputFormat::png, "#010203"}, "未知的处理模式：旧模式"},
+        {{Mode::automatic, "7", std::string("GIF"), "#010203"}, "不支持的输出格式：GIF"},
+        {{Mode::automatic, "7", OutputFormat::png, "#010203", {std::string("round"), false, false}},
+         "未知的边缘方式：round"},
+    };
+    for (const auto& c : cases) {
+        const auto refused = read_options(c.fields);
+        ASSERT_TRUE(std::holds_alternative<ValidationWarning>(refused)) << c.warning;
+        EXPECT_EQ(std::get<ValidationWarning>(refused).message, c.warning);
+    }
+}
+
+// The fields with these texts in the mode list, the tolerance field and the colour entry.
+OptionFields fields_with(std::string_view mode, const char* tolerance, const char* colour) {
+    WindowRequest request = valid_request();
+    request.mode = mode;
+    request.tolerance = tolerance;
+    request.custom_color = colour;
+    return fields_of(request);
+}
+
+TEST(ReadOptionsKeeping, ReadsTheFieldsAsARunDoesAndKeepsWhatARunWouldRefuse) {
+    const ProcessOptions previous{.mode = Mode::automatic, .tolerance = Tolerance(20), .custom_color = {1, 2, 3}};
+    const ProcessOptions read =
+        read_options_keeping(fields_with(mode_label(Mode::remove_custom_color), " 12.9 ", "##a0B1c2"), previous);
+    EXPECT_EQ(read.mode, Mode::remove_custom_color);
+    EXPECT_EQ(read.tolerance.level(), 12);
+    EXPECT_EQ(read.custom_color, (Rgb{0xA0, 0xB1, 0xC2}));
+    const std::string_view automatic = mode_label(Mode::automatic);
+    EXPECT_EQ(read_options_keeping(fields_with(automatic, "999", ""), previous).tolerance.level(), 255);
+    const ProcessOptions kept = read_options_keeping(fields_with("旧模式", "", "#12"), previous);
+    EXPECT_EQ(kept.mode, Mode::automatic) << "a label that names no mode keeps the last mode";
+    EXPECT_EQ(kept.tolerance.level(), 20);
+    EXPECT_EQ(kept.custom_color, (Rgb{1, 2, 3}));
+}
+
+TEST(ReadOptionsKeeping, ReadsTheRefinementsAndKeepsAnEdgeModeALabelDoesNotName) {
+    const ProcessOptions previous{.refinements = {EdgeMode::soft, true, false}};
+    const struct {
+        std::string edges;
+        bool clear_holes;
+        bool uneven_background;
+        MatteRefinements read;
+    } cases[] = {
+        {std::string(edge_mode_label(EdgeMode::hard)), false, true, {EdgeMode::hard, false, true}},
+        {std::string(edge_mode_label(EdgeMode::soft)), false, false, {EdgeMode::soft, false, false}},
+        {"hard", true, true, {EdgeMode::soft, true, true}},
+        {"", false, false, {EdgeMode::soft, false, false}},
+    };
+    for (const auto& c : cases) {
+        WindowRequest request = valid_request();
+        request.mode = mode_label(Mode::automatic);
+        request.refinements = {c.edges, c.clear_holes, c.uneven_background};
+        EXPECT_EQ(read_options_keeping(fields_of(request), previous).refinements, c.read)
+            << c.edges << " " << c.clear_holes << " " << c.uneven_background;
+    }
+}
+
+// Fields that all read give the run's options, whatever the preview held before.
+TEST(ReadOptionsKeeping, IsTheRunsReadingWhenEveryFieldReads) {
+    const ProcessOptions previous{.mode = Mode::keep_alpha,
+                                  .tolerance = Tolerance(99),
+                                  .output_format = OutputFormat::png,
+                                  .custom_color = {9, 9, 9},
+                                  .refinements = {EdgeMode::soft, true, true}};
+    for (const OptionText<Mode>& mode : MODE_LABELS) {
+        WindowRequest request = valid_request();
+        request.mode = mode.text;
+        const ProcessOptions run = std::get<ProcessOptions>(read_options(fields_of(request)));
+        const ProcessOptions kept = read_options_keeping(fields_of(request), previous);
+        EXPECT_EQ(kept.mode, run.mode) << mode.text;
+        EXPECT_EQ(kept.tolerance, run.tolerance) << mode.text;
+        EXPECT_EQ(kept.output_format, run.output_format) << mode.text;
+        EXPECT_EQ(kept.custom_color, run.custom_color) << mode.text;
+        EXPECT_EQ(kept.refinements, run.refinements) << mode.text;
+    }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct Values {
 };
 
 Values values_of(const AppConfig& config) {
-    return {config.window_geometry, config.mode, config.threshold, config.output_format,
+    return {config.window_geometry, config.mode, config.tolerance, config.output_format,
             config.custom_color};
 }
 
@@ -50,7 +50,7 @@ AppConfig loaded_from_file_holding(const std::string& content) {
 void expect_values(const AppConfig& config, const Values& expected, const std::string& label) {
     EXPECT_EQ(config.window_geometry, expected.window_geometry) << label;
     EXPECT_EQ(config.mode, expected.mode) << label;
-    EXPECT_EQ(config.threshold, expected.threshold) << label;
+    EXPECT_EQ(config.tolerance, expected.threshold) << label;
     EXPECT_EQ(config.output_format, expected.output_format) << label;
     EXPECT_EQ(config.custom_color, expected.custom_color) << label;
 }
@@ -130,7 +130,7 @@ TEST(AppConfigLoad, KeepsDefaultsWithoutAFileOrWithAFolderInItsPlace) {
 TEST(AppConfigSave, WritesFiveKeysInOrderWithTwoBlankIndentAndNoFinalLineBreak) {
     AppConfig config;
     config.mode = "去指定颜色底";
-    config.threshold = -7;
+    config.tolerance = -7;
     config.custom_color = "#FFCC00";
     config.window_geometry = "a \"quoted\"\\\tvalue";
     expect_saved_as(config,
@@ -150,7 +150,7 @@ TEST(AppConfigSave, RoundTripsEveryValueAndReplacesTheOldFileWhole) {
     AppConfig saved;
     saved.window_geometry = "1300x900-0+0";
     saved.mode = "仅保留原透明";
-    saved.threshold = 255;
+    saved.tolerance = 255;
     saved.output_format = "TIFF";
     saved.custom_color = "#ABCDEF";
     saved.save_to(file);

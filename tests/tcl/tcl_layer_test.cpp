@@ -1,8 +1,10 @@
-// The thin layer over the Tcl interpreter: values, commands, variables, traces, timers, lists.
+// The thin layer over the Tcl interpreter: values, commands, variables, traces, timers, wake-ups
+// from other threads, lists.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tcl/tcl_list.hpp"
+#include "ui/tcl/thread_wakeup.hpp"
 #include "ui/tcl/timer.hpp"
 #include "ui/tcl/variable.hpp"
 
@@ -252,6 +255,94 @@ TEST_F(TclLayerTest, UseFromAnotherThreadIsRefused) {
     });
     other.join();
     EXPECT_FALSE(failure.empty());
+}
+
+// Runs `act` on a thread of its own and waits for it.
+void on_another_thread(const std::function<void()>& act) { std::thread(act).join(); }
+
+TEST_F(TclLayerTest, WakeUpFromAnotherThreadRunsOnTheInterpretersThread) {
+    const std::thread::id own = std::this_thread::get_id();
+    std::optional<std::thread::id> ran_on;
+    ThreadWakeup wakeup(*interp, [&] { ran_on = std::this_thread::get_id(); });
+    const std::function<void()> signal = wakeup.signaller();
+    on_another_thread(signal);
+    ASSERT_TRUE(pump_until([&] { return ran_on.has_value(); }));
+    EXPECT_EQ(*ran_on, own);
+}
+
+TEST_F(TclLayerTest, SignalsBeforeTheWakeUpRunsShareOneRun) {
+    int runs = 0;
+    ThreadWakeup wakeup(*interp, [&] { ++runs; });
+    on_another_thread([&] {
+        for (int i = 0; i < 100; ++i) wakeup.signal();
+    });
+    ASSERT_TRUE(pump_until([&] { return runs > 0; }));
+    interp->update();
+    EXPECT_EQ(runs, 1);
+    // Once it has run, the next signal wakes it again.
+    on_another_thread([&] { wakeup.signal(); });
+    ASSERT_TRUE(pump_until([&] { return runs == 2; }));
+    interp->update();
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(TclLayerTest, ASignalWhileTheWakeUpRunsWakesItAgain) {
+    int runs = 0;
+    std::optional<ThreadWakeup> wakeup;
+    wakeup.emplace(*interp, [&] {
+        if (++runs == 1) wakeup->signal();
+    });
+    wakeup->signal();
+    ASSERT_TRUE(pump_until([&] { return runs == 2; }));
+    interp->update();
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_F(TclLayerTest, NoWakeUpRunsAfterItsOwnerIsGone) {
+    bool ran = false;
+    std::function<void()> signal;
+    {
+        ThreadWakeup wakeup(*interp, [&] { ran = true; });
+        signal = wakeup.signaller();
+        on_another_thread(signal);  // queued, not yet run
+    }
+    interp->update();
+    on_another_thread(signal);  // outlives the owner, and does nothing
+    interp->update();
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(TclLayerTest, WakeUpMayEndItsOwner) {
+    int runs = 0;
+    std::optional<ThreadWakeup> wakeup;
+    wakeup.emplace(*interp, [&] {
+        ++runs;
+        wakeup.reset();
+    });
+    const std::function<void()> signal = wakeup->signaller();
+    on_another_thread(signal);
+    ASSERT_TRUE(pump_until([&] { return runs == 1; }));
+    EXPECT_FALSE(wakeup.has_value());
+    on_another_thread(signal);
+    interp->update();
+    EXPECT_EQ(runs, 1);
+}
+
+// Like data from a file, a wake-up waits for a full pass of the loop.
+TEST_F(TclLayerTest, WakeUpWaitsOutAPassForIdleCallsOnly) {
+    bool ran = false;
+    ThreadWakeup wakeup(*interp, [&] { ran = true; });
+    on_another_thread([&] { wakeup.signal(); });
+    interp->call({"update", "idletasks"});
+    EXPECT_FALSE(ran);
+    interp->update();
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(TclLayerTest, FailingWakeUpGoesToBackgroundErrorReport) {
+    ThreadWakeup wakeup(*interp, [] { throw std::runtime_error("wake-up failed"); });
+    on_another_thread([&] { wakeup.signal(); });
+    ASSERT_TRUE(pump_until([&] { return bg_errors().find("wake-up failed") != std::string::npos; }));
 }
 
 TEST(TclList, SplitsWithTclsOwnParser) {

@@ -225,9 +225,9 @@ TEST_F(PreviewWindowTest, ThresholdChangesRedrawAndTheSliderWritesBack) {
     interp().update();
     EXPECT_NE(text_of(ui::PREVIEW_SHARE_LABEL), share_before);
     EXPECT_FALSE(same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), before));
-    EXPECT_EQ(std::lround(std::stod(interp().call({ui::PREVIEW_THRESHOLD_SCALE, "get"}).text())), 50);
+    EXPECT_EQ(std::lround(std::stod(interp().call({ui::PREVIEW_TOLERANCE_SCALE, "get"}).text())), 50);
 
-    interp().call({ui::PREVIEW_THRESHOLD_SCALE, "set", 73.6});
+    interp().call({ui::PREVIEW_TOLERANCE_SCALE, "set", 73.6});
     interp().update();
     EXPECT_EQ(shown(THRESHOLD_FIELD), "74");
     EXPECT_EQ(text_of(ui::PREVIEW_SHARE_LABEL), "透明像素 75.0%");  // x 0..74 of 100 columns

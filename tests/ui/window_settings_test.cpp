@@ -293,7 +293,7 @@ TEST_F(WindowSettingsTest, ClosingWithoutANumberInTheThresholdFieldKeepsTheLastO
         request_close();
         EXPECT_TRUE(window_destroyed());
         const AppConfig config = stored();
-        EXPECT_EQ(config.threshold, c.stored);
+        EXPECT_EQ(config.tolerance, c.stored);
         EXPECT_EQ(config.mode, "去白底");
         EXPECT_EQ(config.output_format, "TIFF");
         EXPECT_EQ(config.window_geometry, "1100x900+1+2");
@@ -306,7 +306,7 @@ TEST_F(WindowSettingsTest, TypingIntoTheSpinboxCountsAsTheLastNumber) {
     interp().call({THRESHOLD_FIELD, "insert", 0, "42"});
     interp().call({THRESHOLD_FIELD, "delete", 0, "end"});
     request_close();
-    EXPECT_EQ(stored().threshold, 42);
+    EXPECT_EQ(stored().tolerance, 42);
 }
 
 TEST_F(WindowSettingsTest, ClosesEvenWhenTheSettingsCannotBeWritten) {

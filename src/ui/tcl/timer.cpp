@@ -1,26 +1,10 @@
 #include "ui/tcl/timer.hpp"
 
-#include <exception>
 #include <utility>
 
+#include "ui/tcl/event_callback.hpp"
+
 namespace vitrell::tcl {
-
-namespace {
-
-// Runs a callback that was moved out of its state, so the state may be freed while it runs.
-void run_reporting_failure(Tcl_Interp* interp, const std::function<void()>& callback) {
-    try {
-        callback();
-        return;
-    } catch (const std::exception& error) {
-        Tcl_SetObjResult(interp, TclObj(std::string_view(error.what())).get());
-    } catch (...) {
-        Tcl_SetObjResult(interp, TclObj("unexpected failure in a scheduled callback").get());
-    }
-    Tcl_BackgroundException(interp, TCL_ERROR);
-}
-
-}  // namespace
 
 struct ScheduledCallback::State {
     Tcl_Interp* interp;
@@ -70,7 +54,7 @@ void ScheduledCallback::fire(ClientData data) {
     state->idle = false;
     Tcl_Interp* interp = state->interp;
     std::function<void()> callback = std::move(state->callback);
-    run_reporting_failure(interp, callback);
+    run_event_callback(interp, callback);
 }
 
 }  // namespace vitrell::tcl

@@ -34,9 +34,10 @@ std::optional<Value> value_of(const std::array<OptionText<Value>, N>& table, std
     return std::nullopt;
 }
 
-template <class Value, size_t N>
-ListChoice<Value> choice_of(const std::array<OptionText<Value>, N>& table, std::string_view text) {
-    if (const std::optional<Value> value = value_of(table, text)) return *value;
+// The value a field's text names, or the text itself when it names none.
+template <class Value>
+ListChoice<Value> choice_of(std::optional<Value> value, std::string_view text) {
+    if (value) return *value;
     return std::string(text);
 }
 
@@ -45,7 +46,7 @@ ListChoice<Value> choice_of(const std::array<OptionText<Value>, N>& table, std::
 std::vector<std::string_view> mode_labels() { return texts_of(MODE_LABELS); }
 std::string_view mode_label(Mode mode) { return text_of(MODE_LABELS, mode); }
 std::optional<Mode> mode_from_label(std::string_view label) { return value_of(MODE_LABELS, label); }
-ListChoice<Mode> mode_choice(std::string_view label) { return choice_of(MODE_LABELS, label); }
+ListChoice<Mode> mode_choice(std::string_view label) { return choice_of(mode_from_label(label), label); }
 
 std::vector<std::string_view> output_format_names() {
     std::vector<std::string_view> names;
@@ -63,14 +64,13 @@ std::optional<OutputFormat> output_format_from_name(std::string_view name) {
 }
 
 ListChoice<OutputFormat> output_format_choice(std::string_view name) {
-    if (const std::optional<OutputFormat> format = output_format_from_name(name)) return *format;
-    return std::string(name);
+    return choice_of(output_format_from_name(name), name);
 }
 
 std::vector<std::string_view> edge_mode_labels() { return texts_of(EDGE_MODE_LABELS); }
 std::string_view edge_mode_label(EdgeMode edges) { return text_of(EDGE_MODE_LABELS, edges); }
 std::optional<EdgeMode> edge_mode_from_label(std::string_view label) { return value_of(EDGE_MODE_LABELS, label); }
-ListChoice<EdgeMode> edge_mode_choice(std::string_view label) { return choice_of(EDGE_MODE_LABELS, label); }
+ListChoice<EdgeMode> edge_mode_choice(std::string_view label) { return choice_of(edge_mode_from_label(label), label); }
 
 std::string_view edge_mode_word(EdgeMode edges) { return text_of(EDGE_MODE_WORDS, edges); }
 std::optional<EdgeMode> edge_mode_from_word(std::string_view word) { return value_of(EDGE_MODE_WORDS, word); }

@@ -30,10 +30,6 @@ ByteBuffer read_whole_file(const std::filesystem::path& path) {
     return file;
 }
 
-}  // namespace
-
-namespace {
-
 DecodedImage decode(std::span<const uint8_t> bytes, const std::filesystem::path& path) {
     const std::optional<ImageFormat> format = sniff_format(bytes);
     if (!format) throw std::runtime_error("无法识别的图像格式：" + path_to_utf8(path.filename()));

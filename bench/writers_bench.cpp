@@ -36,7 +36,7 @@ void set_counters(benchmark::State& state, const RgbaImage& image) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.byte_size()));
 }
 
-template <auto encode>
+template <std::vector<uint8_t> (*encode)(const RgbaImage&)>
 void BM_EncodePng(benchmark::State& state) {
     const RgbaImage image = bench_image(static_cast<uint32_t>(state.range(0)), state.range(1) != 0);
     size_t size = 0;

@@ -41,6 +41,9 @@ const std::vector<Rgba8> PALETTE = {{255, 255, 255, 255}, {0, 0, 0, 0}, {200, 10
 std::vector<Seed> image_seeds() {
     return {
         {"png_rgba", Signature::png, [] { return make_png(pattern_rgba(6, 5, true)); }},
+        {"png_iccp_phys", Signature::png,
+         [] { return make_png({.width = 3, .height = 2, .color = PngColor::Rgb, .samples = samples_of(18, 256),
+                               .pixels_per_metre = {{11811, 5906}}, .icc_profile = make_icc_profile(300, 5)}); }},
         {"png_grey16", Signature::png,
          [] { return make_png({.width = 5, .height = 4, .color = PngColor::Grey, .bit_depth = 16,
                                .samples = samples_of(20, 65535)}); }},
@@ -62,6 +65,18 @@ std::vector<Seed> image_seeds() {
         {"jpeg_exif_orientation", Signature::jpeg,
          [] { return make_jpeg({.width = 4, .height = 2, .color = JpegColor::Rgb, .samples = bytes_of(24),
                                 .exif_orientation = 6}); }},
+        {"jpeg_icc_density", Signature::jpeg,
+         [] { return make_jpeg({.width = 4, .height = 2, .color = JpegColor::Rgb, .samples = bytes_of(24),
+                                .exif_orientation = 8, .density = JpegDensity{1, 300, 300},
+                                .icc_profile = make_icc_profile(300, 1)}); }},
+        {"jpeg_damaged_exif_icc", Signature::jpeg,
+         [] {
+             std::string exif = exif_with_orientation(6, true);
+             exif[10] = 100;  // the directory offset points past the block
+             return make_jpeg({.width = 4, .height = 2, .color = JpegColor::Rgb, .samples = bytes_of(24),
+                               .markers = {{0xE1, exif},
+                                           {0xE2, std::string("ICC_PROFILE\0\2\1", 14) + make_icc_profile(200, 2)}}});
+         }},
         {"webp_lossy", Signature::webp, [] { return make_webp(pattern_rgba(8, 8), false, 50); }},
         {"webp_lossless_alpha", Signature::webp, [] { return make_webp(pattern_rgba(6, 4, true), true); }},
         {"webp_lossy_alpha", Signature::webp, [] { return make_webp(pattern_rgba(6, 4, true), false, 50); }},
@@ -70,6 +85,11 @@ std::vector<Seed> image_seeds() {
              const vitrell::RgbaImage frames[] = {pattern_rgba(4, 4), solid_rgba(4, 4, {1, 2, 3, 40})};
              return make_animated_webp(frames);
          }},
+        {"webp_exif_iccp", Signature::webp,
+         [] { return with_webp_chunks(make_webp(pattern_rgba(6, 4), true), exif_with_orientation(5, false),
+                                      make_icc_profile(200, 3)); }},
+        {"webp_damaged_exif_iccp", Signature::webp,
+         [] { return with_webp_chunks(make_webp(pattern_rgba(6, 4), false, 50), "II*\0\xFF", "acsp"); }},
         {"tiff_rgba_lzw", Signature::tiff_little, [] { return make_tiff(pattern_rgba(5, 4, true)); }},
         {"tiff_palette_4bit", Signature::tiff_little,
          [] {
@@ -92,6 +112,10 @@ std::vector<Seed> image_seeds() {
         {"tiff_ycbcr_jpeg", Signature::tiff_little,
          [] { return make_tiff(TiffPage{.width = 16, .height = 16, .color = TiffColor::YCbCrJpeg,
                                         .samples = samples_of(768, 256)}); }},
+        {"tiff_oriented_icc_resolution", Signature::tiff_little,
+         [] { return make_tiff(TiffPage{.width = 5, .height = 3, .color = TiffColor::Rgb,
+                                        .samples = samples_of(45, 256), .orientation = 7, .resolution = TiffResolution{300, 150, 2},
+                                        .icc_profile = make_icc_profile(200, 4)}); }},
         {"tiff_two_pages", Signature::tiff_little,
          [] {
              const TiffPage pages[] = {{.width = 2, .height = 2, .color = TiffColor::GreyAlpha, .samples = samples_of(8, 256)},

@@ -1,5 +1,6 @@
 // open_image on arbitrary bytes behind each format's signature, then the automatic mode's matte and a
-// PNG round trip of whatever was decoded. Input: [signature selector][option bits][body...].
+// PNG round trip of whatever was decoded, with its metadata.
+// Input: [signature selector][option bits][body...].
 
 #include <cstdlib>
 #include <cstring>
@@ -41,12 +42,15 @@ void check_matte(const RgbaImage& rgba, int tolerance) {
     }
 }
 
-void check_png_round_trip(const RgbaImage& rgba) {
-    const std::vector<uint8_t> png = encode_png(rgba);
+// The source's metadata goes along: whatever it holds, the pixels come back exact, and a profile
+// comes back unchanged unless libpng's own checks turn it down.
+void check_png_round_trip(const RgbaImage& rgba, const ImageMetadata& metadata) {
+    const std::vector<uint8_t> png = encode_png(rgba, metadata);
     const DecodedImage back = read_png(png);
     require(back.layout == PixelLayout::rgba);
     require(back.rgba.width() == rgba.width() && back.rgba.height() == rgba.height());
     require(std::memcmp(back.rgba.data(), rgba.data(), rgba.byte_size()) == 0);
+    require(back.metadata.icc_profile.empty() || back.metadata.icc_profile == metadata.icc_profile);
 }
 
 }  // namespace
@@ -73,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(!loaded.had_alpha || has_alpha_below_255(loaded.rgba));
     if (loaded.rgba.empty() || loaded.rgba.pixel_count() > CHECKED_PIXELS) return 0;
     check_matte(loaded.rgba, tolerance);
-    check_png_round_trip(loaded.rgba);
+    check_png_round_trip(loaded.rgba, loaded.metadata);
     return 0;
 }

@@ -51,7 +51,7 @@ LoadedImage Processor::open_image(const fs::path& source) const {
     try {
         DecodedImage decoded = read_image_file(source);
         const bool had_alpha = has_real_alpha(decoded);
-        return {std::move(decoded.rgba), had_alpha, decoded.truncation};
+        return {std::move(decoded.rgba), had_alpha, decoded.truncation, std::move(decoded.metadata)};
     } catch (const std::exception&) {
         // Whatever the decoder refused, a TIFF gets a second chance through ImageMagick; the
         // decoder's message is dropped then.
@@ -68,8 +68,12 @@ ProcessedImage Processor::apply_mode(const fs::path& source, const ProcessOption
 
 ProcessedImage Processor::apply_mode(LoadedImage loaded, const ProcessOptions& options) const {
     const std::optional<Rgb> background = removed_background(loaded, options);
-    if (!background) return {std::move(loaded.rgba), loaded.truncation, false};
-    ProcessedImage processed{{}, loaded.truncation, true};
+    if (!background) {
+        return {.rgba = std::move(loaded.rgba), .truncation = loaded.truncation,
+                .metadata = std::move(loaded.metadata)};
+    }
+    ProcessedImage processed{.rgba = {}, .truncation = loaded.truncation, .background_removal_ran = true,
+                             .metadata = std::move(loaded.metadata)};
     if (options.mode == Mode::automatic) {
         processed.backdrop_uncertain = border_agreement(loaded.rgba, *background, options.tolerance) < MIN_BORDER_AGREEMENT;
     }
@@ -83,10 +87,11 @@ ProcessedImage Processor::apply_mode(LoadedImage loaded, const ProcessOptions& o
     return processed;
 }
 
-void Processor::save_image(const RgbaImage& image, const fs::path& destination, OutputFormat format) const {
+void Processor::save_image(const RgbaImage& image, const fs::path& destination, OutputFormat format,
+                           const ImageMetadata& metadata) const {
     const ImageFormatRow& row = format_row(format);
     if (!row.write) throw std::runtime_error("不支持的输出格式：" + std::string(row.name));
-    row.write({image, destination});
+    row.write({image, destination, metadata});
 }
 
 }  // namespace vitrell

@@ -10,15 +10,18 @@
 
 #include "engine/codecs/magick.hpp"
 #include "engine/image/decoded_image.hpp"
+#include "engine/image/image_metadata.hpp"
 #include "engine/image/rgba_image.hpp"
 #include "engine/options.hpp"
 
 namespace vitrell {
 
+// Upright, as the source's orientation says.
 struct LoadedImage {
     RgbaImage rgba;
     bool had_alpha = false;  // real transparency: own alpha channel with a value below 255
     std::optional<Truncation> truncation;  // the source's data ended before the image did
+    ImageMetadata metadata{};  // the source's, for its output
 };
 
 // The result of one file with what the caller may want to point out about it.
@@ -35,6 +38,7 @@ struct ProcessedImage {
     // The automatic mode's estimate is shared by few of the border's pixels: the image may have
     // no backdrop to remove (a full-bleed photo, a flag).
     bool backdrop_uncertain = false;
+    ImageMetadata metadata{};  // the source's, for the output
 };
 
 class Processor {
@@ -53,9 +57,10 @@ public:
     // The same on an image opened already (a preview keeps its image between option changes).
     [[nodiscard]] ProcessedImage apply_mode(LoadedImage loaded, const ProcessOptions& options) const;
     // Writes into the destination's folder as it is (a run makes its folder once, before its first
-    // file); the format alone decides the encoding. A format the program only reads is refused with
-    // "不支持的输出格式：" and its name.
-    void save_image(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format) const;
+    // file); the format alone decides the encoding, and writes as much of the metadata as it holds.
+    // A format the program only reads is refused with "不支持的输出格式：" and its name.
+    void save_image(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format,
+                    const ImageMetadata& metadata = {}) const;
 
 private:
     std::optional<std::filesystem::path> magick_path_;

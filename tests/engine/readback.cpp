@@ -6,6 +6,8 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -33,7 +35,62 @@ int first_idat_level_flag(const std::string& bytes) {
     return -1;
 }
 
+struct MemoryReader {
+    const std::string* bytes;
+    size_t position;
+};
+
+void read_from_memory(png_structp png, png_bytep out, size_t length) {
+    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (length > reader->bytes->size() - reader->position) png_error(png, "read past the end");
+    std::memcpy(out, reader->bytes->data() + reader->position, length);
+    reader->position += length;
+}
+
+// The only setjmp of the metadata readback; owns nothing with a destructor.
+bool guarded_read_info(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    return true;
+}
+
+std::vector<std::string> chunk_types_of(const std::string& bytes) {
+    std::vector<std::string> types;
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+        types.push_back(bytes.substr(at + 4, 4));
+        at += 12 + big_endian_32(bytes, at);
+    }
+    return types;
+}
+
 }  // namespace
+
+PngMetadataReadback read_back_png_metadata(const fs::path& file) {
+    const std::string bytes = read_file_bytes(file);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    MemoryReader reader{&bytes, 0};
+    png_set_read_fn(png, &reader, read_from_memory);
+    PngMetadataReadback result;
+    const bool read = guarded_read_info(png, info);
+    png_uint_32 x = 0;
+    png_uint_32 y = 0;
+    int unit = 0;
+    if (read && png_get_pHYs(png, info, &x, &y, &unit) != 0) {
+        result.physical_size = {x, y, static_cast<uint32_t>(unit)};
+    }
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 size = 0;
+    if (read && png_get_iCCP(png, info, &name, &compression, &profile, &size) != 0) {
+        result.icc_profile.assign(reinterpret_cast<const char*>(profile), size);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!read) throw std::runtime_error("libpng cannot read the header of " + file.string());
+    result.chunk_types = chunk_types_of(bytes);
+    return result;
+}
 
 PngReadback read_back_png(const fs::path& file) {
     png_image image{};
@@ -72,6 +129,17 @@ TiffReadback read_back_tiff(const fs::path& file) {
     uint16_t extra_count = 0;
     uint16_t* extra = nullptr;
     if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra)) result.extra_samples.assign(extra, extra + extra_count);
+    float x_resolution = 0;
+    float y_resolution = 0;
+    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &x_resolution) && TIFFGetField(t, TIFFTAG_YRESOLUTION, &y_resolution)) {
+        result.resolution = {x_resolution, y_resolution};
+    }
+    TIFFGetField(t, TIFFTAG_RESOLUTIONUNIT, &result.resolution_unit);
+    uint32_t profile_size = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &profile_size, &profile)) {
+        result.icc_profile.assign(static_cast<const char*>(profile), profile_size);
+    }
     if (result.samples_per_pixel != 4 || result.bits_per_sample != 8) return result;  // pixels only for RGBA8
     result.rgba = RgbaImage(width, height);
     for (uint32_t y = 0; y < height; ++y) {

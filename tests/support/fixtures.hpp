@@ -58,6 +58,8 @@ struct PngSpec {
     std::vector<uint16_t> samples{};  // palette: one index per pixel
     std::vector<Rgba8> palette{};     // Palette: entries with alpha below 255 are written as tRNS
     std::optional<std::array<uint16_t, 3>> transparent_key{};  // tRNS key: Grey uses [0], Rgb all three
+    std::optional<std::array<uint32_t, 2>> pixels_per_metre{};  // pHYs, x and y
+    std::string icc_profile{};  // iCCP when not empty (libpng checks it: give a well-formed one)
 };
 
 std::string make_png(const PngSpec& recipe);
@@ -71,6 +73,18 @@ std::string png_chunk(std::string_view type, std::string_view data);
 
 enum class JpegColor { Grey, Rgb, Cmyk };
 
+struct JpegDensity {
+    uint8_t unit = 0;  // JFIF: 0 aspect ratio only, 1 per inch, 2 per centimetre
+    uint16_t x = 1;
+    uint16_t y = 1;
+};
+
+// A segment written as given: APPn code (JPEG_APP0 + n) and payload.
+struct JpegMarker {
+    int code = 0;
+    std::string payload{};
+};
+
 struct JpegSpec {
     uint32_t width = 1;
     uint32_t height = 1;
@@ -82,6 +96,9 @@ struct JpegSpec {
     bool adobe_marker = true;
     bool ycck = false;  // Cmyk only: store as YCCK (needs the Adobe marker to be read back)
     std::optional<int> exif_orientation{};  // 1..8 in an Exif APP1 segment
+    std::optional<JpegDensity> density{};   // JFIF density; the codec's default (no unit, 1:1) otherwise
+    std::string icc_profile{};              // split into APP2 segments by libjpeg-turbo when not empty
+    std::vector<JpegMarker> markers{};      // written as given, after the above
 };
 
 std::string make_jpeg(const JpegSpec& recipe);
@@ -94,6 +111,8 @@ std::string make_jpeg(const RgbaImage& image, int quality = 100);  // RGB, alpha
 std::string make_webp(const RgbaImage& image, bool lossless, int quality = 90);
 // An animation of whole-canvas frames (all the size of the first), 100 ms each.
 std::string make_animated_webp(std::span<const RgbaImage> frames, bool lossless = true);
+// The same WebP in an extended container with an EXIF and an ICCP chunk (each left out when empty).
+std::string with_webp_chunks(const std::string& webp, std::string_view exif, std::string_view icc_profile);
 
 // ---- TIFF --------------------------------------------------------------------------------------
 
@@ -107,6 +126,12 @@ enum class TiffColor {
     Palette,           // 1 index per pixel, colormap below
     Cmyk,              // separated, ink set CMYK, 4 samples (0 = no ink)
     YCbCrJpeg,         // RGB samples stored as JPEG-compressed YCbCr (compression is forced to 7)
+};
+
+struct TiffResolution {
+    float x = 0;
+    float y = 0;
+    uint16_t unit = 2;  // TIFF tag value: 1 none, 2 inch, 3 centimetre
 };
 
 struct TiffPage {
@@ -125,11 +150,22 @@ struct TiffPage {
     bool directory_first = false;
     // Orientation tag value 1..8; 1 (rows top to bottom, left to right) is left out of the file.
     uint16_t orientation = 1;
+    std::optional<TiffResolution> resolution{};
+    std::string icc_profile{};  // the ICC profile tag when not empty
 };
 
 std::string make_tiff(std::span<const TiffPage> pages, bool big_tiff = false);
 std::string make_tiff(const TiffPage& page);
 std::string make_tiff(const RgbaImage& image);  // 8-bit RGB + unassociated alpha, LZW
+
+// ---- Metadata blocks ---------------------------------------------------------------------------
+
+// An Exif block (TIFF-structured, little-endian) whose first directory holds only the orientation
+// tag; with the "Exif\0\0" prefix a JPEG's APP1 segment carries when `prefixed`.
+std::string exif_with_orientation(int orientation, bool prefixed);
+// A well-formed ICC display profile (RGB, XYZ connection space) of at least `size` bytes, whose
+// one tag (a copyright text) is filled from `seed`, so that different seeds give different bytes.
+std::string make_icc_profile(size_t size, uint8_t seed);
 
 // ---- BMP (assembled by hand) ------------------------------------------------------------------
 

@@ -19,24 +19,17 @@ struct JpegWriteError {
 
 void on_jpeg_error(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegWriteError*>(cinfo->err)->jump, 1); }
 
-// Exif APP1 payload: a little-endian TIFF header and one IFD holding only the orientation tag.
-constexpr size_t EXIF_SIZE = 6 + 8 + 2 + 12 + 4;
-void fill_exif(uint8_t* out, int orientation) {
-    const uint8_t exif[EXIF_SIZE] = {'E', 'x', 'i', 'f', 0, 0,                 //
-                                     'I', 'I', 42, 0, 8, 0, 0, 0,              // TIFF header
-                                     1, 0,                                      // one entry
-                                     0x12, 0x01, 3, 0, 1, 0, 0, 0,              // 0x0112 SHORT x1
-                                     static_cast<uint8_t>(orientation), 0, 0, 0,  // value
-                                     0, 0, 0, 0};                               // no next IFD
-    std::copy(exif, exif + EXIF_SIZE, out);
-}
-
 struct JpegWriteJob {
     const JpegSpec* recipe;
     int components;
     J_COLOR_SPACE color_space;
-    const uint8_t* exif;  // nullptr: no Exif segment
+    const std::string* exif;  // nullptr: no Exif segment
 };
+
+void write_marker(jpeg_compress_struct* cinfo, int code, const std::string& payload) {
+    jpeg_write_marker(cinfo, code, reinterpret_cast<const JOCTET*>(payload.data()),
+                      static_cast<unsigned int>(payload.size()));
+}
 
 // The only setjmp of the JPEG writer; owns nothing with a destructor.
 bool guarded_compress(jpeg_compress_struct* cinfo, const JpegWriteJob* job, unsigned char** out,
@@ -59,8 +52,19 @@ bool guarded_compress(jpeg_compress_struct* cinfo, const JpegWriteJob* job, unsi
         cinfo->comp_info[c].v_samp_factor = 1;
     }
     if (job->recipe->progressive) jpeg_simple_progression(cinfo);
+    if (const std::optional<JpegDensity>& density = job->recipe->density) {
+        cinfo->density_unit = density->unit;
+        cinfo->X_density = density->x;
+        cinfo->Y_density = density->y;
+    }
     jpeg_start_compress(cinfo, TRUE);
-    if (job->exif != nullptr) jpeg_write_marker(cinfo, JPEG_APP0 + 1, job->exif, EXIF_SIZE);
+    if (job->exif != nullptr) write_marker(cinfo, JPEG_APP0 + 1, *job->exif);
+    const std::string& profile = job->recipe->icc_profile;
+    if (!profile.empty()) {
+        jpeg_write_icc_profile(cinfo, reinterpret_cast<const JOCTET*>(profile.data()),
+                               static_cast<unsigned int>(profile.size()));
+    }
+    for (const JpegMarker& marker : job->recipe->markers) write_marker(cinfo, marker.code, marker.payload);
     const size_t row_size = size_t{job->recipe->width} * job->components;
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(job->recipe->samples.data() + cinfo->next_scanline * row_size);
@@ -77,13 +81,12 @@ std::string make_jpeg(const JpegSpec& recipe) {
     if (recipe.samples.size() != size_t{recipe.width} * recipe.height * components) {
         throw std::invalid_argument("make_jpeg: sample count does not match the size");
     }
-    uint8_t exif[EXIF_SIZE];
-    if (recipe.exif_orientation) fill_exif(exif, *recipe.exif_orientation);
+    const std::string exif = recipe.exif_orientation ? exif_with_orientation(*recipe.exif_orientation, true) : "";
     const JpegWriteJob job{&recipe, components,
                            recipe.color == JpegColor::Grey  ? JCS_GRAYSCALE
                            : recipe.color == JpegColor::Rgb ? JCS_RGB
                                                           : JCS_CMYK,
-                           recipe.exif_orientation ? exif : nullptr};
+                           recipe.exif_orientation ? &exif : nullptr};
 
     jpeg_compress_struct cinfo{};
     JpegWriteError error{};

@@ -28,6 +28,8 @@ struct PngWriteJob {
     int palette_alpha_size;
     png_color_16p key;
     png_bytepp rows;
+    const std::array<uint32_t, 2>* pixels_per_metre;  // nullptr: no pHYs
+    const std::string* icc_profile;                  // nullptr: no iCCP
 };
 
 // The only setjmp of the PNG writer; owns nothing with a destructor.
@@ -40,6 +42,14 @@ bool guarded_write(png_structp png, png_infop info, const PngWriteJob* job) {
         png_set_tRNS(png, info, nullptr, 0, job->key);
     } else if (job->palette_alpha_size > 0) {
         png_set_tRNS(png, info, job->palette_alpha, job->palette_alpha_size, nullptr);
+    }
+    if (job->pixels_per_metre != nullptr) {
+        png_set_pHYs(png, info, (*job->pixels_per_metre)[0], (*job->pixels_per_metre)[1], PNG_RESOLUTION_METER);
+    }
+    if (job->icc_profile != nullptr) {
+        png_set_iCCP(png, info, "fixture", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(job->icc_profile->data()),
+                     static_cast<png_uint_32>(job->icc_profile->size()));
     }
     png_write_info(png, info);
     png_write_image(png, job->rows);
@@ -129,7 +139,9 @@ std::string make_png(const PngSpec& recipe) {
                           palette_alpha.data(),
                           static_cast<int>(palette_alpha.size()),
                           recipe.transparent_key ? &key : nullptr,
-                          row_pointers.data()};
+                          row_pointers.data(),
+                          recipe.pixels_per_metre ? &*recipe.pixels_per_metre : nullptr,
+                          recipe.icc_profile.empty() ? nullptr : &recipe.icc_profile};
     const bool written = guarded_write(png, info, &job);
     png_destroy_write_struct(&png, &info);
     if (!written) throw std::invalid_argument("make_png: libpng refused the image");

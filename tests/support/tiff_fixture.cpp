@@ -107,6 +107,14 @@ void write_tags(TIFF* tif, const TiffPage& page, int samples_per_pixel) {
     }
     if (page.color == TiffColor::Cmyk) TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
     if (page.orientation != ORIENTATION_TOPLEFT) TIFFSetField(tif, TIFFTAG_ORIENTATION, page.orientation);
+    if (page.resolution) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<double>(page.resolution->x));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<double>(page.resolution->y));
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, page.resolution->unit);
+    }
+    if (!page.icc_profile.empty()) {
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(page.icc_profile.size()), page.icc_profile.data());
+    }
     if (page.color == TiffColor::GreyAlpha || page.color == TiffColor::RgbaUnassociated ||
         page.color == TiffColor::RgbaAssociated) {
         const uint16_t kind =

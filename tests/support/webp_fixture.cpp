@@ -85,4 +85,24 @@ std::string make_animated_webp(std::span<const RgbaImage> frames, bool lossless)
     return bytes;
 }
 
+std::string with_webp_chunks(const std::string& webp, std::string_view exif, std::string_view icc_profile) {
+    const WebPData image{reinterpret_cast<const uint8_t*>(webp.data()), webp.size()};
+    const std::unique_ptr<WebPMux, decltype(&WebPMuxDelete)> mux(WebPMuxCreate(&image, 1), &WebPMuxDelete);
+    if (!mux) throw std::invalid_argument("with_webp_chunks: libwebpmux refused the file");
+    const auto set_chunk = [&](const char* fourcc, std::string_view bytes) {
+        const WebPData data{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+        return bytes.empty() || WebPMuxSetChunk(mux.get(), fourcc, &data, 1) == WEBP_MUX_OK;
+    };
+    if (!set_chunk("EXIF", exif) || !set_chunk("ICCP", icc_profile)) {
+        throw std::invalid_argument("with_webp_chunks: libwebpmux refused a chunk");
+    }
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    const bool ok = WebPMuxAssemble(mux.get(), &assembled) == WEBP_MUX_OK;
+    std::string bytes(reinterpret_cast<const char*>(assembled.bytes), ok ? assembled.size : 0);
+    WebPDataClear(&assembled);
+    if (!ok) throw std::invalid_argument("with_webp_chunks: libwebpmux refused to assemble");
+    return bytes;
+}
+
 }  // namespace vitrell::testing

@@ -33,7 +33,7 @@ ByteBuffer read_whole_file(const std::filesystem::path& path) {
 DecodedImage decode(std::span<const uint8_t> bytes, const std::filesystem::path& path) {
     const std::optional<ImageFormat> format = sniff_format(bytes);
     if (!format) throw std::runtime_error("无法识别的图像格式：" + path_to_utf8(path.filename()));
-    return format_row(*format).read(bytes);
+    return upright(format_row(*format).read(bytes));
 }
 
 }  // namespace

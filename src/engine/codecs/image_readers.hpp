@@ -3,7 +3,7 @@
 // tolerates pixel data that ends early (rows the data never reached are transparent black, except
 // in JPEG, whose codec fills them with its own grey) and says how much it left out, checks the
 // claimed size before allocating, and throws std::runtime_error with a message on anything it
-// cannot read.
+// cannot read. The pixels come in stored order, with the orientation the file states beside them.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +19,8 @@ namespace vitrell {
 [[nodiscard]] DecodedImage read_tiff(std::span<const uint8_t> file);
 [[nodiscard]] DecodedImage read_bmp(std::span<const uint8_t> file);
 
-// Reads the file, recognises its format by content and calls the matching reader.
+// Reads the file, recognises its format by content and calls the matching reader, then turns the
+// image upright, so that everything after sees it as it is meant to be seen.
 [[nodiscard]] DecodedImage read_image_file(const std::filesystem::path& path);
 
 }  // namespace vitrell

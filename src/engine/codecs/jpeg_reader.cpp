@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo, decoded straight into the RGBA raster. Grey and YCbCr/RGB come out
 // as RGBA from the codec itself; CMYK and YCCK are decoded as CMYK into the same raster (also four
-// bytes a pixel) and turned into RGB in place. The stored orientation is kept: no Exif rotation.
+// bytes a pixel) and turned into RGB in place. Pixels come in stored order; the Exif orientation
+// (APP1), the JFIF density and an ICC profile (APP2) are reported beside them.
 
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
@@ -8,11 +9,19 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <csetjmp>
+#include <cstdlib>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "engine/codecs/c_handles.hpp"
+#include "engine/codecs/exif.hpp"
+#include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
@@ -23,6 +32,11 @@ namespace {
 
 // A damaged progressive file can hold endless scans; far more than any real encoder writes.
 constexpr int MAX_SCANS = 1000;
+
+constexpr int EXIF_MARKER = JPEG_APP0 + 1;  // XMP shares it, under another prefix
+constexpr int ICC_MARKER = JPEG_APP0 + 2;
+constexpr unsigned int WHOLE_SEGMENT = 0xFFFF;
+constexpr std::array<uint8_t, 6> EXIF_PREFIX = {'E', 'x', 'i', 'f', 0, 0};
 
 struct JpegErrorManager {
     jpeg_error_mgr manager;
@@ -72,8 +86,16 @@ bool guarded_create(jpeg_decompress_struct* cinfo) {
 bool guarded_read_header(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size) {
     if (setjmp(errors_of(cinfo).jump)) return false;
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(cinfo, EXIF_MARKER, WHOLE_SEGMENT);
+    jpeg_save_markers(cinfo, ICC_MARKER, WHOLE_SEGMENT);
     jpeg_read_header(cinfo, TRUE);
     return true;
+}
+
+// The codec joins the APP2 chunks; a damaged set is only a warning and yields nothing.
+bool guarded_read_icc(jpeg_decompress_struct* cinfo, JOCTET** profile, unsigned int* size) {
+    if (setjmp(errors_of(cinfo).jump)) return false;
+    return jpeg_read_icc_profile(cinfo, profile, size) != 0;
 }
 
 bool guarded_start(jpeg_decompress_struct* cinfo) {
@@ -141,6 +163,42 @@ void cmyk_to_rgba(RgbaImage& image, uint32_t rows, bool inverted) {
     }
 }
 
+// The orientation in the first APP1 segment that holds Exif.
+Orientation exif_orientation_of(const jpeg_decompress_struct* cinfo) {
+    for (jpeg_saved_marker_ptr marker = cinfo->marker_list; marker != nullptr; marker = marker->next) {
+        const std::span<const uint8_t> segment(marker->data, marker->data_length);
+        if (marker->marker != EXIF_MARKER || segment.size() < EXIF_PREFIX.size() ||
+            !std::equal(EXIF_PREFIX.begin(), EXIF_PREFIX.end(), segment.begin())) {
+            continue;
+        }
+        return exif_orientation(segment).value_or(Orientation::upright);
+    }
+    return Orientation::upright;
+}
+
+void free_profile(JOCTET* profile) { std::free(profile); }
+
+std::vector<uint8_t> embedded_icc_profile(jpeg_decompress_struct* cinfo) {
+    JOCTET* joined = nullptr;
+    unsigned int size = 0;
+    const bool found = guarded_read_icc(cinfo, &joined, &size);
+    const CHandle<JOCTET, free_profile> owned(joined);
+    if (!found || joined == nullptr) return {};
+    return usable_icc_profile({joined, size});
+}
+
+std::optional<Resolution> jfif_density(const jpeg_decompress_struct* cinfo) {
+    if (!cinfo->saw_JFIF_marker) return std::nullopt;
+    ResolutionUnit unit = ResolutionUnit::unknown;
+    switch (cinfo->density_unit) {
+        case 0: break;
+        case 1: unit = ResolutionUnit::inch; break;
+        case 2: unit = ResolutionUnit::centimetre; break;
+        default: return std::nullopt;
+    }
+    return resolution_of(cinfo->X_density, cinfo->Y_density, unit);
+}
+
 }  // namespace
 
 DecodedImage read_jpeg(std::span<const uint8_t> file) {
@@ -149,6 +207,8 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
     if (!guarded_read_header(cinfo, file.data(), file.size())) decompressor.fail();
     // Asked while the codec is in the state this question needs; it cannot fail then.
     const bool multiple_scans = jpeg_has_multiple_scans(cinfo);
+    const Orientation orientation = exif_orientation_of(cinfo);
+    ImageMetadata metadata{jfif_density(cinfo), embedded_icc_profile(cinfo)};
     check_image_size(cinfo->image_width, cinfo->image_height);
     // Bounds the codec's own buffers (a progressive file keeps all coefficients) like the raster.
     cinfo->mem->max_memory_to_use =
@@ -169,7 +229,8 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
         throw std::runtime_error("JPEG 无法转换为 RGBA");
     }
 
-    DecodedImage decoded{RgbaImage(cinfo->output_width, cinfo->output_height), layout, {}};
+    DecodedImage decoded{RgbaImage(cinfo->output_width, cinfo->output_height), layout, {}, orientation,
+                         std::move(metadata)};
     RgbaImage& rgba = decoded.rgba;
     // Truncated data is filled in by the codec (a warning); only a hard error stops early.
     if (!guarded_read_rows(cinfo, rgba.data(), rgba.row_bytes())) {

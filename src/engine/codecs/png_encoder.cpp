@@ -21,12 +21,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/codecs/byte_entropy.hpp"
 #include "engine/codecs/c_handles.hpp"
@@ -319,6 +322,40 @@ std::vector<uint8_t> header_data(const RgbaImage& image) {
     return data;
 }
 
+// Profile name, terminator, compression method 0 (deflate), then the profile as a zlib stream.
+std::vector<uint8_t> icc_profile_data(std::span<const uint8_t> profile) {
+    constexpr std::string_view NAME = "ICC profile";
+    std::vector<uint8_t> data(NAME.begin(), NAME.end());
+    data.insert(data.end(), {0, 0});
+    const Compressor compressor(libdeflate_alloc_compressor(NEAR_OPTIMAL_LEVEL));
+    if (!compressor) throw std::bad_alloc();
+    const size_t header = data.size();
+    data.resize(header + libdeflate_zlib_compress_bound(compressor.get(), profile.size()));
+    const size_t size = libdeflate_zlib_compress(compressor.get(), profile.data(), profile.size(),
+                                                 data.data() + header, data.size() - header);
+    if (size == 0) throw std::runtime_error("PNG 数据无法压缩");
+    data.resize(header + size);
+    return data;
+}
+
+// Pixels per unit as pHYs states them: per metre, or per unknown unit for an aspect ratio alone.
+// Nothing when a value would not fit the chunk's 31 bits.
+std::optional<std::vector<uint8_t>> physical_size_data(const Resolution& resolution) {
+    constexpr double METRES_PER_INCH = 0.0254;
+    double scale = 1;
+    if (resolution.unit == ResolutionUnit::inch) scale = 1 / METRES_PER_INCH;
+    if (resolution.unit == ResolutionUnit::centimetre) scale = 100;
+    const double x = std::round(resolution.x * scale);
+    const double y = std::round(resolution.y * scale);
+    constexpr double LARGEST = 0x7FFFFFFF;
+    if (!(x >= 1 && x <= LARGEST && y >= 1 && y <= LARGEST)) return std::nullopt;
+    std::vector<uint8_t> data;
+    append_u32(data, static_cast<uint32_t>(x));
+    append_u32(data, static_cast<uint32_t>(y));
+    data.push_back(resolution.unit == ResolutionUnit::unknown ? 0 : 1);
+    return data;
+}
+
 }  // namespace
 
 std::vector<PngBand> png_bands(const RgbaImage& image) {
@@ -334,7 +371,7 @@ std::vector<PngBand> png_bands(const RgbaImage& image) {
     return bands;
 }
 
-std::vector<uint8_t> encode_png(const RgbaImage& image) {
+std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata) {
     if (image.empty()) throw std::runtime_error("PNG 图像的宽度和高度不能为零");
     if (image.width() > MAX_PNG_SIDE || image.height() > MAX_PNG_SIDE) {
         throw std::runtime_error("图像尺寸超出 PNG 的上限");
@@ -347,6 +384,13 @@ std::vector<uint8_t> encode_png(const RgbaImage& image) {
     out.reserve(stream_size + 128 + 12 * (stream_size / MAX_IDAT_BYTES));
     ChunkWriter writer(out);
     writer.chunk("IHDR", header_data(image));
+    // Both before the image data, the profile first, as the format orders them.
+    if (!metadata.icc_profile.empty()) writer.chunk("iCCP", icc_profile_data(metadata.icc_profile));
+    if (metadata.resolution) {
+        if (const std::optional<std::vector<uint8_t>> data = physical_size_data(*metadata.resolution)) {
+            writer.chunk("pHYs", *data);
+        }
+    }
     for (std::vector<uint8_t>& piece : stream) {
         writer.idat_data(piece);
         piece = {};  // released as soon as it is copied
@@ -355,5 +399,7 @@ std::vector<uint8_t> encode_png(const RgbaImage& image) {
     writer.chunk("IEND", {});
     return out;
 }
+
+std::vector<uint8_t> encode_png(const RgbaImage& image) { return encode_png(image, {}); }
 
 }  // namespace vitrell

@@ -6,14 +6,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/image/image_metadata.hpp"
 #include "engine/image/rgba_image.hpp"
 
 namespace vitrell {
 
 // A complete PNG file: 8-bit truecolour with alpha, not interlaced, rows filtered the way libpng
 // chooses by default and compressed with a near-optimal deflate, at least as small as libpng with
-// zlib at level 9 writes it. The bytes depend on the image alone, not on how many cores helped.
+// zlib at level 9 writes it. The bytes depend on the image and metadata alone, not on how many
+// cores helped. The colour profile goes into iCCP and the resolution into pHYs when PNG can state
+// it (per metre, or an aspect ratio).
 // Throws std::runtime_error with the encoder's message (an empty image is refused).
+[[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata);
+// The same without metadata: no chunks beyond the image's own.
 [[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image);
 
 // A run of whole filtered rows that the encoder filters and deflates on its own: where it starts in

@@ -7,6 +7,8 @@
 // An interlaced file cut short shows its finished passes the way a progressive display does:
 // each received pixel also fills the block that later passes would refine; rows that no pass
 // reached stay transparent black.
+// The resolution (pHYs) and the colour profile (iCCP) are reported beside the pixels; libpng drops
+// such a chunk when it is damaged.
 
 #include <png.h>
 
@@ -18,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/png_image_data.hpp"
 #include "engine/image/image_limits.hpp"
@@ -56,11 +59,36 @@ PixelLayout layout_of(int color_type, int bit_depth) {
     }
 }
 
-// Allocates the raster; returns an error text instead of throwing, as libpng's frames are C.
-bool allocate_raster(PngProgress& progress, uint32_t width, uint32_t height, PixelLayout layout) {
+// Every chunk before the image data has been read when the header callback runs.
+ImageMetadata metadata_of(png_structp png, png_infop info) {
+    ImageMetadata metadata;
+    png_uint_32 x = 0;
+    png_uint_32 y = 0;
+    int unit = PNG_RESOLUTION_UNKNOWN;
+    if (png_get_pHYs(png, info, &x, &y, &unit) != 0) {
+        // Pixels per metre are kept per centimetre, a unit the other formats share, exactly.
+        metadata.resolution = unit == PNG_RESOLUTION_METER
+                                  ? resolution_of(x / 100.0, y / 100.0, ResolutionUnit::centimetre)
+                                  : resolution_of(x, y, ResolutionUnit::unknown);
+    }
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 size = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &size) != 0 && profile != nullptr) {
+        metadata.icc_profile = usable_icc_profile({profile, size});
+    }
+    return metadata;
+}
+
+// Allocates the raster and copies the metadata; returns an error text instead of throwing, as
+// libpng's frames are C.
+bool start_image(PngProgress& progress, png_structp png, png_infop info, uint32_t width, uint32_t height,
+                 PixelLayout layout) {
     try {
         check_image_size(width, height);
-        progress.decoded.emplace(DecodedImage{RgbaImage(width, height), layout, {}});
+        progress.decoded.emplace(
+            DecodedImage{RgbaImage(width, height), layout, {}, Orientation::upright, metadata_of(png, info)});
         return true;
     } catch (const std::exception& error) {
         std::snprintf(progress.error, sizeof progress.error, "%s", error.what());
@@ -73,7 +101,7 @@ void on_header(png_structp png, png_infop info) {
     const uint32_t width = png_get_image_width(png, info);
     const uint32_t height = png_get_image_height(png, info);
     const PixelLayout layout = layout_of(png_get_color_type(png, info), png_get_bit_depth(png, info));
-    if (!allocate_raster(progress, width, height, layout)) png_longjmp(png, 1);
+    if (!start_image(progress, png, info, width, height, layout)) png_longjmp(png, 1);
 
     png_set_expand(png);  // palette -> RGB, grey below 8 bits -> 8 bits, tRNS -> alpha
     png_set_scale_16(png);

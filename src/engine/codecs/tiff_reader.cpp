@@ -4,7 +4,8 @@
 // path that reads the samples themselves: it keeps straight alpha exactly (colour under alpha 0
 // included), which libtiff's RGBA interface cannot, since that interface premultiplies. Everything
 // else (CMYK, YCbCr, bilevel, tiles, other depths) goes through the RGBA interface and is
-// un-premultiplied afterwards. Pixels are taken in stored order; the Orientation tag is not applied.
+// un-premultiplied afterwards. Both paths give the pixels in stored order; the Orientation tag,
+// the resolution and the ICC profile are reported beside them.
 
 #include <tiffio.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "engine/codecs/c_handles.hpp"
+#include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/tiff_messages.hpp"
 #include "engine/image/image_limits.hpp"
@@ -314,7 +316,9 @@ DecodedImage read_through_rgba(TIFF* tif, const TiffFields& f, const TiffMessage
     if (!TIFFRGBAImageOK(tif, reason)) throw std::runtime_error(reason);
     RgbaInterface rgba;
     if (!TIFFRGBAImageBegin(&rgba.image, tif, 1, reason)) throw std::runtime_error(reason);
-    rgba.image.req_orientation = rgba.image.orientation;  // stored order, as the direct path
+    // Stored order, as the direct path: asked for the file's own orientation, the interface flips
+    // nothing (it never transposes), and the tag is applied once for both paths.
+    rgba.image.req_orientation = rgba.image.orientation;
     RgbaImage image(f.width, f.height);
 
     uint32_t band = f.height;
@@ -341,6 +345,47 @@ DecodedImage read_through_rgba(TIFF* tif, const TiffFields& f, const TiffMessage
     return {std::move(image), layout_of(f, has_alpha), missing_rows(f.height - rows_done)};
 }
 
+// ---- What the directory says beside the pixels --------------------------------------------------
+
+std::optional<Resolution> stated_resolution(TIFF* tif) {
+    float x = 0;
+    float y = 0;
+    if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x)) return std::nullopt;
+    if (!TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y)) y = x;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    switch (unit) {
+        case RESUNIT_NONE: return resolution_of(x, y, ResolutionUnit::unknown);
+        case RESUNIT_INCH: return resolution_of(x, y, ResolutionUnit::inch);
+        case RESUNIT_CENTIMETER: return resolution_of(x, y, ResolutionUnit::centimetre);
+        default: return std::nullopt;
+    }
+}
+
+std::vector<uint8_t> embedded_icc_profile(TIFF* tif) {
+    uint32_t size = 0;
+    void* profile = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &profile) || profile == nullptr) return {};
+    return usable_icc_profile({static_cast<const uint8_t*>(profile), size});
+}
+
+Orientation stated_orientation(TIFF* tif) {
+    uint16_t tag = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &tag);
+    return orientation_from_tag(tag).value_or(Orientation::upright);
+}
+
+DecodedImage read_pixels(TIFF* tif, const TiffFields& fields, const TiffMessages& messages) {
+    const std::optional<DirectPlan> plan = plan_direct(tif, fields);
+    if (!plan) return read_through_rgba(tif, fields, messages);
+    RgbaImage image(fields.width, fields.height);
+    const uint32_t rows_done = read_direct(tif, fields, *plan, image);
+    if (rows_done == 0) fail(messages, "TIFF 像素数据无法解码");
+    clear_rows_from(image, rows_done);
+    return {std::move(image), plan->palette ? PixelLayout::palette : layout_of(fields, plan->alpha_channel >= 0),
+            missing_rows(fields.height - rows_done)};
+}
+
 }  // namespace
 
 DecodedImage read_tiff(std::span<const uint8_t> file) {
@@ -351,14 +396,10 @@ DecodedImage read_tiff(std::span<const uint8_t> file) {
     if (fields.width == 0 || fields.height == 0) throw std::runtime_error("TIFF 图像宽度或高度为零");
     check_image_size(fields.width, fields.height);
 
-    const std::optional<DirectPlan> plan = plan_direct(tif.get(), fields);
-    if (!plan) return read_through_rgba(tif.get(), fields, messages);
-    RgbaImage image(fields.width, fields.height);
-    const uint32_t rows_done = read_direct(tif.get(), fields, *plan, image);
-    if (rows_done == 0) fail(messages, "TIFF 像素数据无法解码");
-    clear_rows_from(image, rows_done);
-    return {std::move(image), plan->palette ? PixelLayout::palette : layout_of(fields, plan->alpha_channel >= 0),
-            missing_rows(fields.height - rows_done)};
+    DecodedImage decoded = read_pixels(tif.get(), fields, messages);
+    decoded.orientation = stated_orientation(tif.get());
+    decoded.metadata = {stated_resolution(tif.get()), embedded_icc_profile(tif.get())};
+    return decoded;
 }
 
 }  // namespace vitrell

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -78,7 +79,29 @@ TiffHandle open_for_writing(MemoryFile& file, const fs::path& destination, TiffM
     throw std::runtime_error(path_to_utf8(destination) + ": " + reason);
 }
 
-std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& destination) {
+uint16_t tiff_unit(ResolutionUnit unit) {
+    switch (unit) {
+        case ResolutionUnit::inch: return RESUNIT_INCH;
+        case ResolutionUnit::centimetre: return RESUNIT_CENTIMETER;
+        case ResolutionUnit::unknown: break;
+    }
+    return RESUNIT_NONE;
+}
+
+bool tag_metadata(TIFF* t, const ImageMetadata& metadata) {
+    if (const std::optional<Resolution>& resolution = metadata.resolution) {
+        const bool tagged = TIFFSetField(t, TIFFTAG_XRESOLUTION, resolution->x) &&
+                            TIFFSetField(t, TIFFTAG_YRESOLUTION, resolution->y) &&
+                            TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, tiff_unit(resolution->unit));
+        if (!tagged) return false;
+    }
+    const std::vector<uint8_t>& profile = metadata.icc_profile;
+    return profile.empty() ||
+           TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(profile.size()), profile.data());
+}
+
+std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& destination,
+                                      const ImageMetadata& metadata) {
     MemoryFile file;
     // The writer's messages name the file the user asked for instead of a libtiff part.
     TiffMessages messages{.with_module = false, .first_error = {}};
@@ -94,7 +117,8 @@ std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& de
                         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) &&
                         TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
-                        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+                        TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
+                        tag_metadata(t, metadata);
     if (!tagged) fail(destination, first_error, "TIFF 标签无法写入");
     const uint32_t rows_per_strip = std::max<uint32_t>(1, TIFFDefaultStripSize(t, 0));
     if (!TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip)) fail(destination, first_error, "TIFF 标签无法写入");
@@ -117,7 +141,7 @@ std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& de
 }  // namespace
 
 void write_tiff(const WriteRequest& request) {
-    write_file_atomically(request.destination, encode_rgba_tiff(request.image, request.destination));
+    write_file_atomically(request.destination, encode_rgba_tiff(request.image, request.destination, request.metadata));
 }
 
 }  // namespace vitrell

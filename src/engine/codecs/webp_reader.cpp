@@ -1,6 +1,7 @@
 // WebP through libwebp. Still images decode incrementally straight into the RGBA raster, so a
 // truncated file keeps the rows it holds. An animation yields its first frame, placed on a
 // transparent canvas of the animation's size (over transparency, blending leaves the frame as is).
+// The container's EXIF chunk gives the orientation and its ICCP chunk the colour profile.
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "engine/codecs/c_handles.hpp"
+#include "engine/codecs/exif.hpp"
+#include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
@@ -58,6 +61,30 @@ uint32_t decode_into(const uint8_t* data, size_t size, uint8_t* out, size_t stri
     return static_cast<uint32_t>(std::max(last_row, 0));
 }
 
+// The demuxer of a file that may end early; nothing when not even its header is whole.
+Demuxer partial_demuxer(const WebPData& data) {
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    Demuxer demux(WebPDemuxPartial(&data, &state));
+    if (state < WEBP_DEMUX_PARSED_HEADER) demux.reset();
+    return demux;
+}
+
+// The bytes of the container's first chunk of a kind; empty when there is none.
+std::span<const uint8_t> chunk_bytes(const WebPDemuxer* demux, const char (&fourcc)[5]) {
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demux, fourcc, 1, &chunk)) return {};
+    const std::span<const uint8_t> bytes(chunk.chunk.bytes, chunk.chunk.size);
+    WebPDemuxReleaseChunkIterator(&chunk);  // the bytes stay: they point into the file
+    return bytes;
+}
+
+// Orientation and colour profile from the container's chunks. A chunk that is damaged or cut off
+// is passed over.
+void read_chunks(const WebPDemuxer* demux, DecodedImage& decoded) {
+    decoded.orientation = exif_orientation(chunk_bytes(demux, "EXIF")).value_or(Orientation::upright);
+    decoded.metadata.icc_profile = usable_icc_profile(chunk_bytes(demux, "ICCP"));
+}
+
 DecodedImage read_still(std::span<const uint8_t> file, const WebPBitstreamFeatures& features) {
     const auto width = static_cast<uint32_t>(features.width);
     const auto height = static_cast<uint32_t>(features.height);
@@ -67,14 +94,15 @@ DecodedImage read_still(std::span<const uint8_t> file, const WebPBitstreamFeatur
     const uint32_t rows = decode_into(file.data(), file.size(), rgba.data(), rgba.row_bytes(), width, height);
     clear_rows_from(rgba, rows);
     decoded.truncation = missing_rows(height - rows);
+    const WebPData data{file.data(), file.size()};
+    if (const Demuxer demux = partial_demuxer(data)) read_chunks(demux.get(), decoded);
     return decoded;
 }
 
 DecodedImage read_first_frame(std::span<const uint8_t> file, const WebPBitstreamFeatures& features) {
     const WebPData data{file.data(), file.size()};
-    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
-    Demuxer demux(WebPDemuxPartial(&data, &state));
-    if (!demux || state < WEBP_DEMUX_PARSED_HEADER) throw std::runtime_error("WebP 动画文件头损坏");
+    const Demuxer demux = partial_demuxer(data);
+    if (!demux) throw std::runtime_error("WebP 动画文件头损坏");
     const uint32_t width = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
     const uint32_t height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
     check_image_size(width, height);
@@ -102,6 +130,7 @@ DecodedImage read_first_frame(std::span<const uint8_t> file, const WebPBitstream
         std::memset(canvas.pixel(x, y + row), 0, size_t{frame_width} * 4);
     }
     decoded.truncation = missing_rows(frame_height - rows);
+    read_chunks(demux.get(), decoded);
     return decoded;
 }
 

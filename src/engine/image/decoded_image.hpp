@@ -1,10 +1,13 @@
 #pragma once
-// What a format reader delivers: the pixels already converted to RGBA, and the file's own
-// pixel layout, which decides whether the image carries real transparency.
+// What a format reader delivers: the pixels already converted to RGBA in the order the file
+// stores them, the file's own pixel layout, which decides whether the image carries real
+// transparency, the orientation it is meant to be seen in, and its resolution and colour profile.
 
 #include <cstdint>
 #include <optional>
 
+#include "engine/image/image_metadata.hpp"
+#include "engine/image/orientation.hpp"
 #include "engine/image/rgba_image.hpp"
 
 namespace vitrell {
@@ -36,7 +39,14 @@ struct DecodedImage {
     RgbaImage rgba;
     PixelLayout layout = PixelLayout::rgb;
     std::optional<Truncation> truncation;  // absent when the data held the whole image
+    // From the file's orientation tag; a damaged or missing tag leaves the image as stored.
+    Orientation orientation = Orientation::upright;
+    ImageMetadata metadata{};  // as stored, before any turn
 };
+
+// The image turned as its orientation says, with its metadata turned alike; the orientation is
+// then upright. A truncation keeps counting rows in the stored order.
+[[nodiscard]] DecodedImage upright(DecodedImage decoded);
 
 // A truncation for `missing_rows` rows, or nothing when no row is missing.
 [[nodiscard]] std::optional<Truncation> missing_rows(uint32_t missing);

@@ -9,11 +9,15 @@ std::optional<Orientation> orientation_from_tag(uint32_t value) {
     return static_cast<Orientation>(value);
 }
 
+bool is_quarter_turn(Orientation orientation) {
+    return static_cast<uint8_t>(orientation) >= static_cast<uint8_t>(Orientation::transposed);
+}
+
 RgbaImage oriented(RgbaImage image, Orientation orientation) {
     if (orientation == Orientation::upright) return image;
     const uint32_t w = image.width();
     const uint32_t h = image.height();
-    const bool quarter_turn = static_cast<uint8_t>(orientation) >= 5;
+    const bool quarter_turn = is_quarter_turn(orientation);
     RgbaImage result(quarter_turn ? h : w, quarter_turn ? w : h);
     // Where each shown pixel (x, y) was stored.
     const auto stored = [&](uint32_t x, uint32_t y) -> const uint8_t* {

@@ -24,6 +24,9 @@ enum class Orientation : uint8_t {
 // The orientation a tag's value names; nothing for a value outside 1..8.
 [[nodiscard]] std::optional<Orientation> orientation_from_tag(uint32_t value);
 
+// Whether turning upright swaps width and height (the tag's values 5 to 8).
+[[nodiscard]] bool is_quarter_turn(Orientation orientation);
+
 // The raster as it is meant to be seen. Swaps width and height for the quarter turns.
 [[nodiscard]] RgbaImage oriented(RgbaImage image, Orientation orientation);
 

@@ -2,6 +2,7 @@
 // One writer per output format. Each replaces the destination whole or not at all.
 
 #include <filesystem>
+#include <optional>
 
 #include "engine/image/image_metadata.hpp"
 #include "engine/image/rgba_image.hpp"
@@ -17,6 +18,7 @@ struct WriteRequest {
     const std::filesystem::path& destination;
     // Written as far as the format holds it.
     const ImageMetadata& metadata = NO_METADATA;
+    std::optional<int> quality = std::nullopt;  // 1..100 for the lossy encoders
 };
 
 // 8-bit truecolour with alpha, compressed for the smallest output; the resolution as pHYs and the

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "batch/output_texts.hpp"
+#include "engine/codecs/format_table.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 #include "text/whole_number.hpp"
@@ -43,9 +44,6 @@ struct FieldsRead {
         }
     }
 };
-
-// Lossless formats have no quality to choose.
-bool takes_quality(OutputFormat format) { return format == OutputFormat::webp || format == OutputFormat::jpeg; }
 
 void read_output_fields(const OutputFields& fields, FieldsRead& read) {
     OutputLayout& layout = read.options.layout;

@@ -84,6 +84,10 @@ ButtonSlot JobListPanel::extra_button_slot() const {
                       child_path(import_panel_, LAST_LIST_BUTTON));
 }
 
+ButtonSlot JobListPanel::output_choice_slot() const {
+    return ButtonSlot(interp_, output_panel_, {1, 0, 2, "e", 8, {0, 8}}, child_path(output_panel_, "choose"));
+}
+
 void JobListPanel::build_list(const std::string& panel) {
     set_column_weight(interp_, panel, 0, 1);
     set_row_weight(interp_, panel, 0, 1);

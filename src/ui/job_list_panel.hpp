@@ -57,6 +57,9 @@ public:
     // The import row keeps a place after the list buttons for one button of another part that acts
     // on the list (the window's preview); the keyboard reaches it right after "清空列表".
     [[nodiscard]] ButtonSlot extra_button_slot() const;
+    // The place at the right end of the output panel's hint row, for a choice about where the
+    // outputs go; the keyboard reaches it after the folder button.
+    [[nodiscard]] ButtonSlot output_choice_slot() const;
     // Where the dialogs start next, to be kept for the next start of the program.
     [[nodiscard]] const DialogFolders& dialog_folders() const { return dialog_folders_; }
 

@@ -59,7 +59,7 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
       jobs_(*root.interp, {panels_.import, panels_.files, panels_.output}, log_,
             processor_->magick_path() ? MAGICK_FOUND_TEXT : MAGICK_MISSING_TEXT,
             {settings_.loaded().last_input_dir, settings_.loaded().last_output_dir}),
-      options_(*root.interp, panels_.options, root.path, settings_.loaded()),
+      options_(*root.interp, panels_.options, root.path, settings_.loaded(), jobs_.output_choice_slot()),
       run_(*root.interp, panels_.run,
            environment.run_steps ? std::move(*environment.run_steps) : batch::engine_steps(*processor_), jobs_,
            options_, log_),

@@ -7,9 +7,7 @@
 
 #include "batch/option_texts.hpp"
 #include "text/ascii_case.hpp"
-#include "text/white_space.hpp"
 #include "text/whole_number.hpp"
-#include "ui/dialogs.hpp"
 #include "ui/tcl/tcl_error.hpp"
 #include "ui/tk_grid.hpp"
 
@@ -17,7 +15,6 @@ namespace vitrell::ui {
 
 namespace {
 
-constexpr const char* WHITE = "#FFFFFF";
 constexpr std::string_view TICKED = "1";  // a check box's on value unless it is given another
 constexpr std::string_view PICK_COLOR_TITLE = "选择要去掉的底色";
 
@@ -26,20 +23,11 @@ constexpr std::string_view PICK_COLOR_TITLE = "选择要去掉的底色";
     return tcl::TclObj::list(elements);
 }
 
-// The events a wheel turn arrives as. X11 reports it as presses of buttons 4 and 5 as well.
-[[nodiscard]] std::vector<const char*> wheel_events(tcl::Interpreter& interp) {
-    std::vector<const char*> events = {"<MouseWheel>"};
-    if (interp.call({"tk", "windowingsystem"}).text() == "x11") {
-        events.push_back("<Button-4>");
-        events.push_back("<Button-5>");
-    }
-    return events;
-}
-
 }  // namespace
 
 OptionsPanel::OptionsPanel(tcl::Interpreter& interp, const std::string& panel,
-                           const std::string& dialog_parent, const AppConfig& initial)
+                           const std::string& dialog_parent, const AppConfig& initial,
+                           const ButtonSlot& folder_choice)
     : interp_(interp),
       dialog_parent_(dialog_parent),
       last_whole_tolerance_(initial.tolerance),
@@ -50,15 +38,16 @@ OptionsPanel::OptionsPanel(tcl::Interpreter& interp, const std::string& panel,
       edges_var_(interp, "edges_var", batch::edge_mode_label(initial.refinements.edges)),
       clear_holes_var_(interp, "clear_holes_var", initial.refinements.clear_holes),
       uneven_background_var_(interp, "uneven_background_var", initial.refinements.uneven_background),
+      lists_(interp),
       commands_(interp) {
     // The field may hold any text while the user types; the settings keep the last number it held.
     tolerance_trace_.emplace(interp_, tolerance_var_, [this] {
         if (const auto value = text::read_whole_number(tolerance_var_.get())) last_whole_tolerance_ = *value;
     });
-    build(panel);
+    build(panel, initial, folder_choice);
 }
 
-void OptionsPanel::build(const std::string& panel) {
+void OptionsPanel::build(const std::string& panel, const AppConfig& initial, const ButtonSlot& folder_choice) {
     for (int column = 0; column <= 5; ++column) {
         set_column_weight(interp_, panel, column, column == 1 || column == 3 ? 1 : 0);
     }
@@ -71,7 +60,7 @@ void OptionsPanel::build(const std::string& panel) {
     interp_.call({"ttk::combobox", mode, "-textvariable", mode_var_.name(), "-values",
                   text_list(batch::mode_labels()), "-state", "readonly"});
     grid(interp_, mode, {0, 1, 1, "ew", {0, 12}, 8});
-    make_click_open(mode);
+    lists_.add(mode);
     interp_.call({"bind", mode, "<<ComboboxSelected>>", commands_.add("refresh_custom_color_state", [this] { follow_mode(); })});
 
     const std::string format_label = child_path(panel, "format_label");
@@ -82,7 +71,8 @@ void OptionsPanel::build(const std::string& panel) {
     interp_.call({"ttk::combobox", format, "-textvariable", output_format_var_.name(), "-values",
                   text_list(batch::output_format_names()), "-state", "readonly", "-width", 10});
     grid(interp_, format, {0, 3, 1, "w", {0, 12}, 8});
-    make_click_open(format);
+    lists_.add(format);
+    interp_.call({"bind", format, "<<ComboboxSelected>>", commands_.add("follow_format", [this] { follow_format(); })});
 
     const std::string tolerance_label = child_path(panel, "threshold_label");
     interp_.call({"ttk::label", tolerance_label, "-text", "阈值"});
@@ -107,26 +97,17 @@ void OptionsPanel::build(const std::string& panel) {
     interp_.call({"ttk::frame", colour_group});
     grid(interp_, colour_group, {1, 1, 5, "w", 0, {0, 8}});
 
-    colour_entry_ = child_path(colour_group, "entry");
-    interp_.call({"ttk::entry", colour_entry_, "-textvariable", custom_color_var_.name(), "-width", 14});
-    pack_left(interp_, colour_entry_, 0, 0);
-
-    swatch_ = child_path(colour_group, "preview");
-    interp_.call({"label", swatch_, "-width", 4, "-relief", "solid", "-borderwidth", 1});
-    show_colour();
-    pack_left(interp_, swatch_, 8, 0);
-
-    const std::string pick = child_path(colour_group, "pick");
-    interp_.call({"ttk::button", pick, "-text", "取色", "-command", commands_.add("pick_color", [this] { pick_colour(); })});
-    pack_left(interp_, pick, 0, 0);
+    colour_.emplace(interp_, colour_group, custom_color_var_, dialog_parent_, PICK_COLOR_TITLE,
+                    [this] { return this->mode() == Mode::remove_custom_color; });
 
     const std::string colour_hint = child_path(colour_group, "hint");
     interp_.call({"ttk::label", colour_hint, "-text", "仅在“去指定颜色底”时生效，例如 #FFFFFF / #000000"});
     pack_left(interp_, colour_hint, {10, 0}, 0);
 
-    swatch_trace_.emplace(interp_, custom_color_var_, [this] { show_colour(); });
     build_refinements(panel);
+    output_.emplace(interp_, panel, 3, dialog_parent_, initial, lists_, folder_choice);
     follow_mode();
+    follow_format();
 }
 
 // A row of its own below the colour's.
@@ -143,7 +124,7 @@ void OptionsPanel::build_refinements(const std::string& panel) {
     interp_.call({"ttk::combobox", edges_list_, "-textvariable", edges_var_.name(), "-values",
                   text_list(batch::edge_mode_labels()), "-state", "readonly", "-width", 16});
     pack_left(interp_, edges_list_, 0, 0);
-    make_click_open(edges_list_);
+    lists_.add(edges_list_);
 
     const struct {
         std::string_view name;
@@ -161,38 +142,11 @@ void OptionsPanel::build_refinements(const std::string& panel) {
     }
 }
 
-void OptionsPanel::make_click_open(const std::string& combobox) {
-    const std::string on_click = commands_.add("on_click", [this](const std::vector<std::string>& args) {
-        if (args.empty()) return std::string();
-        // The combobox's own click handling runs first; the list opens once the loop is idle.
-        const std::string widget = args.front();
-        pending_posts_[widget] = tcl::IdleCallback(interp_, [this, widget] { post_list(widget); });
-        return std::string();
-    });
-    // "+" keeps whatever the widget already does on a click.
-    interp_.call({"bind", combobox, "<Button-1>", std::string("+").append(tcl::TclObj::list({on_click, "%W"}).text())});
-    // "break" keeps the class binding from stepping through the values.
-    for (const char* wheel : wheel_events(interp_)) interp_.call({"bind", combobox, wheel, "break"});
-}
-
-void OptionsPanel::post_list(const std::string& combobox) {
-    try {
-        if (interp_.call({combobox, "cget", "-state"}).text() == "disabled") return;
-        interp_.call({"ttk::combobox::Post", combobox});
-    } catch (const tcl::TclError&) {
-        try {
-            interp_.call({"event", "generate", combobox, "<Down>"});
-        } catch (const tcl::TclError&) {
-            // At worst the click behaves as a plain combobox click.
-        }
-    }
-}
-
 void OptionsPanel::follow_mode() {
     try {
         const std::optional<Mode> chosen = mode();
         const bool editable = chosen == Mode::remove_custom_color;
-        interp_.call({colour_entry_, "configure", "-state", editable ? "normal" : "disabled"});
+        colour_->set_editable(editable);
         // Passing the image through removes nothing, so there is nothing to refine.
         const bool refinable = chosen != Mode::keep_alpha;
         interp_.call({edges_list_, "configure", "-state", refinable ? "readonly" : "disabled"});
@@ -204,32 +158,8 @@ void OptionsPanel::follow_mode() {
     }
 }
 
-// The swatch shows every colour text Tk can read, white for anything else.
-void OptionsPanel::show_colour() {
-    try {
-        std::string colour(text::trim_white_space(custom_color_var_.get()));
-        if (colour.empty()) colour = WHITE;
-        try {
-            interp_.call({swatch_, "configure", "-background", colour});
-        } catch (const tcl::TclError&) {
-            interp_.call({swatch_, "configure", "-background", WHITE});
-        }
-    } catch (const tcl::TclError&) {
-        // The swatch is cosmetic; it keeps its colour.
-    }
-}
-
-void OptionsPanel::pick_colour() {
-    if (mode() != Mode::remove_custom_color) return;
-    const std::string current = custom_color_var_.get();
-    std::optional<std::string> chosen;
-    try {
-        chosen = ask_color(interp_, dialog_parent_, PICK_COLOR_TITLE,
-                           current.empty() ? std::nullopt : std::optional<std::string_view>(current));
-    } catch (const tcl::TclError&) {
-        return;  // the dialog cannot start from the entry's text
-    }
-    if (chosen) custom_color_var_.set(text::ascii_upper(*chosen));
+void OptionsPanel::follow_format() {
+    output_->follow_format(batch::output_format_from_name(output_format_var_.get()));
 }
 
 batch::OptionFields OptionsPanel::fields() const {
@@ -240,6 +170,7 @@ batch::OptionFields OptionsPanel::fields() const {
         .custom_color = custom_color_var_.get(),
         .refinements = {batch::edge_mode_choice(edges_var_.get()), clear_holes_var_.get() == TICKED,
                         uneven_background_var_.get() == TICKED},
+        .output = output_->fields(),
     };
 }
 
@@ -254,8 +185,11 @@ ProcessOptions OptionsPanel::options_keeping(const ProcessOptions& previous) con
 std::optional<Mode> OptionsPanel::mode() const { return batch::mode_from_label(mode_var_.get()); }
 
 std::vector<const tcl::Variable*> OptionsPanel::option_variables() const {
-    return {&mode_var_,  &tolerance_var_,   &output_format_var_,     &custom_color_var_,
-            &edges_var_, &clear_holes_var_, &uneven_background_var_};
+    std::vector<const tcl::Variable*> variables = {&mode_var_,  &tolerance_var_,   &output_format_var_,
+                                                   &custom_color_var_, &edges_var_, &clear_holes_var_,
+                                                   &uneven_background_var_};
+    for (const tcl::Variable* variable : output_->variables()) variables.push_back(variable);
+    return variables;
 }
 
 void OptionsPanel::store_into(AppConfig& config) const {
@@ -269,6 +203,11 @@ void OptionsPanel::store_into(AppConfig& config) const {
     }
     config.refinements.clear_holes = clear_holes_var_.get() == TICKED;
     config.refinements.uneven_background = uneven_background_var_.get() == TICKED;
+    // A layout text that does not read leaves the loaded value.
+    ProcessOptions loaded;
+    loaded.layout = config.layout;
+    config.layout = batch::read_options_keeping(fields(), loaded).layout;
+    output_->store_into(config);
 }
 
 }  // namespace vitrell::ui

@@ -1,11 +1,10 @@
 #pragma once
 // The parameters panel: mode and format lists that open with one click and ignore the wheel, the
 // tolerance field ("阈值"), the colour entry (editable only in the specified-colour mode) with its
-// swatch and its picker, and a row of matte refinements (the edge list and two check boxes, off
-// while the mode passes the image through). Its labels become options here, where they meet the
+// swatch and its picker, a row of matte refinements (the edge list and two check boxes, off
+// while the mode passes the image through), and the output's row (OutputRow). Its labels become options here, where they meet the
 // fields; everyone else takes the typed options it hands out.
 
-#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -14,19 +13,21 @@
 #include "batch/run_options.hpp"
 #include "engine/options.hpp"
 #include "settings/app_config.hpp"
+#include "ui/click_open_lists.hpp"
+#include "ui/colour_field.hpp"
+#include "ui/output_row.hpp"
 #include "ui/tcl/command.hpp"
 #include "ui/tcl/interpreter.hpp"
-#include "ui/tcl/timer.hpp"
 #include "ui/tcl/variable.hpp"
 
 namespace vitrell::ui {
 
 class OptionsPanel {
 public:
-    // Fills `panel`, the fields starting from the settings in `initial`. The colour dialog opens
-    // over `dialog_parent`.
+    // Fills `panel`, the fields starting from the settings in `initial`. The colour dialogs open
+    // over `dialog_parent`; the folder structure's box goes to `folder_choice`.
     OptionsPanel(tcl::Interpreter& interp, const std::string& panel, const std::string& dialog_parent,
-                 const AppConfig& initial);
+                 const AppConfig& initial, const ButtonSlot& folder_choice);
     OptionsPanel(const OptionsPanel&) = delete;
     OptionsPanel& operator=(const OptionsPanel&) = delete;
 
@@ -49,14 +50,10 @@ public:
 
 private:
     [[nodiscard]] batch::OptionFields fields() const;
-    void build(const std::string& panel);
+    void build(const std::string& panel, const AppConfig& initial, const ButtonSlot& folder_choice);
     void build_refinements(const std::string& panel);
-    // One click opens the list; the wheel does not step through its values.
-    void make_click_open(const std::string& combobox);
-    void post_list(const std::string& combobox);
     void follow_mode();
-    void show_colour();
-    void pick_colour();
+    void follow_format();
 
     tcl::Interpreter& interp_;
     std::string dialog_parent_;
@@ -68,16 +65,14 @@ private:
     tcl::Variable edges_var_;
     tcl::Variable clear_holes_var_;
     tcl::Variable uneven_background_var_;
-    std::string colour_entry_;
-    std::string swatch_;
     std::string edges_list_;
     std::vector<std::string> refinement_boxes_;
+    ClickOpenLists lists_;
     tcl::CommandSet commands_;
-    // Declared after the variables they watch, so they are removed first.
+    std::optional<ColourField> colour_;
+    std::optional<OutputRow> output_;
+    // Declared after the variables it watches, so it is removed first.
     std::optional<tcl::WriteTrace> tolerance_trace_;
-    std::optional<tcl::WriteTrace> swatch_trace_;
-    // The list posts waiting for the next idle moment, one per combobox.
-    std::map<std::string, tcl::IdleCallback> pending_posts_;
 };
 
 }  // namespace vitrell::ui

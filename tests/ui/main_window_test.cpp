@@ -99,6 +99,7 @@ TEST_F(MainWindowTest, EachButtonDoesWhatItsTextSays) {
     press(ADD_FILES_BUTTON);
     interp().call({FILE_LIST, "selection", "set", 0});
     set_shown(MODE_LIST, batch::mode_label(Mode::remove_custom_color));
+    set_shown(BACKGROUND_LIST, batch::background_label(batch::BackgroundChoice::color));
     set_shown(OUTPUT_FIELD, "");
     interp().call({"set", "::test::calls", ""});
 
@@ -109,13 +110,15 @@ TEST_F(MainWindowTest, EachButtonDoesWhatItsTextSays) {
         const char* log_line;  // the line it logs; nullptr: none
         size_t rows_left;
         const char* window = nullptr;  // the window of its own it opens; nullptr: none
+        const char* button = nullptr;  // which one, where two carry the text
     } cases[] = {
         {"停止", nullptr, "", nullptr, 1},  // no run is going: it is disabled and does nothing
         {"预览", nullptr, "", nullptr, 1, ui::PREVIEW_WINDOW},
         {"添加文件", "tk_getOpenFile", "选择图片文件", nullptr, 1},
         {"添加文件夹", "tk_chooseDirectory", "选择图片文件夹", nullptr, 1},
         {"选择目录", "tk_chooseDirectory", "选择输出目录", nullptr, 1},
-        {"取色", "tk_chooseColor", "选择要去掉的底色", nullptr, 1},
+        {"取色", "tk_chooseColor", "选择要去掉的底色", nullptr, 1, nullptr, PICK_COLOR_BUTTON},
+        {"取色", "tk_chooseColor", "选择背景颜色", nullptr, 1, nullptr, PICK_BACKGROUND_BUTTON},
         {"打开输出目录", "tk_messageBox", "当前还没有可打开的输出目录。", nullptr, 1},
         {"移除选中", nullptr, "", nullptr, 0},
         {"开始处理", "tk_messageBox", "请先添加要处理的图片。", nullptr, 0},
@@ -127,7 +130,7 @@ TEST_F(MainWindowTest, EachButtonDoesWhatItsTextSays) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> carrying;
         for (const std::string& button : buttons) {
-            if (text_of(button) == c.text) carrying.push_back(button);
+            if (text_of(button) == c.text && (!c.button || button == c.button)) carrying.push_back(button);
         }
         ASSERT_EQ(carrying.size(), 1u);
         const size_t calls_before = dialog_calls().size();
@@ -269,24 +272,43 @@ TEST_F(MainWindowTest, WindowCannotShrinkBelowItsMinimum) {
     EXPECT_GE(winfo("height", "."), 760);
 }
 
+// The entries and the boxes that depend on another choice are visited only while it enables them.
 TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
-    // The colour entry is visited only while it is editable, in the specified-colour mode.
+    const auto visited_from = [&](const std::string& first) {
+        std::vector<std::string> visited = {first};
+        for (;;) {
+            const std::string next = interp().call({"tk_focusNext", visited.back()}).text();
+            if (next == first || visited.size() > 40) break;
+            visited.push_back(next);
+        }
+        return visited;
+    };
+    // The colour entry only in the specified-colour mode.
     interp().call({MODE_LIST, "set", batch::mode_label(Mode::remove_custom_color)});
     interp().call({"event", "generate", MODE_LIST, "<<ComboboxSelected>>"});
-    const std::vector<std::string> expected = {
+    EXPECT_EQ(visited_from(ADD_FILES_BUTTON), (std::vector<std::string>{
         ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, PREVIEW_BUTTON, FILE_LIST,
-        OUTPUT_FIELD, CHOOSE_OUTPUT_BUTTON, MODE_LIST, FORMAT_LIST,
+        OUTPUT_FIELD, CHOOSE_OUTPUT_BUTTON, KEEP_FOLDERS_BOX, MODE_LIST, FORMAT_LIST,
         THRESHOLD_FIELD, COLOR_ENTRY, PICK_COLOR_BUTTON,
         EDGE_LIST, CLEAR_HOLES_BOX, UNEVEN_BACKGROUND_BOX,
+        BACKGROUND_LIST, PICK_BACKGROUND_BUTTON, TRIM_BOX, CANVAS_BOX,
         START_BUTTON, OPEN_OUTPUT_BUTTON,
-    };
-    std::vector<std::string> visited = {expected.front()};
-    for (;;) {
-        const std::string next = interp().call({"tk_focusNext", visited.back()}).text();
-        if (next == expected.front() || visited.size() > expected.size() + 5) break;
-        visited.push_back(next);
-    }
-    EXPECT_EQ(visited, expected);
+    }));
+    // The background's colour with a colour chosen, the quality with a lossy format, the margin and
+    // the canvas's size and enlarging with their boxes ticked.
+    interp().call({BACKGROUND_LIST, "set", batch::background_label(batch::BackgroundChoice::color)});
+    interp().call({"event", "generate", BACKGROUND_LIST, "<<ComboboxSelected>>"});
+    interp().call({FORMAT_LIST, "set", "JPEG"});
+    interp().call({"event", "generate", FORMAT_LIST, "<<ComboboxSelected>>"});
+    interp().call({TRIM_BOX, "invoke"});
+    interp().call({CANVAS_BOX, "invoke"});
+    EXPECT_EQ(visited_from(BACKGROUND_LIST), (std::vector<std::string>{
+        BACKGROUND_LIST, BACKGROUND_ENTRY, PICK_BACKGROUND_BUTTON, QUALITY_LIST, TRIM_BOX, MARGIN_ENTRY,
+        CANVAS_BOX, CANVAS_ENTRY, ENLARGE_BOX, START_BUTTON, OPEN_OUTPUT_BUTTON, ADD_FILES_BUTTON,
+        ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, PREVIEW_BUTTON, FILE_LIST, OUTPUT_FIELD,
+        CHOOSE_OUTPUT_BUTTON, KEEP_FOLDERS_BOX, MODE_LIST, FORMAT_LIST, THRESHOLD_FIELD, COLOR_ENTRY,
+        PICK_COLOR_BUTTON, EDGE_LIST, CLEAR_HOLES_BOX, UNEVEN_BACKGROUND_BOX,
+    }));
 }
 
 TEST_F(MainWindowTest, OpensReadyWithOneLogLineAndDefaults) {

@@ -250,6 +250,44 @@ TEST_F(WindowSettingsTest, RefinementsOpenFromAnOldOrOddFileAtTheirDefaults) {
     }
 }
 
+// The output's choices come back as they were left; a text that does not read keeps the loaded
+// value, and a quality outlives a switch to a format that takes none.
+TEST_F(WindowSettingsTest, ClosingStoresTheOutputChoicesAndTheNextStartShowsThem) {
+    restart();
+    pick_from_list(BACKGROUND_LIST, "颜色");
+    set_shown(BACKGROUND_ENTRY, "#0044ff");
+    pick_from_list(FORMAT_LIST, "WebP");
+    set_shown(QUALITY_LIST, "85");
+    pick_from_list(FORMAT_LIST, "PNG");
+    press(TRIM_BOX);
+    set_shown(MARGIN_ENTRY, "5%");
+    press(CANVAS_BOX);
+    set_shown(CANVAS_ENTRY, "800x600");
+    press(ENLARGE_BOX);
+    press(KEEP_FOLDERS_BOX);
+    request_close();
+    const AppConfig first = stored();
+    EXPECT_EQ(first.layout, (OutputLayout{Margin{5, true}, CanvasSize{800, 600}, true, Rgb{0, 0x44, 0xFF}}));
+    EXPECT_EQ(first.quality, 85);
+    EXPECT_TRUE(first.keep_folders);
+
+    restart();
+    EXPECT_EQ(shown(BACKGROUND_LIST), "颜色");
+    EXPECT_EQ(shown(BACKGROUND_ENTRY), "#0044FF");
+    EXPECT_EQ(shown(QUALITY_LIST), "85");
+    EXPECT_TRUE(ticked(TRIM_BOX));
+    EXPECT_EQ(shown(MARGIN_ENTRY), "5%");
+    EXPECT_EQ(shown(CANVAS_ENTRY), "800x600");
+    EXPECT_TRUE(ticked(ENLARGE_BOX));
+    EXPECT_TRUE(ticked(KEEP_FOLDERS_BOX));
+    set_shown(MARGIN_ENTRY, "wide");
+    set_shown(BACKGROUND_ENTRY, "#12");
+    press(CANVAS_BOX);
+    request_close();
+    const AppConfig second = stored();
+    EXPECT_EQ(second.layout, (OutputLayout{Margin{5, true}, std::nullopt, true, Rgb{0, 0x44, 0xFF}}));
+}
+
 TEST_F(WindowSettingsTest, TheColourIsStoredUpperCasedAsTyped) {
     const struct {
         const char* typed;

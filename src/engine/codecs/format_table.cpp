@@ -87,4 +87,6 @@ std::vector<OutputFormat> output_formats() {
 
 std::string_view output_extension(OutputFormat format) { return format_row(format).extensions.front(); }
 
+bool takes_quality(OutputFormat format) { return format == ImageFormat::webp || format == ImageFormat::jpeg; }
+
 }  // namespace vitrell

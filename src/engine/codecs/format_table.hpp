@@ -51,6 +51,9 @@ struct ImageFormatRow {
 // The formats with a writer, in the table's order: the window's format list.
 [[nodiscard]] std::vector<OutputFormat> output_formats();
 
+// Whether the format's encoder takes a quality (the lossy ones).
+[[nodiscard]] bool takes_quality(OutputFormat format);
+
 // The extension of an output file, dot included.
 [[nodiscard]] std::string_view output_extension(OutputFormat format);
 

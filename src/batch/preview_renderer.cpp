@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/image/downscale.hpp"
+#include "engine/output/output_shaping.hpp"
 
 namespace vitrell::batch {
 
@@ -12,6 +13,7 @@ namespace fs = std::filesystem;
 struct PreviewRenderer::Source {
     LoadedImage full;
     std::optional<LoadedImage> reduced;  // absent when the full image is small enough
+    uint32_t factor = 1;                 // how many times smaller the reduced copy is
 };
 
 namespace {
@@ -31,9 +33,10 @@ std::string failure_text(const std::exception_ptr& failure) {
 
 LoadedImage copy_of(const LoadedImage& image) { return {image.rgba.clone(), image.had_alpha, image.truncation}; }
 
+// The options that change the result's pixels (the format does where it holds no transparency).
 bool same_pixels_options(const ProcessOptions& a, const ProcessOptions& b) {
     return a.mode == b.mode && a.tolerance == b.tolerance && a.custom_color == b.custom_color &&
-           a.refinements == b.refinements;
+           a.refinements == b.refinements && a.layout == b.layout && a.output_format == b.output_format;
 }
 
 }  // namespace
@@ -42,6 +45,14 @@ PreviewRenderer::PreviewRenderer(const Processor& processor, size_t quick_pixels
     : processor_(processor), quick_pixels_(quick_pixels), worker_(std::move(finished)) {}
 
 const RgbaImage* PreviewRenderer::original() const { return source_ ? &source_->full.rgba : nullptr; }
+
+ImageSize PreviewRenderer::result_size() const {
+    if (!result_ || !options_.layout.reshapes()) return full_size();
+    const RgbaImage& shown = result_->rgba;
+    if (stage_ != PreviewStage::reduced) return {shown.width(), shown.height()};
+    if (options_.layout.canvas) return {options_.layout.canvas->width, options_.layout.canvas->height};
+    return {shown.width() * source_->factor, shown.height() * source_->factor};
+}
 
 ImageSize PreviewRenderer::full_size() const {
     if (!source_) return {};
@@ -62,7 +73,10 @@ void PreviewRenderer::open(const fs::path& source, const ProcessOptions& options
             loaded = std::make_shared<Source>(Source{processor_.open_image(source), std::nullopt});
             const RgbaImage& full = loaded->full.rgba;
             const uint32_t factor = downscale_factor(full.width(), full.height(), quick_pixels);
-            if (factor > 1) loaded->reduced = LoadedImage{downscaled(full, factor), loaded->full.had_alpha, std::nullopt};
+            if (factor > 1) {
+                loaded->reduced = LoadedImage{downscaled(full, factor), loaded->full.had_alpha, std::nullopt};
+                loaded->factor = factor;
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -92,8 +106,10 @@ void PreviewRenderer::fail(std::string message) {
 void PreviewRenderer::compute() {
     const unsigned long long generation = ++generation_;
     const LoadedImage& first = source_->reduced ? *source_->reduced : source_->full;
+    ProcessOptions first_options = options_;
+    first_options.layout = reduced_by(options_.layout, source_->factor);
     try {
-        result_ = processor_.apply_mode(copy_of(first), options_);
+        result_ = processor_.apply_mode(copy_of(first), first_options);
     } catch (...) {
         worker_.cancel();
         return fail(failure_text(std::current_exception()));

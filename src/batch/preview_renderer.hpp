@@ -52,8 +52,12 @@ public:
     [[nodiscard]] const RgbaImage* original() const;
     // The result of the stage (reduced or full size); null while there is none.
     [[nodiscard]] const RgbaImage* result() const { return result_ ? &result_->rgba : nullptr; }
-    // The size both pictures are placed by (the original's).
+    // The original's size, which its picture is placed by.
     [[nodiscard]] ImageSize full_size() const;
+    // The size of the result a run writes, which the result's picture is placed by: the original's
+    // unless the layout trims or fits it into a canvas (for a reduced result, that of the full one
+    // as near as the reduced copy tells).
+    [[nodiscard]] ImageSize result_size() const;
     // The share of transparent pixels in the result shown.
     [[nodiscard]] double transparent_share() const { return transparent_share_; }
     // What the result shown reports: the enclosed regions it cleared, and whether the border

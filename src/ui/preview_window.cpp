@@ -278,8 +278,13 @@ ImageSize PreviewWindow::view_size(const std::string& canvas) const {
 void PreviewWindow::redraw() {
     if (!exists()) return;
     if (fitted_) placement_ = fit_placement(renderer_.full_size(), view_size(original_->canvas));
-    draw(*original_, renderer_.original());
-    draw(*result_, renderer_.result());
+    draw(*original_, renderer_.original(), renderer_.full_size(), placement_);
+    // A result trimmed or fitted into a canvas has a size of its own: it is shown whole, while one
+    // of the original's size follows the original's zoom and position.
+    const ImageSize result_size = renderer_.result_size();
+    const bool own_size = result_size != renderer_.full_size();
+    draw(*result_, renderer_.result(), result_size,
+         own_size ? fit_placement(result_size, view_size(result_->canvas)) : placement_);
     std::string message;
     if (renderer_.stage() == PreviewStage::loading) message = PREVIEW_LOADING_TEXT;
     if (renderer_.stage() == PreviewStage::failed) message = std::string(PREVIEW_FAILED_TEXT) + "：" + renderer_.error();
@@ -287,12 +292,12 @@ void PreviewWindow::redraw() {
     show_message(result_->canvas, message);
 }
 
-void PreviewWindow::draw(Pane& pane, const RgbaImage* image) {
+void PreviewWindow::draw(Pane& pane, const RgbaImage* image, ImageSize full, const ViewPlacement& placement) {
     const ImageSize size = view_size(pane.canvas);
     if (!pane.pixels || pane.pixels->width() != size.width || pane.pixels->height() != size.height) {
         pane.pixels.emplace(size.width, size.height);
     }
-    render_view(image ? *image : NO_IMAGE, renderer_.full_size(), placement_, *pane.pixels);
+    render_view(image ? *image : NO_IMAGE, full, placement, *pane.pixels);
     pane.photo.put_rgba(pane.pixels->data(), static_cast<int>(size.width), static_cast<int>(size.height));
 }
 

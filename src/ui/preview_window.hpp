@@ -84,7 +84,8 @@ private:
     void renderer_changed();
     void schedule_redraw();
     void redraw();
-    void draw(Pane& pane, const RgbaImage* image);
+    // `image` (or a reduced copy of it) of `full` size, placed by `placement`.
+    void draw(Pane& pane, const RgbaImage* image, ImageSize full, const ViewPlacement& placement);
     void show_message(const std::string& canvas, std::string_view text);
     [[nodiscard]] ImageSize view_size(const std::string& canvas) const;
 

@@ -31,6 +31,8 @@ struct OutputLayout {
     std::optional<Rgb> background{};     // composited over this colour; transparent when none
 
     [[nodiscard]] bool any() const { return trim || canvas || background; }
+    // Whether the output may differ from the cut-out in size.
+    [[nodiscard]] bool reshapes() const { return trim || canvas; }
     friend bool operator==(const OutputLayout&, const OutputLayout&) = default;
 };
 

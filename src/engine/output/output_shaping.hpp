@@ -9,4 +9,8 @@ namespace vitrell {
 
 [[nodiscard]] RgbaImage shaped_for_output(RgbaImage cutout, const OutputLayout& layout);
 
+// The layout for a copy reduced `factor` times, so that its result is the full result reduced: the
+// pixel margin and the canvas shrink with it, a margin in per cent stays.
+[[nodiscard]] OutputLayout reduced_by(OutputLayout layout, uint32_t factor);
+
 }  // namespace vitrell

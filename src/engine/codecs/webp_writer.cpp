@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// libwebp's lossless effort, 0 to 9. 6 is within 1 % of 9's bytes on photos and cut-outs at
-// a fraction of its time; lower levels lose several per cent.
+// libwebp's lossless effort, 0 to 9. Measured on cut-outs of photos and clip art: 9 saves 0.2 to
+// 3 % of 6's bytes at six to ten times its time; 5 is up to 5 % larger on photos.
 constexpr int LOSSLESS_LEVEL = 6;
 // The lossy encoder's effort, 0 to 6: libwebp's own default, a fair trade of size against time.
 constexpr int LOSSY_METHOD = 4;

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
         [&](const std::filesystem::path& source, const ProcessOptions& run_options) {
             return processor.apply_mode(source, run_options);
         },
-        [](const RgbaImage& image, const std::filesystem::path& destination, OutputFormat) {
-            write_file_atomically(destination, bench::encode_png_baseline(image));
+        [](const ProcessedImage& processed, const std::filesystem::path& destination, const ProcessOptions&) {
+            write_file_atomically(destination, bench::encode_png_baseline(processed.rgba));
         }};
     int failed = 0;
     batch::run_batch(steps, files, out_dir, options, [&](batch::BatchRecord record) {

@@ -80,6 +80,14 @@ std::string help_text() {
            "  --holes            同时清除封闭区域内的背景（被主体围住的背景，例如字母 o 的内部）。\n"
            "  --uneven           背景不均匀（扫描件、渐变、阴影）：每个像素与它附近的背景颜色比较。\n"
            "                     --edges、--holes、--uneven 对除 keep 以外的每个模式都起作用。\n"
+           "  --background 背景  结果铺在这个颜色上（#RRGGBB，按半透明边缘的透明度混合），或 transparent\n"
+           "                     保持透明（默认）。JPEG 没有透明，未指定颜色时铺白色。\n"
+           "  --trim 边距        裁到可见内容，四周留出边距：像素数，或带 % 的百分比（相对内容的长边），\n"
+           "                     例如 --trim 10 或 --trim 5%。\n"
+           "  --canvas 宽x高     把结果等比缩小放进这个尺寸的画布并居中，例如 --canvas 800x800；\n"
+           "                     比画布小的结果不放大，除非同时给出 --enlarge。\n"
+           "  --enlarge          与 --canvas 一起使用：小的结果也放大到填满画布。\n"
+           "  --quality N        WebP 和 JPEG 的质量，1 到 100：WebP 不指定时无损，JPEG 不指定时为 90。\n"
            "  -o, --output 目录  输出目录，不存在时会创建；默认是第一个图片所在文件夹下的“透明输出”。\n"
            "                     查找文件夹时不会进入其中名为“透明输出”的子文件夹（以前的结果）。\n"
            "  -q, --quiet        只输出错误和最后的统计。\n"
@@ -137,8 +145,12 @@ std::optional<OutputFormat> format_from_argument(std::string_view text) {
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 8> VALUE_OPTIONS = {"--mode",   "--threshold",  "--format", "--color",
-                                                           "--edges",  "--output", "--files-from", "--shard"};
+constexpr std::array<std::string_view, 12> VALUE_OPTIONS = {
+    "--mode",   "--threshold", "--format", "--color",      "--edges",   "--background",
+    "--trim",   "--canvas",    "--quality", "--output",    "--files-from", "--shard"};
+
+// The word --background takes for no colour.
+constexpr std::string_view TRANSPARENT_WORD = "transparent";
 
 // The long name of an option given by its short one; other names stay as they are.
 [[nodiscard]] std::string long_name(const std::string& name) {
@@ -174,6 +186,18 @@ std::optional<UsageError> apply_option(std::string_view name, const std::string&
         request.tolerance = value;
     } else if (name == "--color") {
         request.custom_color = value;
+    } else if (name == "--background") {
+        const bool transparent = text::equal_ignoring_ascii_case(value, TRANSPARENT_WORD);
+        request.output.background = transparent ? batch::BackgroundChoice::transparent : batch::BackgroundChoice::color;
+        if (!transparent) request.output.background_color = value;
+    } else if (name == "--trim") {
+        request.output.trim = true;
+        request.output.trim_margin = value;
+    } else if (name == "--canvas") {
+        request.output.canvas = true;
+        request.output.canvas_size = value;
+    } else if (name == "--quality") {
+        request.output.quality = value;
     } else if (name == "--files-from") {
         request.path_lists.push_back(value);
     } else if (name == "--shard") {
@@ -207,6 +231,8 @@ ParsedArguments parse_arguments(std::span<const std::string> arguments) {
             request.refinements.clear_holes = true;
         } else if (argument == "--uneven") {
             request.refinements.uneven_background = true;
+        } else if (argument == "--enlarge") {
+            request.output.enlarge_to_canvas = true;
         } else {
             const size_t equals = argument.find('=');
             const std::string given = argument.substr(0, equals);

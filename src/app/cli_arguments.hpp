@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/option_texts.hpp"
+#include "batch/run_options.hpp"
 #include "batch/shard.hpp"
 #include "engine/options.hpp"
 
@@ -22,13 +23,15 @@ namespace vitrell::cli {
 [[nodiscard]] std::string image_suffixes_text();
 
 // The mode, the format and the edge mode are chosen from fixed words, so they arrive typed; the
-// tolerance and the colour are read by the same reading as the window's fields.
+// tolerance, the colours, the margin, the canvas and the quality are read by the same reading as
+// the window's fields.
 struct CliRequest {
     Mode mode = DEFAULT_MODE;
     std::string tolerance = std::to_string(DEFAULT_TOLERANCE.level());
     OutputFormat output_format = DEFAULT_OUTPUT_FORMAT;
     std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
     MatteRefinements refinements{};
+    batch::OutputFields output{};
     std::optional<std::string> output_dir;
     bool quiet = false;  // only errors and the final tally
     std::vector<std::string> paths;

@@ -167,6 +167,7 @@ int run(const CliRequest& request) {
         .custom_color = request.custom_color,
         .refinements = {request.refinements.edges, request.refinements.clear_holes,
                         request.refinements.uneven_background},
+        .output = request.output,
     };
     const auto checked = batch::validate_run_request({files.size(), output_text, batch::read_options(fields)});
     if (const auto* warning = std::get_if<batch::ValidationWarning>(&checked)) {

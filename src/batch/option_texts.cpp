@@ -75,6 +75,12 @@ ListChoice<EdgeMode> edge_mode_choice(std::string_view label) { return choice_of
 std::string_view edge_mode_word(EdgeMode edges) { return text_of(EDGE_MODE_WORDS, edges); }
 std::optional<EdgeMode> edge_mode_from_word(std::string_view word) { return value_of(EDGE_MODE_WORDS, word); }
 
+std::vector<std::string_view> background_labels() { return texts_of(BACKGROUND_LABELS); }
+std::string_view background_label(BackgroundChoice choice) { return text_of(BACKGROUND_LABELS, choice); }
+ListChoice<BackgroundChoice> background_choice(std::string_view label) {
+    return choice_of(value_of(BACKGROUND_LABELS, label), label);
+}
+
 std::string hex_color_text(Rgb color) {
     constexpr std::string_view DIGITS = "0123456789ABCDEF";
     std::string text = "#";

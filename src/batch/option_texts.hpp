@@ -67,6 +67,19 @@ inline constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_LABELS = {{
 // The edge mode named exactly `word`.
 [[nodiscard]] std::optional<EdgeMode> edge_mode_from_word(std::string_view word);
 
+// What the output is laid over: nothing (transparent), or the colour in the background field.
+enum class BackgroundChoice { transparent, color };
+
+// In the order of the window's background list.
+inline constexpr std::array<OptionText<BackgroundChoice>, 2> BACKGROUND_LABELS = {{
+    {BackgroundChoice::transparent, "透明"},
+    {BackgroundChoice::color, "颜色"},
+}};
+
+[[nodiscard]] std::vector<std::string_view> background_labels();
+[[nodiscard]] std::string_view background_label(BackgroundChoice choice);
+[[nodiscard]] ListChoice<BackgroundChoice> background_choice(std::string_view label);
+
 // "#RRGGBB" in upper case, the way the colour field and the settings file write a colour.
 [[nodiscard]] std::string hex_color_text(Rgb color);
 

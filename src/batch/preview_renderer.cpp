@@ -4,7 +4,6 @@
 #include <new>
 
 #include "engine/image/downscale.hpp"
-#include "engine/matte/alpha_coverage.hpp"
 
 namespace vitrell::batch {
 
@@ -99,7 +98,7 @@ void PreviewRenderer::compute() {
         worker_.cancel();
         return fail(failure_text(std::current_exception()));
     }
-    transparent_share_ = vitrell::transparent_share(result_->rgba);
+    transparent_share_ = result_->cutout_transparency.share();
     stage_ = source_->reduced ? PreviewStage::reduced : PreviewStage::full;
     if (!source_->reduced) return worker_.cancel();
 
@@ -114,7 +113,7 @@ void PreviewRenderer::compute() {
             failure = std::current_exception();
         }
         if (stop.stop_requested()) return {};
-        const double share = full ? vitrell::transparent_share(full->rgba) : 0.0;
+        const double share = full ? full->cutout_transparency.share() : 0.0;
         return [this, generation, full = std::make_shared<std::optional<ProcessedImage>>(std::move(full)), failure, share] {
             if (generation != generation_) return;
             if (failure) return fail(failure_text(failure));

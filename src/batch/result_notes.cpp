@@ -1,17 +1,8 @@
 #include "batch/result_notes.hpp"
 
-#include <cstddef>
-
 namespace vitrell::batch {
 
 namespace {
-
-size_t transparent_pixel_count(const RgbaImage& image) {
-    const uint8_t* pixels = image.data();
-    size_t count = 0;
-    for (size_t alpha = 3; alpha < image.byte_size(); alpha += 4) count += pixels[alpha] == 0 ? 1 : 0;
-    return count;
-}
 
 std::string truncation_note(const Truncation& truncation) {
     if (truncation.missing_rows > 0) {
@@ -26,12 +17,10 @@ std::vector<std::string> result_notes(const ProcessedImage& processed) {
     std::vector<std::string> notes;
     if (processed.truncation) notes.push_back(truncation_note(*processed.truncation));
     if (processed.backdrop_uncertain) notes.emplace_back(BACKDROP_UNCERTAIN_NOTE);
-    const RgbaImage& image = processed.rgba;
-    if (image.empty()) return notes;
-    const size_t transparent = transparent_pixel_count(image);
-    if (transparent == image.pixel_count()) {
+    const TransparentCount& transparency = processed.cutout_transparency;
+    if (transparency.all()) {
         notes.emplace_back("结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值");
-    } else if (processed.background_removal_ran && transparent == 0) {
+    } else if (processed.background_removal_ran && transparency.total > 0 && transparency.none()) {
         notes.emplace_back("没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值");
     }
     return notes;

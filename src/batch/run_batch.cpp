@@ -178,7 +178,7 @@ private:
                 }
                 destination = naming_.destination(position, source, options_.output_format);
             }
-            steps_.save(processed.rgba, destination, options_.output_format);
+            steps_.save(processed, destination, options_);
             {
                 const std::lock_guard lock(mutex_);
                 naming_.written(destination);

@@ -19,7 +19,8 @@ namespace vitrell::batch {
 struct BatchSteps {
     std::function<ProcessedImage(const std::filesystem::path& source, const ProcessOptions& options)>
         process;
-    std::function<void(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format)>
+    std::function<void(const ProcessedImage& processed, const std::filesystem::path& destination,
+                       const ProcessOptions& options)>
         save;
 };
 
@@ -44,8 +45,8 @@ void run_batch(const BatchSteps& steps, std::span<const std::filesystem::path> f
     return {[&processor](const std::filesystem::path& source, const ProcessOptions& run_options) {
                 return processor.apply_mode(source, run_options);
             },
-            [&processor](const RgbaImage& image, const std::filesystem::path& destination,
-                         OutputFormat format) { processor.save_image(image, destination, format); }};
+            [&processor](const ProcessedImage& processed, const std::filesystem::path& destination,
+                         const ProcessOptions& run_options) { processor.save_image(processed, destination, run_options); }};
 }
 
 inline void run_batch(const Processor& processor,

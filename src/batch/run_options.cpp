@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "batch/output_texts.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 #include "text/whole_number.hpp"
@@ -22,6 +23,17 @@ struct FieldsRead {
         if (!refusal) refusal = ValidationWarning{std::move(message)};
     }
 
+    // Runs a parser that throws std::runtime_error with its reason, which the refusal takes after
+    // `refusal_prefix`.
+    template <class Parse>
+    void attempt(Parse parse, std::string_view refusal_prefix) {
+        try {
+            parse();
+        } catch (const std::runtime_error& error) {
+            refuse(std::string(refusal_prefix) + error.what());
+        }
+    }
+
     template <class Value>
     void take(const ListChoice<Value>& choice, Value& option, std::string_view refusal_prefix) {
         if (const Value* value = std::get_if<Value>(&choice)) {
@@ -32,14 +44,40 @@ struct FieldsRead {
     }
 };
 
+// Lossless formats have no quality to choose.
+bool takes_quality(OutputFormat format) { return format == OutputFormat::webp || format == OutputFormat::jpeg; }
+
+void read_output_fields(const OutputFields& fields, FieldsRead& read) {
+    OutputLayout& layout = read.options.layout;
+    BackgroundChoice background = layout.background ? BackgroundChoice::color : BackgroundChoice::transparent;
+    read.take(fields.background, background, "未知的背景：");
+    if (background == BackgroundChoice::transparent) {
+        layout.background.reset();
+    } else {
+        read.attempt([&] { layout.background = parse_hex_color(fields.background_color); }, "背景颜色格式不正确：");
+    }
+    if (!fields.trim) {
+        layout.trim.reset();
+    } else {
+        read.attempt([&] { layout.trim = parse_margin(fields.trim_margin); }, "");
+    }
+    if (!fields.canvas) {
+        layout.canvas.reset();
+    } else {
+        read.attempt([&] { layout.canvas = parse_canvas_size(fields.canvas_size); }, "");
+    }
+    layout.enlarge_to_canvas = fields.enlarge_to_canvas;
+    if (!takes_quality(read.options.output_format)) {
+        read.options.quality.reset();
+    } else {
+        read.attempt([&] { read.options.quality = parse_quality(fields.quality); }, "");
+    }
+}
+
 // In the order a run checks the fields.
 FieldsRead read_fields(const OptionFields& fields, const ProcessOptions& start) {
     FieldsRead read{start, std::nullopt};
-    try {
-        read.options.custom_color = parse_hex_color(fields.custom_color);
-    } catch (const std::runtime_error& error) {
-        read.refuse(std::string("指定底色格式不正确：") + error.what());
-    }
+    read.attempt([&] { read.options.custom_color = parse_hex_color(fields.custom_color); }, "指定底色格式不正确：");
     if (const std::optional<long long> tolerance = text::read_whole_number(fields.tolerance)) {
         read.options.tolerance = Tolerance::clamped(*tolerance);
     } else {
@@ -50,6 +88,7 @@ FieldsRead read_fields(const OptionFields& fields, const ProcessOptions& start) 
     read.take(fields.refinements.edges, read.options.refinements.edges, "未知的边缘方式：");
     read.options.refinements.clear_holes = fields.refinements.clear_holes;
     read.options.refinements.uneven_background = fields.refinements.uneven_background;
+    read_output_fields(fields.output, read);
     return read;
 }
 

@@ -23,6 +23,18 @@ struct RefinementFields {
     bool uneven_background = false;
 };
 
+// The output's fields: each check box with the text beside it, the texts as typed.
+struct OutputFields {
+    ListChoice<BackgroundChoice> background = BackgroundChoice::transparent;
+    std::string background_color;
+    bool trim = false;
+    std::string trim_margin;
+    bool canvas = false;
+    std::string canvas_size;
+    bool enlarge_to_canvas = false;
+    std::string quality;  // read only for a format that takes one
+};
+
 // The option fields as the user left them: the lists' choices, the tolerance and the colour as
 // typed. The window turns its labels into choices; the command line's arrive as options.
 struct OptionFields {
@@ -31,6 +43,7 @@ struct OptionFields {
     ListChoice<OutputFormat> output_format = DEFAULT_OUTPUT_FORMAT;
     std::string custom_color;
     RefinementFields refinements{};
+    OutputFields output{};
 };
 
 struct ValidationWarning {
@@ -38,7 +51,9 @@ struct ValidationWarning {
 };
 
 // The options the fields make, or the warning for the first field that makes none, in the order a
-// run checks them: the colour, the tolerance, the mode, the format, the edge mode. The tolerance
+// run checks them: the colour, the tolerance, the mode, the format, the edge mode, then the
+// output's background list, its colour, the margin, the canvas and the quality. A text beside a
+// check box that is off is not read. The tolerance
 // reads as a whole number (a fraction cut toward zero) limited to 0..255.
 [[nodiscard]] std::variant<ProcessOptions, ValidationWarning> read_options(const OptionFields& fields);
 

@@ -4,10 +4,12 @@
 // these where they come in; the engine never sees a label.
 
 #include <array>
+#include <optional>
 
 #include "engine/codecs/image_format.hpp"
 #include "engine/image/rgba_image.hpp"
 #include "engine/matte/matte_options.hpp"
+#include "engine/output/output_layout.hpp"
 
 namespace vitrell {
 
@@ -27,6 +29,12 @@ inline constexpr Mode DEFAULT_MODE = Mode::automatic;
 inline constexpr Tolerance DEFAULT_TOLERANCE{20};
 inline constexpr OutputFormat DEFAULT_OUTPUT_FORMAT = OutputFormat::png;
 inline constexpr Rgb DEFAULT_CUSTOM_COLOR{255, 255, 255};
+// What a format without transparency (JPEG) is laid over when no background colour is chosen.
+inline constexpr Rgb DEFAULT_OPAQUE_BACKGROUND{255, 255, 255};
+
+// 1 (smallest) to 100 (best) for the lossy encoders.
+inline constexpr int MIN_QUALITY = 1;
+inline constexpr int MAX_QUALITY = 100;
 
 struct ProcessOptions {
     Mode mode = DEFAULT_MODE;
@@ -34,6 +42,9 @@ struct ProcessOptions {
     OutputFormat output_format = DEFAULT_OUTPUT_FORMAT;
     Rgb custom_color = DEFAULT_CUSTOM_COLOR;
     MatteRefinements refinements{};
+    OutputLayout layout{};
+    // The encoder's quality; none leaves it to the format: WebP lossless, JPEG its default quality.
+    std::optional<int> quality = std::nullopt;
 };
 
 }  // namespace vitrell

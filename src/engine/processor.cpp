@@ -11,6 +11,7 @@
 #include "engine/matte/matte.hpp"
 #include "engine/matte/real_alpha.hpp"
 #include "engine/matte/refined_matte.hpp"
+#include "engine/output/output_shaping.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell {
@@ -40,6 +41,46 @@ std::optional<Rgb> removed_background(const LoadedImage& loaded, const ProcessOp
     return std::nullopt;
 }
 
+// The background removal alone.
+ProcessedImage cut_out(LoadedImage loaded, const ProcessOptions& options) {
+    const std::optional<Rgb> background = removed_background(loaded, options);
+    if (!background) {
+        return {.rgba = std::move(loaded.rgba), .truncation = loaded.truncation,
+                .metadata = std::move(loaded.metadata)};
+    }
+    ProcessedImage processed{.rgba = {}, .truncation = loaded.truncation, .background_removal_ran = true,
+                             .metadata = std::move(loaded.metadata)};
+    if (options.mode == Mode::automatic) {
+        processed.backdrop_uncertain = border_agreement(loaded.rgba, *background, options.tolerance) < MIN_BORDER_AGREEMENT;
+    }
+    if (!options.refinements.any()) {
+        processed.rgba = alpha_from_border_flood_fill(std::move(loaded.rgba), options.tolerance, *background);
+        return processed;
+    }
+    RefinedMatte refined = refined_background_removal(std::move(loaded.rgba), options.tolerance, *background, options.refinements);
+    processed.rgba = std::move(refined.image);
+    processed.cleared_holes = refined.cleared_holes;
+    return processed;
+}
+
+// Formats that hold no transparency; stand-in until the format table says so.
+bool format_keeps_alpha(OutputFormat format) { return format != OutputFormat::jpeg; }
+
+// The layout a result is written with: a format without transparency always has a background.
+OutputLayout output_layout(const ProcessOptions& options) {
+    OutputLayout layout = options.layout;
+    if (!layout.background && !format_keeps_alpha(options.output_format)) layout.background = DEFAULT_OPAQUE_BACKGROUND;
+    return layout;
+}
+
+// The cut-out counted, then laid out.
+ProcessedImage laid_out(ProcessedImage processed, const ProcessOptions& options) {
+    processed.cutout_transparency = count_transparent(processed.rgba);
+    const OutputLayout layout = output_layout(options);
+    if (layout.any()) processed.rgba = shaped_for_output(std::move(processed.rgba), layout);
+    return processed;
+}
+
 }  // namespace
 
 Processor::Processor() : Processor(find_magick(current_program_folders())) {}
@@ -67,31 +108,15 @@ ProcessedImage Processor::apply_mode(const fs::path& source, const ProcessOption
 }
 
 ProcessedImage Processor::apply_mode(LoadedImage loaded, const ProcessOptions& options) const {
-    const std::optional<Rgb> background = removed_background(loaded, options);
-    if (!background) {
-        return {.rgba = std::move(loaded.rgba), .truncation = loaded.truncation,
-                .metadata = std::move(loaded.metadata)};
-    }
-    ProcessedImage processed{.rgba = {}, .truncation = loaded.truncation, .background_removal_ran = true,
-                             .metadata = std::move(loaded.metadata)};
-    if (options.mode == Mode::automatic) {
-        processed.backdrop_uncertain = border_agreement(loaded.rgba, *background, options.tolerance) < MIN_BORDER_AGREEMENT;
-    }
-    if (!options.refinements.any()) {
-        processed.rgba = alpha_from_border_flood_fill(std::move(loaded.rgba), options.tolerance, *background);
-        return processed;
-    }
-    RefinedMatte refined = refined_background_removal(std::move(loaded.rgba), options.tolerance, *background, options.refinements);
-    processed.rgba = std::move(refined.image);
-    processed.cleared_holes = refined.cleared_holes;
-    return processed;
+    return laid_out(cut_out(std::move(loaded), options), options);
 }
 
+
 void Processor::save_image(const RgbaImage& image, const fs::path& destination, OutputFormat format,
-                           const ImageMetadata& metadata) const {
+                           const ImageMetadata& metadata, std::optional<int> quality) const {
     const ImageFormatRow& row = format_row(format);
     if (!row.write) throw std::runtime_error("不支持的输出格式：" + std::string(row.name));
-    row.write({image, destination, metadata});
+    row.write({image, destination, metadata, quality});
 }
 
 }  // namespace vitrell

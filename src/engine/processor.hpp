@@ -12,6 +12,7 @@
 #include "engine/image/decoded_image.hpp"
 #include "engine/image/image_metadata.hpp"
 #include "engine/image/rgba_image.hpp"
+#include "engine/matte/alpha_coverage.hpp"
 #include "engine/options.hpp"
 
 namespace vitrell {
@@ -38,6 +39,8 @@ struct ProcessedImage {
     // The automatic mode's estimate is shared by few of the border's pixels: the image may have
     // no backdrop to remove (a full-bleed photo, a flag).
     bool backdrop_uncertain = false;
+    // The cut-out's transparent pixels, counted before its layout (a background colour fills them).
+    TransparentCount cutout_transparency{};
     ImageMetadata metadata{};  // the source's, for the output
 };
 
@@ -53,6 +56,8 @@ public:
 
     // A TIFF the decoder refuses goes through ImageMagick.
     [[nodiscard]] LoadedImage open_image(const std::filesystem::path& source) const;
+    // The cut-out by the mode, then laid out as the options ask (trim, canvas, background colour;
+    // a format without transparency is laid over DEFAULT_OPAQUE_BACKGROUND when no colour is set).
     [[nodiscard]] ProcessedImage apply_mode(const std::filesystem::path& source, const ProcessOptions& options) const;
     // The same on an image opened already (a preview keeps its image between option changes).
     [[nodiscard]] ProcessedImage apply_mode(LoadedImage loaded, const ProcessOptions& options) const;
@@ -60,7 +65,12 @@ public:
     // file); the format alone decides the encoding, and writes as much of the metadata as it holds.
     // A format the program only reads is refused with "不支持的输出格式：" and its name.
     void save_image(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format,
-                    const ImageMetadata& metadata = {}) const;
+                    const ImageMetadata& metadata = {}, std::optional<int> quality = std::nullopt) const;
+    // A result as the options say: their format and quality, with the source's metadata.
+    void save_image(const ProcessedImage& processed, const std::filesystem::path& destination,
+                    const ProcessOptions& options) const {
+        save_image(processed.rgba, destination, options.output_format, processed.metadata, options.quality);
+    }
 
 private:
     std::optional<std::filesystem::path> magick_path_;

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch/output_texts.hpp"
+#include "batch/run_options.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/program_folders.hpp"
 #include "platform/system/line_break.hpp"
@@ -84,6 +86,45 @@ void take_edge_mode(const Json& object, EdgeMode& field) {
     }
 }
 
+// A text the parser reads sets the field; any other value, or a text it refuses, keeps the default.
+template <class Value, class Parse>
+void take_parsed(const Json& object, const char* key, std::optional<Value>& field, Parse parse) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return;
+    try {
+        field = parse(it->get_ref<const std::string&>());
+    } catch (const std::runtime_error&) {
+        // keeps the default
+    }
+}
+
+void take_quality(const Json& object, std::optional<int>& field) {
+    const auto it = object.find("quality");
+    if (it == object.end() || !it->is_number_integer()) return;
+    const long long quality = it->get<long long>();
+    if (quality >= MIN_QUALITY && quality <= MAX_QUALITY) field = static_cast<int>(quality);
+}
+
+void take_output(const Json& object, AppConfig& config) {
+    OutputLayout& layout = config.layout;
+    take_parsed(object, "background", layout.background, batch::parse_hex_color);
+    take_parsed(object, "trim", layout.trim, batch::parse_margin);
+    take_parsed(object, "canvas", layout.canvas, batch::parse_canvas_size);
+    take_flag(object, "enlarge_to_canvas", layout.enlarge_to_canvas);
+    take_quality(object, config.quality);
+    take_flag(object, "keep_folders", config.keep_folders);
+}
+
+void put_output(const AppConfig& config, Json& object) {
+    const OutputLayout& layout = config.layout;
+    if (layout.background) object["background"] = batch::hex_color_text(*layout.background);
+    if (layout.trim) object["trim"] = batch::margin_text(*layout.trim);
+    if (layout.canvas) object["canvas"] = batch::canvas_size_text(*layout.canvas);
+    if (layout.enlarge_to_canvas) object["enlarge_to_canvas"] = true;
+    if (config.quality) object["quality"] = *config.quality;
+    if (config.keep_folders) object["keep_folders"] = true;
+}
+
 std::string serialised(const AppConfig& config) {
     Json object;
     object["window_geometry"] = config.window_geometry;
@@ -98,6 +139,7 @@ std::string serialised(const AppConfig& config) {
     if (refinements.uneven_background != defaults.uneven_background) {
         object["uneven_background"] = refinements.uneven_background;
     }
+    put_output(config, object);
     if (!config.last_input_dir.empty()) object["last_input_dir"] = config.last_input_dir;
     if (!config.last_output_dir.empty()) object["last_output_dir"] = config.last_output_dir;
     // JSON strings carry their line breaks escaped, so every raw one here is structural.
@@ -138,6 +180,7 @@ void AppConfig::load_from(const fs::path& file) {
         take_edge_mode(object, refinements.edges);
         take_flag(object, "clear_holes", refinements.clear_holes);
         take_flag(object, "uneven_background", refinements.uneven_background);
+        take_output(object, *this);
         take_text(object, "last_input_dir", last_input_dir);
         take_text(object, "last_output_dir", last_output_dir);
     } catch (...) {

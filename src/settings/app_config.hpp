@@ -2,6 +2,7 @@
 // The settings record and its JSON file beside the program.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ struct AppConfig {
     // booleans; a value that is neither leaves its default. Each key is written only when it is
     // not its default, so a file of a program that never turned them on stays as it was.
     MatteRefinements refinements{};
+    // Typed too, each key written only when set: "background" as "#RRGGBB", "trim" as its margin
+    // ("10", "5%"), "canvas" as "800x800", "enlarge_to_canvas" and "keep_folders" as booleans,
+    // "quality" as a whole number. A value that does not read leaves its default.
+    OutputLayout layout{};
+    std::optional<int> quality;
+    bool keep_folders = false;
     // The folders the input and output dialogs last picked from; empty: none yet. Written only
     // when set, so a file of a program that never used the dialogs keeps its five keys.
     std::string last_input_dir;

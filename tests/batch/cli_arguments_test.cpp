@@ -37,6 +37,32 @@ TEST(CliArguments, ReadTheRefinementsWhereverTheyStand) {
     }
 }
 
+// The output's options as the run reads them from the request's fields.
+TEST(CliArguments, ReadTheOutputsLayoutAndQuality) {
+    const struct {
+        std::vector<std::string> arguments;
+        OutputLayout layout;
+        std::optional<int> quality;
+    } cases[] = {
+        {{}, {}, std::nullopt},
+        {{"--background", "#00ff00"}, {.background = Rgb{0, 255, 0}}, std::nullopt},
+        {{"--background=#00FF00", "--background", "Transparent"}, {}, std::nullopt},
+        {{"--trim", "12", "--quality=70"}, {.trim = Margin{12, false}}, 70},
+        {{"--canvas", "800x800", "--trim=5%", "--enlarge"},
+         {.trim = Margin{5, true}, .canvas = CanvasSize{800, 800}, .enlarge_to_canvas = true}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const ParsedArguments result = parsed(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CliRequest>(result)) << ::testing::PrintToString(c.arguments);
+        const auto options = batch::read_options(
+            {.tolerance = "20", .output_format = OutputFormat::webp, .custom_color = "#FFFFFF",
+             .output = std::get<CliRequest>(result).output});
+        ASSERT_TRUE(std::holds_alternative<ProcessOptions>(options)) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(std::get<ProcessOptions>(options).layout, c.layout) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(std::get<ProcessOptions>(options).quality, c.quality) << ::testing::PrintToString(c.arguments);
+    }
+}
+
 TEST(CliArguments, RefuseAnEdgeWordThatNamesNone) {
     for (const char* word : {"Soft", "smooth", "", "柔和（去色边）"}) {
         const ParsedArguments result = parsed({"--edges", word});

@@ -50,7 +50,7 @@ public:
 
     BatchSteps steps() {
         return {[this](const fs::path& source, const ProcessOptions&) { return process(relative(source)); },
-                [this](const RgbaImage&, const fs::path& destination, OutputFormat) { saved(destination); }};
+                [this](const ProcessedImage&, const fs::path& destination, const ProcessOptions&) { saved(destination); }};
     }
 
     std::vector<std::string> events() {

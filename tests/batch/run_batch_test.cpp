@@ -47,13 +47,13 @@ struct FakeEngine {
                     }
                     return ProcessedImage{testing::solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
                 },
-                [this](const RgbaImage&, const fs::path& destination, OutputFormat format) {
+                [this](const ProcessedImage&, const fs::path& destination, const ProcessOptions& options) {
                     if (auto it = fail_saving.find(path_to_utf8(destination.filename()));
                         it != fail_saving.end()) {
                         it->second();
                     }
                     saved.push_back(destination);
-                    saved_formats.push_back(format);
+                    saved_formats.push_back(options.output_format);
                 }};
     }
 };
@@ -155,43 +155,48 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
         for (uint32_t x = 0; x < alphas.size(); ++x) image.pixel(x, 0)[3] = alphas[x];
         return image;
     };
+    // As the processor leaves a result: its cut-out's transparency counted.
+    const auto counted = [](ProcessedImage processed) {
+        processed.cutout_transparency = count_transparent(processed.rgba);
+        return processed;
+    };
     const struct {
         const char* label;
         std::function<ProcessedImage()> result;
         std::string note;  // empty: no second line
     } cases[] = {
-        {"removal left part", [&] { return ProcessedImage{with_alpha({0, 255}), std::nullopt, true}; }, ""},
-        {"removal ate everything", [&] { return ProcessedImage{with_alpha({0, 0, 0}), std::nullopt, true}; },
+        {"removal left part", [&] { return counted(ProcessedImage{with_alpha({0, 255}), std::nullopt, true}); }, ""},
+        {"removal ate everything", [&] { return counted(ProcessedImage{with_alpha({0, 0, 0}), std::nullopt, true}); },
          "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
-        {"transparent source kept", [&] { return ProcessedImage{with_alpha({0}), std::nullopt, false}; },
+        {"transparent source kept", [&] { return counted(ProcessedImage{with_alpha({0}), std::nullopt, false}); },
          "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
-        {"removal found nothing", [&] { return ProcessedImage{with_alpha({255, 255}), std::nullopt, true}; },
+        {"removal found nothing", [&] { return counted(ProcessedImage{with_alpha({255, 255}), std::nullopt, true}); },
          "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
-        {"nothing to remove in keep mode", [&] { return ProcessedImage{with_alpha({255}), std::nullopt, false}; }, ""},
-        {"translucent but none cleared", [&] { return ProcessedImage{with_alpha({128, 255}), std::nullopt, false}; }, ""},
-        {"rows missing", [&] { return ProcessedImage{with_alpha({0, 255}), Truncation{37, false}, true}; },
+        {"nothing to remove in keep mode", [&] { return counted(ProcessedImage{with_alpha({255}), std::nullopt, false}); }, ""},
+        {"translucent but none cleared", [&] { return counted(ProcessedImage{with_alpha({128, 255}), std::nullopt, false}); }, ""},
+        {"rows missing", [&] { return counted(ProcessedImage{with_alpha({0, 255}), Truncation{37, false}, true}); },
          "源文件数据不完整，只解码了一部分：缺少 37 行"},
-        {"later scans missing", [&] { return ProcessedImage{with_alpha({255}), Truncation{0, true}, false}; },
+        {"later scans missing", [&] { return counted(ProcessedImage{with_alpha({255}), Truncation{0, true}, false}); },
          "源文件数据不完整，只解码了一部分：渐进或隔行图像缺少后续数据，细节不全"},
         {"rows missing and nothing removed",
-         [&] { return ProcessedImage{with_alpha({255}), Truncation{3, false}, true}; },
+         [&] { return counted(ProcessedImage{with_alpha({255}), Truncation{3, false}, true}); },
          "源文件数据不完整，只解码了一部分：缺少 3 行；没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
         {"border without a clear backdrop",
          [&] {
-             return ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
-                                   .background_removal_ran = true, .backdrop_uncertain = true};
+             return counted(ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
+                                   .background_removal_ran = true, .backdrop_uncertain = true});
          },
          "边框颜色不统一，可能没有可去除的背景"},
         {"cleared holes alone are no note",
          [&] {
-             return ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
-                                   .background_removal_ran = true, .cleared_holes = 4};
+             return counted(ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
+                                   .background_removal_ran = true, .cleared_holes = 4});
          },
          ""},
         {"rows missing, uncertain backdrop and nothing removed",
          [&] {
-             return ProcessedImage{.rgba = with_alpha({255}), .truncation = Truncation{3, false},
-                                   .background_removal_ran = true, .backdrop_uncertain = true};
+             return counted(ProcessedImage{.rgba = with_alpha({255}), .truncation = Truncation{3, false},
+                                   .background_removal_ran = true, .backdrop_uncertain = true});
          },
          "源文件数据不完整，只解码了一部分：缺少 3 行；边框颜色不统一，可能没有可去除的背景；"
          "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
@@ -244,7 +249,7 @@ TEST(RunBatch, AStopIsHonouredBetweenFiles) {
                                    if (++processed == c.stop_during) stop.request_stop();
                                    return ProcessedImage{testing::solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
                                },
-                               [](const RgbaImage&, const fs::path&, OutputFormat) {}};
+                               [](const ProcessedImage&, const fs::path&, const ProcessOptions&) {}};
         const CollectedRecords result =
             run(steps, {"/in/a.png", "/in/b.png", "/in/c.png"}, "/out", ProcessOptions{}, stop.get_token());
         EXPECT_EQ(processed, c.stop_during);
@@ -316,8 +321,9 @@ TEST(RunBatchWithTheEngine, AFolderRemovedDuringTheRunFailsTheFilesSavedAfterwar
     std::promise<void> removing;
     const std::shared_future<void> removed = removing.get_future().share();
     BatchSteps steps = engine_steps(processor);
-    steps.save = [&, save = steps.save](const RgbaImage& image, const fs::path& destination, OutputFormat format) {
-        save(image, destination, format);
+    steps.save = [&, save = steps.save](const ProcessedImage& processed, const fs::path& destination,
+                                        const ProcessOptions& options) {
+        save(processed, destination, options);
         if (destination.filename() == "a.png") {
             fs::remove_all(out_dir);
             removing.set_value();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/option_texts.hpp"
+#include "batch/output_texts.hpp"
 #include "engine/codecs/format_table.hpp"
 
 namespace vitrell::batch {
@@ -232,6 +233,69 @@ TEST(ReadOptions, TakesTypedChoicesAsTheyAreAndNamesAChoiceThatNamesNone) {
     };
     for (const auto& c : cases) {
         const auto refused = read_options(c.fields);
+        ASSERT_TRUE(std::holds_alternative<ValidationWarning>(refused)) << c.warning;
+        EXPECT_EQ(std::get<ValidationWarning>(refused).message, c.warning);
+    }
+}
+
+TEST(OutputTexts, ReadMarginsCanvasesAndQualitiesAndWriteThemBack) {
+    EXPECT_EQ(parse_margin(" 12 "), (Margin{12, false}));
+    EXPECT_EQ(parse_margin("5%"), (Margin{5, true}));
+    EXPECT_EQ(parse_margin("0"), (Margin{0, false}));
+    EXPECT_EQ(parse_canvas_size("800x600"), (CanvasSize{800, 600}));
+    EXPECT_EQ(parse_canvas_size(" 1200 X 300 "), (CanvasSize{1200, 300}));
+    EXPECT_EQ(parse_canvas_size("640×480"), (CanvasSize{640, 480}));
+    EXPECT_EQ(parse_quality("85"), 85);
+    EXPECT_EQ(parse_quality(AUTOMATIC_QUALITY_TEXT), std::nullopt);
+    EXPECT_EQ(parse_quality(""), std::nullopt);
+    for (const Margin margin : {Margin{0, false}, Margin{37, false}, Margin{8, true}}) {
+        EXPECT_EQ(parse_margin(margin_text(margin)), margin);
+    }
+    EXPECT_EQ(canvas_size_text({800, 600}), "800x600");
+    EXPECT_EQ(quality_text(std::nullopt), AUTOMATIC_QUALITY_TEXT);
+
+    for (const char* margin : {"", "-1", "10001", "101%", "5 %%", "ten", "1.5"}) {
+        EXPECT_THROW((void)parse_margin(margin), std::runtime_error) << margin;
+    }
+    for (const char* canvas : {"", "800", "0x10", "10x0", "20001x5", "axb", "800x", "-5x5"}) {
+        EXPECT_THROW((void)parse_canvas_size(canvas), std::runtime_error) << canvas;
+    }
+    for (const char* quality : {"0", "101", "high", "9.5"}) {
+        EXPECT_THROW((void)parse_quality(quality), std::runtime_error) << quality;
+    }
+}
+
+// The output's fields make the layout and the quality; a text beside a box that is off is not read,
+// nor a quality for a format that takes none.
+TEST(ReadOptions, MakesTheLayoutAndQualityFromTheOutputFields) {
+    const OutputFields all_on{BackgroundChoice::color, "#0000FF", true, "5%", true, "800x800", true, "85"};
+    const auto read = read_options({Mode::automatic, "20", OutputFormat::jpeg, "#FFFFFF", {}, all_on});
+    ASSERT_TRUE(std::holds_alternative<ProcessOptions>(read));
+    const ProcessOptions& options = std::get<ProcessOptions>(read);
+    EXPECT_EQ(options.layout, (OutputLayout{Margin{5, true}, CanvasSize{800, 800}, true, Rgb{0, 0, 255}}));
+    EXPECT_EQ(options.quality, 85);
+
+    const OutputFields all_off{BackgroundChoice::transparent, "junk", false, "junk", false, "junk", false, "junk"};
+    const auto plain = read_options({Mode::automatic, "20", OutputFormat::png, "#FFFFFF", {}, all_off});
+    ASSERT_TRUE(std::holds_alternative<ProcessOptions>(plain));
+    EXPECT_EQ(std::get<ProcessOptions>(plain).layout, OutputLayout{});
+    EXPECT_EQ(std::get<ProcessOptions>(plain).quality, std::nullopt);
+
+    const struct {
+        OutputFields fields;
+        std::string warning;
+    } cases[] = {
+        {{std::string("渐变"), "", false, "", false, "", false, ""}, "未知的背景：渐变"},
+        {{BackgroundChoice::color, "#12", false, "", false, "", false, ""},
+         "背景颜色格式不正确：颜色格式应为 6 位十六进制，例如 #FFFFFF"},
+        {{BackgroundChoice::transparent, "", true, "x", false, "", false, ""},
+         "边距应为 0 到 10000 的像素数，或 0% 到 100%，例如 10 或 5%"},
+        {{BackgroundChoice::transparent, "", false, "", true, "800", false, ""},
+         "画布尺寸应为 宽x高，每边 1 到 20000 像素，例如 800x800"},
+        {{BackgroundChoice::transparent, "", false, "", false, "", false, "0"}, "质量应为 1 到 100 的整数，或“自动”"},
+    };
+    for (const auto& c : cases) {
+        const auto refused = read_options({Mode::automatic, "20", OutputFormat::webp, "#FFFFFF", {}, c.fields});
         ASSERT_TRUE(std::holds_alternative<ValidationWarning>(refused)) << c.warning;
         EXPECT_EQ(std::get<ValidationWarning>(refused).message, c.warning);
     }

@@ -91,8 +91,9 @@ TEST(MetadataKept, AScanComesOutAt300DpiWithTheSameProfileInPngAndTiff) {
             SCOPED_TRACE(std::string(scan.name) + (mode == Mode::automatic ? ", background removed" : ", passed"));
             const ProcessedImage processed =
                 processor.apply_mode(written(dir, "scan", scan.file), ProcessOptions{.mode = mode});
-            processor.save_image(processed.rgba, dir / "out.png", OutputFormat::png, processed.metadata);
-            processor.save_image(processed.rgba, dir / "out.tif", OutputFormat::tiff, processed.metadata);
+            // As a run saves it.
+            processor.save_image(processed, dir / "out.png", {.output_format = OutputFormat::png});
+            processor.save_image(processed, dir / "out.tif", {.output_format = OutputFormat::tiff});
 
             const PngMetadataReadback png = read_back_png_metadata(dir / "out.png");
             EXPECT_EQ(png.physical_size, (std::array<uint32_t, 3>{DPI_300_PER_METRE, DPI_300_PER_METRE,

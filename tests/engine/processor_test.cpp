@@ -251,5 +251,42 @@ TEST(ApplyMode, AutomaticModeKeepsRealTransparencyAsItIs) {
     EXPECT_FALSE(result.background_removal_ran);
 }
 
+// The layout comes after the matte: trimmed to the object, fitted into the canvas, laid over the
+// colour; the cut-out's own transparency is what the result reports.
+TEST(ApplyMode, LaysTheCutOutOutAfterTheMatte) {
+    TempDir dir;
+    write_file(dir / "framed.png", make_png(framed_image({255, 255, 255}, {200, 0, 0})));
+    ProcessOptions options{.mode = Mode::remove_white};
+    options.layout = {.trim = Margin{2, false}, .canvas = CanvasSize{16, 10}, .background = Rgb{0, 0, 255}};
+    const ProcessedImage processed = Processor(std::nullopt).apply_mode(dir / "framed.png", options);
+
+    // The 4x4 square with 2 pixels around it is 8x8, placed unscaled in the middle of 16x10.
+    RgbaImage expected = solid_rgba(16, 10, {0, 0, 255});
+    for (uint32_t y = 3; y < 7; ++y) {
+        for (uint32_t x = 6; x < 10; ++x) set_pixel(expected, x, y, {200, 0, 0});
+    }
+    EXPECT_TRUE(same_pixels(processed.rgba, expected));
+    EXPECT_EQ(processed.cutout_transparency.transparent, 144u - 16u);
+    EXPECT_EQ(processed.cutout_transparency.total, 144u);
+}
+
+// A format without transparency is laid over white unless a colour is chosen; the others stay
+// transparent.
+TEST(ApplyMode, AFormatWithoutTransparencyGetsAWhiteBackground) {
+    TempDir dir;
+    write_file(dir / "framed.png", make_png(framed_image({0, 0, 0}, {0, 200, 0})));
+    const Processor processor(std::nullopt);
+    for (const OutputFormat format : output_formats()) {
+        SCOPED_TRACE(std::string(format_row(format).name));
+        const ProcessedImage processed =
+            processor.apply_mode(dir / "framed.png", {.mode = Mode::remove_black, .output_format = format});
+        const bool opaque = format == OutputFormat::jpeg;
+        EXPECT_EQ(processed.rgba.pixel(0, 0)[3], opaque ? 255 : 0);
+        if (opaque) {
+            EXPECT_EQ(processed.rgba.rgb_at(0, 0), (Rgb{255, 255, 255}));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vitrell::testing

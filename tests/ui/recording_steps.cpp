@@ -15,7 +15,7 @@ batch::BatchSteps steps_of(std::shared_ptr<RecordingSteps> record) {
     return {[record](const std::filesystem::path& source, const ProcessOptions& options) {
                 return record->process(path_to_utf8(source), options);
             },
-            [](const RgbaImage&, const std::filesystem::path&, OutputFormat) {}};
+            [](const ProcessedImage&, const std::filesystem::path&, const ProcessOptions&) {}};
 }
 
 ProcessedImage RecordingSteps::process(const std::string& source, const ProcessOptions& options) {

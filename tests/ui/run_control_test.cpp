@@ -199,9 +199,10 @@ TEST_F(RunControlTest, AnUncertainBackdropIsNotedInAmber) {
             RgbaImage removed_in_part = solid_rgba(2, 1, {9, 9, 9, 255});
             set_pixel(removed_in_part, 0, 0, {9, 9, 9, 0});
             return ProcessedImage{.rgba = std::move(removed_in_part), .truncation = std::nullopt,
-                                  .background_removal_ran = true, .backdrop_uncertain = true};
+                                  .background_removal_ran = true, .backdrop_uncertain = true,
+                                  .cutout_transparency = {1, 2}};
         },
-        [](const RgbaImage&, const fs::path&, OutputFormat) {}};
+        [](const ProcessedImage&, const fs::path&, const ProcessOptions&) {}};
     restart_in(std::move(environment));
     add({make_file("flag.png")});
     press(START_BUTTON);

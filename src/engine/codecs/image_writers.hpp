@@ -9,8 +9,7 @@
 
 namespace vitrell {
 
-// The quality of a JPEG asked for without one: no visible loss on a product photo, at about a
-// third of the bytes of quality 100.
+// The quality of a JPEG written without one: high, so the chroma keeps every pixel (see write_jpeg).
 inline constexpr int DEFAULT_JPEG_QUALITY = 90;
 
 // What a writer is asked to write, and where. Every writer takes the same request, so a setting

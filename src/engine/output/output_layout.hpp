@@ -25,10 +25,10 @@ struct CanvasSize {
 };
 
 struct OutputLayout {
-    std::optional<Margin> trim;          // crop to the visible content plus this margin
-    std::optional<CanvasSize> canvas;    // centred in a canvas of this size
+    std::optional<Margin> trim{};        // crop to the visible content plus this margin
+    std::optional<CanvasSize> canvas{};  // centred in a canvas of this size
     bool enlarge_to_canvas = false;      // a small content is scaled up to fill the canvas too
-    std::optional<Rgb> background;       // composited over this colour; transparent when none
+    std::optional<Rgb> background{};     // composited over this colour; transparent when none
 
     [[nodiscard]] bool any() const { return trim || canvas || background; }
     friend bool operator==(const OutputLayout&, const OutputLayout&) = default;

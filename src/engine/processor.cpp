@@ -63,13 +63,10 @@ ProcessedImage cut_out(LoadedImage loaded, const ProcessOptions& options) {
     return processed;
 }
 
-// Formats that hold no transparency; stand-in until the format table says so.
-bool format_keeps_alpha(OutputFormat format) { return format != OutputFormat::jpeg; }
-
 // The layout a result is written with: a format without transparency always has a background.
 OutputLayout output_layout(const ProcessOptions& options) {
     OutputLayout layout = options.layout;
-    if (!layout.background && !format_keeps_alpha(options.output_format)) layout.background = DEFAULT_OPAQUE_BACKGROUND;
+    if (!layout.background && !keeps_alpha(options.output_format)) layout.background = DEFAULT_OPAQUE_BACKGROUND;
     return layout;
 }
 

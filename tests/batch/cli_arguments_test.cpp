@@ -75,7 +75,9 @@ TEST(CliArguments, TakeAnOutputFormatNamedInAnyCase) {
     const std::pair<const char*, OutputFormat> cases[] = {{"PNG", OutputFormat::png},
                                                           {"png", OutputFormat::png},
                                                           {"Tiff", OutputFormat::tiff},
-                                                          {"TIFF", OutputFormat::tiff}};
+                                                          {"TIFF", OutputFormat::tiff},
+                                                          {"webp", OutputFormat::webp},
+                                                          {"JPEG", OutputFormat::jpeg}};
     for (const auto& [word, format] : cases) {
         const ParsedArguments result = parsed({"--format", word});
         ASSERT_TRUE(std::holds_alternative<CliRequest>(result)) << word;
@@ -83,21 +85,22 @@ TEST(CliArguments, TakeAnOutputFormatNamedInAnyCase) {
     }
 }
 
-// Formats the program only reads are no choice either; the refusal lists the ones there are.
+// Formats the program only reads, and words near a name, are no choice; the refusal lists the ones
+// there are.
 TEST(CliArguments, RefuseAFormatThatIsNoOutputFormatNamingTheChoices) {
-    for (const char* word : {"JPEG", "bmp", "WebP", "tif", "PNG ", ""}) {
+    for (const char* word : {"GIF", "bmp", "WebPP", "tif", "PNG ", ""}) {
         const ParsedArguments result = parsed({"--format=" + std::string(word)});
         ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << word;
-        EXPECT_EQ(std::get<UsageError>(result).message, "不支持的输出格式：" + std::string(word) + "（可选 PNG、TIFF）");
+        EXPECT_EQ(std::get<UsageError>(result).message, "不支持的输出格式：" + std::string(word) + "（可选 PNG、TIFF、WebP、JPEG）");
     }
 }
 
 // The parts of the help that the format table fills in read as they always have.
 TEST(CliArguments, HelpNamesTheOutputFormatsAndTheSuffixesItFinds) {
     const std::string help = help_text();
-    for (const char* line : {"\n把图片批量导出为透明背景的 PNG 或 TIFF。路径可以是图片文件，也可以是文件夹：文件夹会逐层\n",
+    for (const char* line : {"\n把图片批量导出为透明背景的 PNG、TIFF、WebP 或 JPEG。路径可以是图片文件，也可以是文件夹：文件夹会逐层\n",
                              "\n查找 .bmp .jpg .jpeg .webp .png .tif .tiff 文件（不区分大小写）。每个结果以源文件的主名\n",
-                             "\n  --format 格式      输出格式：PNG（默认）或 TIFF。\n"}) {
+                             "\n  --format 格式      输出格式：PNG（默认）、TIFF、WebP 或 JPEG。\n"}) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(image_suffixes_text(), ".bmp .jpg .jpeg .webp .png .tif .tiff");

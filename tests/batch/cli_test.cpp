@@ -56,7 +56,7 @@ TEST_F(CliTest, RefusesBadUsageWithExitCodeTwo) {
         {{image, "-o"}, "选项 -o 缺少取值"},
         {{"-x", image}, "未知选项：-x"},
         {{"--mode", "purple", image}, "未知的处理模式：purple"},
-        {{"--format=JPEG", image}, "不支持的输出格式：JPEG"},
+        {{"--format=GIF", image}, "不支持的输出格式：GIF"},
         {{"--color", "#FFF", image}, "指定底色格式不正确：颜色格式应为 6 位十六进制，例如 #FFFFFF"},
         {{"--color", "#GGHHII", image}, "指定底色格式不正确：“GGHHII” 不是有效的十六进制颜色值"},
         {{"--threshold", "abc", image}, "阈值必须是整数。"},

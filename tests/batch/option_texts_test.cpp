@@ -21,12 +21,12 @@ TEST(ModeLabels, MapBothWaysAndOnlyExactly) {
 }
 
 TEST(OutputFormatNames, MapBothWaysAndOnlyExactly) {
-    EXPECT_EQ(output_format_names(), (std::vector<std::string_view>{"PNG", "TIFF"}));
+    EXPECT_EQ(output_format_names(), (std::vector<std::string_view>{"PNG", "TIFF", "WebP", "JPEG"}));
     for (const OutputFormat format : output_formats()) {
         EXPECT_EQ(output_format_from_name(output_format_name(format)), format);
     }
-    // Names of formats the program only reads are no output formats.
-    for (const char* other : {"png", "Tiff", "TIF", "PNG ", "", "JPEG", "BMP", "WebP"}) {
+    // Only the exact names count; BMP, which the program only reads, is no output format.
+    for (const char* other : {"png", "Tiff", "TIF", "PNG ", "", "jpeg", "BMP", "webp"}) {
         EXPECT_EQ(output_format_from_name(other), std::nullopt) << other;
     }
 }

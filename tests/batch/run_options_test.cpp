@@ -148,7 +148,7 @@ TEST(ValidateRunRequest, RefusesAModeOrFormatThatNamesNone) {
         {"", "PNG", "未知的处理模式："},
         {"auto", "PNG", "未知的处理模式：auto"},
         {"去白底", "png", "不支持的输出格式：png"},
-        {"去白底", "JPEG", "不支持的输出格式：JPEG"},
+        {"去白底", "GIF", "不支持的输出格式：GIF"},
         {"去白底", "", "不支持的输出格式："},
         {"no such mode", "png", "未知的处理模式：no such mode"},
     };

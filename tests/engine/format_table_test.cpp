@@ -73,10 +73,25 @@ TEST(FormatOfExtension, KnowsTheSevenSuffixesInAnyCaseAndNothingElse) {
     for (const auto& c : cases) EXPECT_EQ(format_of_extension(c.extension), c.format) << c.extension;
 }
 
-TEST(OutputFormats, ArePngAndTiffInTheWindowsOrderEachWithItsExtension) {
-    EXPECT_EQ(output_formats(), (std::vector<OutputFormat>{OutputFormat::png, OutputFormat::tiff}));
-    EXPECT_EQ(output_extension(OutputFormat::png), ".png");
-    EXPECT_EQ(output_extension(OutputFormat::tiff), ".tif");
+// PNG, the default, stays first and TIFF second, whatever order the table's rows have.
+TEST(OutputFormats, AreInTheWindowsOrderEachWithItsExtensionAndWhetherItKeepsAlpha) {
+    const struct {
+        OutputFormat format;
+        const char* extension;
+        bool keeps_alpha;
+    } expected[] = {
+        {OutputFormat::png, ".png", true},
+        {OutputFormat::tiff, ".tif", true},
+        {OutputFormat::webp, ".webp", true},
+        {OutputFormat::jpeg, ".jpg", false},
+    };
+    const std::vector<OutputFormat> formats = output_formats();
+    ASSERT_EQ(formats.size(), std::size(expected));
+    for (size_t i = 0; i < formats.size(); ++i) {
+        EXPECT_EQ(formats[i], expected[i].format) << i;
+        EXPECT_EQ(output_extension(formats[i]), expected[i].extension);
+        EXPECT_EQ(keeps_alpha(formats[i]), expected[i].keeps_alpha) << expected[i].extension;
+    }
 }
 
 // A written file is recognised as its format by its content, by its header and by the extension

@@ -1,6 +1,7 @@
 // A source's resolution and colour profile reach its output: read from every format that carries
 // them, kept through the processor, written by the PNG and TIFF writers and read back by libpng
-// and libtiff. A damaged block is left out and never fails the file.
+// and libtiff, written by the WebP and JPEG writers and read back by the program's own readers. A
+// damaged block is left out and never fails the file.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -18,6 +19,7 @@
 #include "readback.hpp"
 #include "support/fixtures.hpp"
 #include "support/pixel_comparison.hpp"
+#include "support/file_contents.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::testing {
@@ -105,6 +107,73 @@ TEST(MetadataKept, AScanComesOutAt300DpiWithTheSameProfileInPngAndTiff) {
             EXPECT_NEAR(per_inch((*tiff.resolution)[1], tiff.resolution_unit), 300, 0.01);
             EXPECT_EQ(tiff.icc_profile, profile);
             EXPECT_TRUE(same_pixels(tiff.rgba, processed.rgba));
+        }
+    }
+}
+
+TEST(MetadataKept, AScanComesOutAt300DpiWithTheSameProfileInWebpAndJpeg) {
+    const std::string profile = make_icc_profile(3000, 9);
+    const Processor processor(std::nullopt);
+    TempDir dir;
+    for (const Scan& scan : scans(profile)) {
+        SCOPED_TRACE(scan.name);
+        const ProcessedImage processed =
+            processor.apply_mode(written(dir, "scan", scan.file), ProcessOptions{.mode = Mode::automatic});
+        for (const OutputFormat format : {OutputFormat::webp, OutputFormat::jpeg}) {
+            processor.save_image(processed.rgba, dir / "out", format, processed.metadata);
+            const ImageMetadata back = read_image_file(dir / "out").metadata;
+            ASSERT_TRUE(back.resolution.has_value());
+            const double factor = back.resolution->unit == ResolutionUnit::centimetre ? 2.54 : 1;
+            EXPECT_NEAR(back.resolution->x * factor, 300, 0.5);
+            EXPECT_NEAR(back.resolution->y * factor, 300, 0.5);
+            EXPECT_EQ(back.icc_profile, bytes_of(profile));
+        }
+    }
+}
+
+// WebP states a resolution in an EXIF chunk, and only one in a real unit; JPEG's JFIF density
+// holds whole numbers in either unit or an aspect ratio. The profile goes along unchanged.
+TEST(MetadataKept, WebpAndJpegCarryWhatTheirFormatsHold) {
+    struct Case {
+        std::optional<Resolution> resolution;
+        std::optional<Resolution> webp;
+        std::optional<Resolution> jpeg;
+    };
+    const Case cases[] = {
+        {Resolution{300, 150, ResolutionUnit::inch}, Resolution{300, 150, ResolutionUnit::inch},
+         Resolution{300, 150, ResolutionUnit::inch}},
+        {Resolution{118.11, 118.11, ResolutionUnit::centimetre}, Resolution{118.11, 118.11, ResolutionUnit::centimetre},
+         Resolution{118, 118, ResolutionUnit::centimetre}},
+        {Resolution{2, 1, ResolutionUnit::unknown}, std::nullopt, Resolution{2, 1, ResolutionUnit::unknown}},
+        {Resolution{100000, 72, ResolutionUnit::inch}, Resolution{100000, 72, ResolutionUnit::inch},
+         Resolution{65535, 72, ResolutionUnit::inch}},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    const auto near = [](const std::optional<Resolution>& actual, const std::optional<Resolution>& expected) {
+        if (!actual || !expected) return actual.has_value() == expected.has_value();
+        return std::abs(actual->x - expected->x) < 1e-6 && std::abs(actual->y - expected->y) < 1e-6 &&
+               actual->unit == expected->unit;
+    };
+    const std::string profile = make_icc_profile(700, 4);
+    const RgbaImage image = pattern_rgba(12, 10, true);
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resolution ? std::to_string(c.resolution->x) + " x " + std::to_string(c.resolution->y)
+                                  : std::string("no resolution"));
+        for (const bool with_profile : {false, true}) {
+            const ImageMetadata metadata{c.resolution, with_profile ? bytes_of(profile) : std::vector<uint8_t>{}};
+            write_webp({image, dir / "out.webp", metadata});
+            write_jpeg({image, dir / "out.jpg", metadata});
+            const ImageMetadata webp = read_image_file(dir / "out.webp").metadata;
+            const ImageMetadata jpeg = read_image_file(dir / "out.jpg").metadata;
+            EXPECT_TRUE(near(webp.resolution, c.webp));
+            EXPECT_TRUE(near(jpeg.resolution, c.jpeg));
+            EXPECT_EQ(webp.icc_profile, metadata.icc_profile);
+            EXPECT_EQ(jpeg.icc_profile, metadata.icc_profile);
+            // A WebP without metadata stays the plain container every decoder reads.
+            const std::string webp_bytes = read_file_bytes(dir / "out.webp");
+            EXPECT_EQ(webp_bytes.find("EXIF") != std::string::npos, c.webp.has_value());
+            EXPECT_EQ(webp_bytes.find("VP8X") != std::string::npos, c.webp || with_profile);
         }
     }
 }

@@ -5,8 +5,11 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "engine/codecs/jpeg_error_jump.hpp"
+
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -63,7 +66,41 @@ std::vector<std::string> chunk_types_of(const std::string& bytes) {
     return types;
 }
 
+bool guarded_read_jpeg_header(jpeg_decompress_struct* cinfo, const std::string& bytes) {
+    if (setjmp(reinterpret_cast<JpegErrorJump*>(cinfo->err)->jump)) return false;
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(cinfo, TRUE);
+    return true;
+}
+
 }  // namespace
+
+JpegHeaderReadback read_back_jpeg_header(const fs::path& file) {
+    const std::string bytes = read_file_bytes(file);
+    JpegErrorJump errors{};
+    jpeg_decompress_struct cinfo{};
+    cinfo.err = jumping_error_manager(errors);
+    const bool read = guarded_read_jpeg_header(&cinfo, bytes);
+    JpegHeaderReadback result;
+    JOCTET* profile = nullptr;
+    unsigned int profile_size = 0;
+    if (read) {
+        result.components = cinfo.num_components;
+        result.luma_sampling = {cinfo.comp_info[0].h_samp_factor, cinfo.comp_info[0].v_samp_factor};
+        result.progressive = cinfo.progressive_mode != 0;
+        result.jfif = cinfo.saw_JFIF_marker != 0;
+        result.density = {cinfo.density_unit, cinfo.X_density, cinfo.Y_density};
+        if (jpeg_read_icc_profile(&cinfo, &profile, &profile_size)) {
+            result.icc_profile.assign(reinterpret_cast<const char*>(profile), profile_size);
+            std::free(profile);
+        }
+    }
+    jpeg_destroy_decompress(&cinfo);
+    if (!read) throw std::runtime_error(file.string() + ": " + errors.message);
+    return result;
+}
 
 PngMetadataReadback read_back_png_metadata(const fs::path& file) {
     const std::string bytes = read_file_bytes(file);

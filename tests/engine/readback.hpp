@@ -1,6 +1,6 @@
 #pragma once
-// Reads the files the writers produce with libpng and libtiff directly, so that the writers are
-// checked against the codec libraries rather than against the engine's own readers.
+// Reads the files the writers produce with libpng, libtiff and libjpeg directly, so that the writers
+// are checked against the codec libraries rather than against the engine's own readers.
 
 #include <array>
 #include <cstdint>
@@ -42,5 +42,16 @@ struct TiffReadback {
     RgbaImage rgba;
 };
 TiffReadback read_back_tiff(const std::filesystem::path& file);
+
+// What libjpeg's header reading reports of a JPEG file.
+struct JpegHeaderReadback {
+    int components = 0;
+    std::array<int, 2> luma_sampling{};  // horizontal and vertical factors of the first component
+    bool progressive = false;
+    bool jfif = false;
+    std::array<unsigned, 3> density{};  // JFIF unit, x, y
+    std::string icc_profile;
+};
+JpegHeaderReadback read_back_jpeg_header(const std::filesystem::path& file);
 
 }  // namespace vitrell::testing

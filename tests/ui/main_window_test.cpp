@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, HintsAndLabelsCarryTheirTexts) {
     EXPECT_EQ(option_of(MODE_LIST, "-values"),
               tcl::TclObj::list({"自动（优先保留原透明）", "仅保留原透明", "去白底", "去黑底", "去指定颜色底"})
                   .text());
-    EXPECT_EQ(option_of(FORMAT_LIST, "-values"), "PNG TIFF");
+    EXPECT_EQ(option_of(FORMAT_LIST, "-values"), "PNG TIFF WebP JPEG");
     EXPECT_EQ(option_of(EDGE_LIST, "-values"), tcl::TclObj::list({"硬边", "柔和（去色边）"}).text());
 }
 

@@ -43,16 +43,28 @@ constexpr std::array<std::string_view, 1> PNG_EXTENSIONS = {".png"};
 constexpr std::array<std::string_view, 2> TIFF_EXTENSIONS = {".tif", ".tiff"};
 
 constexpr std::array<ImageFormatRow, 5> ROWS = {{
-    {ImageFormat::bmp, "BMP", BMP_EXTENSIONS, has_bmp_signature, bmp_stated_size, read_bmp, nullptr},
-    {ImageFormat::jpeg, "JPEG", JPEG_EXTENSIONS, has_jpeg_signature, jpeg_stated_size, read_jpeg, nullptr},
-    {ImageFormat::webp, "WebP", WEBP_EXTENSIONS, has_webp_signature, webp_stated_size, read_webp, nullptr},
-    {ImageFormat::png, "PNG", PNG_EXTENSIONS, has_png_signature, png_stated_size, read_png, write_png},
-    {ImageFormat::tiff, "TIFF", TIFF_EXTENSIONS, has_tiff_signature, tiff_stated_size, read_tiff, write_tiff},
+    {ImageFormat::bmp, "BMP", BMP_EXTENSIONS, has_bmp_signature, bmp_stated_size, read_bmp, nullptr, false, false},
+    {ImageFormat::jpeg, "JPEG", JPEG_EXTENSIONS, has_jpeg_signature, jpeg_stated_size, read_jpeg, write_jpeg, false,
+     true},
+    {ImageFormat::webp, "WebP", WEBP_EXTENSIONS, has_webp_signature, webp_stated_size, read_webp, write_webp, true,
+     true},
+    {ImageFormat::png, "PNG", PNG_EXTENSIONS, has_png_signature, png_stated_size, read_png, write_png, true, false},
+    {ImageFormat::tiff, "TIFF", TIFF_EXTENSIONS, has_tiff_signature, tiff_stated_size, read_tiff, write_tiff, true,
+     false},
 }};
 
 // format_row() finds a row by its format's number.
 static_assert(std::ranges::all_of(ROWS, [](const ImageFormatRow& row) {
     return &row - ROWS.data() == static_cast<std::ptrdiff_t>(row.format);
+}));
+
+// PNG, the default, first and TIFF second as they always were; the newer formats after them.
+constexpr std::array<OutputFormat, 4> OUTPUT_ORDER = {OutputFormat::png, OutputFormat::tiff, OutputFormat::webp,
+                                                      OutputFormat::jpeg};
+
+// The order names every format with a writer once and no other format.
+static_assert(std::ranges::all_of(ROWS, [](const ImageFormatRow& row) {
+    return (row.write != nullptr) == (std::ranges::count(OUTPUT_ORDER, row.format) == 1);
 }));
 
 }  // namespace
@@ -77,16 +89,12 @@ std::optional<ImageFormat> format_of_extension(std::string_view extension) {
     return std::nullopt;
 }
 
-std::vector<OutputFormat> output_formats() {
-    std::vector<OutputFormat> formats;
-    for (const ImageFormatRow& row : ROWS) {
-        if (row.write) formats.push_back(row.format);
-    }
-    return formats;
-}
+std::vector<OutputFormat> output_formats() { return {OUTPUT_ORDER.begin(), OUTPUT_ORDER.end()}; }
+
+bool keeps_alpha(OutputFormat format) { return format_row(format).writes_alpha; }
 
 std::string_view output_extension(OutputFormat format) { return format_row(format).extensions.front(); }
 
-bool takes_quality(OutputFormat format) { return format == ImageFormat::webp || format == ImageFormat::jpeg; }
+bool takes_quality(OutputFormat format) { return format_row(format).takes_quality; }
 
 }  // namespace vitrell

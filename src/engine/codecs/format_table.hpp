@@ -36,6 +36,11 @@ struct ImageFormatRow {
     DecodedImage (*read)(std::span<const uint8_t> file);
     // Null for a format the program only reads.
     void (*write)(const WriteRequest& request);
+    // Whether the writer stores alpha; a format without it gets an image already flattened over a
+    // background colour, since its writer drops the alpha channel.
+    bool writes_alpha;
+    // Whether the writer takes a quality (WriteRequest::quality).
+    bool takes_quality;
 };
 
 // Every row, in the order of ImageFormat.
@@ -48,8 +53,12 @@ struct ImageFormatRow {
 // The format a file name extension stands for: dot included, compared without regard to ASCII case.
 [[nodiscard]] std::optional<ImageFormat> format_of_extension(std::string_view extension);
 
-// The formats with a writer, in the table's order: the window's format list.
+// The formats with a writer, in the order of the window's format list: the default first, then the
+// formats that keep alpha, then the rest.
 [[nodiscard]] std::vector<OutputFormat> output_formats();
+
+// Whether an output of the format keeps the alpha channel; if not, flatten the image first.
+[[nodiscard]] bool keeps_alpha(OutputFormat format);
 
 // Whether the format's encoder takes a quality (the lossy ones).
 [[nodiscard]] bool takes_quality(OutputFormat format);

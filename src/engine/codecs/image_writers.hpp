@@ -9,6 +9,9 @@
 
 namespace vitrell {
 
+// The quality of a JPEG written without one: high, so the chroma keeps every pixel (see write_jpeg).
+inline constexpr int DEFAULT_JPEG_QUALITY = 90;
+
 // What a writer is asked to write, and where. Every writer takes the same request, so a setting
 // that only some formats use joins it as a field and the writers that ignore it stay as they are.
 struct WriteRequest {
@@ -18,7 +21,9 @@ struct WriteRequest {
     const std::filesystem::path& destination;
     // Written as far as the format holds it.
     const ImageMetadata& metadata = NO_METADATA;
-    std::optional<int> quality = std::nullopt;  // 1..100 for the lossy encoders
+    // 1 to 100 for a lossy encoding; nothing for the format's own choice. Formats that are always
+    // lossless ignore it.
+    std::optional<int> quality = std::nullopt;
 };
 
 // 8-bit truecolour with alpha, compressed for the smallest output; the resolution as pHYs and the
@@ -28,5 +33,17 @@ void write_png(const WriteRequest& request);
 // RGB plus one unassociated-alpha extra sample, 8 bits per sample, LZW; the resolution and the
 // colour profile in their tags.
 void write_tiff(const WriteRequest& request);
+
+// Lossless with alpha without a quality (the colour under fully transparent pixels may change),
+// lossy at the quality with the alpha kept lossless. The colour profile as the ICCP chunk; a
+// resolution in inches or centimetres as an EXIF chunk holding only that, since the container has
+// no field of its own for it.
+void write_webp(const WriteRequest& request);
+
+// Baseline JPEG at the quality (DEFAULT_JPEG_QUALITY without one), Huffman tables optimised,
+// chroma halved both ways below quality 90 and kept whole from 90. JPEG has no alpha: only the
+// colour channels are written, so the caller flattens the image over a background first. The
+// resolution as the JFIF density, the colour profile in APP2 segments.
+void write_jpeg(const WriteRequest& request);
 
 }  // namespace vitrell

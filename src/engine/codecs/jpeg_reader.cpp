@@ -23,6 +23,7 @@
 #include "engine/codecs/exif.hpp"
 #include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/jpeg_error_jump.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
 
@@ -39,18 +40,10 @@ constexpr unsigned int WHOLE_SEGMENT = 0xFFFF;
 constexpr std::array<uint8_t, 6> EXIF_PREFIX = {'E', 'x', 'i', 'f', 0, 0};
 
 struct JpegErrorManager {
-    jpeg_error_mgr manager;
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
+    JpegErrorJump error_jump;    // first: the codec's err pointer is a pointer to the whole
     bool data_ended = false;     // the codec met the end of the data before the image's end
     JDIMENSION rows_at_end = 0;  // rows output by then
 };
-
-void on_jpeg_error(j_common_ptr cinfo) {
-    auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    errors->manager.format_message(cinfo, errors->message);
-    longjmp(errors->jump, 1);
-}
 
 // Warnings (premature end of data, corrupt entropy data) are passed over: the codec fills in. The
 // first early end is noted, with the rows that came from real data.
@@ -67,8 +60,9 @@ void limit_scans(j_common_ptr cinfo) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (decompress->input_scan_number > MAX_SCANS) {
         auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-        std::snprintf(errors->message, sizeof errors->message, "JPEG 扫描数超过 %d，文件已损坏", MAX_SCANS);
-        longjmp(errors->jump, 1);
+        JpegErrorJump& error_jump = errors->error_jump;
+        std::snprintf(error_jump.message, sizeof error_jump.message, "JPEG 扫描数超过 %d，文件已损坏", MAX_SCANS);
+        longjmp(error_jump.jump, 1);
     }
 }
 
@@ -78,13 +72,13 @@ JpegErrorManager& errors_of(jpeg_decompress_struct* cinfo) {
 
 // The only functions that setjmp; they own nothing with a destructor.
 bool guarded_create(jpeg_decompress_struct* cinfo) {
-    if (setjmp(errors_of(cinfo).jump)) return false;
+    if (setjmp(errors_of(cinfo).error_jump.jump)) return false;
     jpeg_create_decompress(cinfo);
     return true;
 }
 
 bool guarded_read_header(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size) {
-    if (setjmp(errors_of(cinfo).jump)) return false;
+    if (setjmp(errors_of(cinfo).error_jump.jump)) return false;
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     jpeg_save_markers(cinfo, EXIF_MARKER, WHOLE_SEGMENT);
     jpeg_save_markers(cinfo, ICC_MARKER, WHOLE_SEGMENT);
@@ -94,18 +88,18 @@ bool guarded_read_header(jpeg_decompress_struct* cinfo, const uint8_t* data, siz
 
 // The codec joins the APP2 chunks; a damaged set is only a warning and yields nothing.
 bool guarded_read_icc(jpeg_decompress_struct* cinfo, JOCTET** profile, unsigned int* size) {
-    if (setjmp(errors_of(cinfo).jump)) return false;
+    if (setjmp(errors_of(cinfo).error_jump.jump)) return false;
     return jpeg_read_icc_profile(cinfo, profile, size) != 0;
 }
 
 bool guarded_start(jpeg_decompress_struct* cinfo) {
-    if (setjmp(errors_of(cinfo).jump)) return false;
+    if (setjmp(errors_of(cinfo).error_jump.jump)) return false;
     jpeg_start_decompress(cinfo);
     return true;
 }
 
 bool guarded_read_rows(jpeg_decompress_struct* cinfo, uint8_t* pixels, size_t row_bytes) {
-    if (setjmp(errors_of(cinfo).jump)) return false;
+    if (setjmp(errors_of(cinfo).error_jump.jump)) return false;
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW row = pixels + cinfo->output_scanline * row_bytes;
         jpeg_read_scanlines(cinfo, &row, 1);
@@ -116,9 +110,8 @@ bool guarded_read_rows(jpeg_decompress_struct* cinfo, uint8_t* pixels, size_t ro
 class Decompressor {
 public:
     Decompressor() {
-        cinfo_.err = jpeg_std_error(&errors_.manager);
-        errors_.manager.error_exit = on_jpeg_error;
-        errors_.manager.emit_message = on_jpeg_message;
+        cinfo_.err = jumping_error_manager(errors_.error_jump);
+        cinfo_.err->emit_message = on_jpeg_message;
         if (!guarded_create(&cinfo_)) fail();
         progress_.progress_monitor = limit_scans;
         cinfo_.progress = &progress_;
@@ -128,7 +121,7 @@ public:
     Decompressor& operator=(const Decompressor&) = delete;
 
     jpeg_decompress_struct* get() { return &cinfo_; }
-    [[noreturn]] void fail() const { throw std::runtime_error(errors_.message); }
+    [[noreturn]] void fail() const { throw std::runtime_error(errors_.error_jump.message); }
 
     // How much of the image the data left out, judged once all rows are read.
     std::optional<Truncation> truncation(bool multiple_scans) const {

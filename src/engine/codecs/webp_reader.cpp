@@ -1,7 +1,8 @@
 // WebP through libwebp. Still images decode incrementally straight into the RGBA raster, so a
 // truncated file keeps the rows it holds. An animation yields its first frame, placed on a
 // transparent canvas of the animation's size (over transparency, blending leaves the frame as is).
-// The container's EXIF chunk gives the orientation and its ICCP chunk the colour profile.
+// The container's EXIF chunk gives the orientation and the resolution, its ICCP chunk the colour
+// profile.
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -78,10 +79,12 @@ std::span<const uint8_t> chunk_bytes(const WebPDemuxer* demux, const char (&four
     return bytes;
 }
 
-// Orientation and colour profile from the container's chunks. A chunk that is damaged or cut off
-// is passed over.
+// Orientation, resolution and colour profile from the container's chunks. A chunk that is damaged
+// or cut off is passed over.
 void read_chunks(const WebPDemuxer* demux, DecodedImage& decoded) {
-    decoded.orientation = exif_orientation(chunk_bytes(demux, "EXIF")).value_or(Orientation::upright);
+    const std::span<const uint8_t> exif = chunk_bytes(demux, "EXIF");
+    decoded.orientation = exif_orientation(exif).value_or(Orientation::upright);
+    decoded.metadata.resolution = exif_resolution(exif);
     decoded.metadata.icc_profile = usable_icc_profile(chunk_bytes(demux, "ICCP"));
 }
 

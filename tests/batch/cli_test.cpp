@@ -261,6 +261,39 @@ TEST_F(CliTest, TakesTheRefinementsInAnyOrderAndTheyShowInTheFile) {
     }
 }
 
+// A product on a grey studio backdrop, made ready for a shop: trimmed with a margin, centred in a
+// square canvas and laid over white, as a JPEG, a lossless WebP and a PNG.
+TEST_F(CliTest, MakesAShopReadySquareOnWhiteInEveryOutputFormat) {
+    RgbaImage shot = testing::solid_rgba(300, 200, {128, 128, 128});
+    for (uint32_t y = 50; y < 150; ++y) {
+        for (uint32_t x = 40; x < 240; ++x) testing::set_pixel(shot, x, y, {200, 30, 30});
+    }
+    write_file(dir / "shot.png", testing::make_png(shot));
+    for (const char* format : {"jpeg", "webp", "png"}) {
+        SCOPED_TRACE(format);
+        const CliResult result = run_cli({"--format", format, "--trim", "10%", "--canvas", "88x88", "--background",
+                                          "#FFFFFF", "--quality=95", "-o", "out", "shot.png"},
+                                         dir.path());
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        const std::string suffix = format == std::string_view("jpeg") ? ".jpg" : "." + std::string(format);
+        const RgbaImage written = read_image_file(dir / ("out/shot" + suffix)).rgba;
+        // 200x100 with 20 pixels around is 240x140, scaled by 88/240 into 88x51, centred.
+        ASSERT_EQ(written.width(), 88u);
+        ASSERT_EQ(written.height(), 88u);
+        const auto near = [](const uint8_t* pixel, Rgb expected) {
+            return std::abs(pixel[0] - expected.r) < 12 && std::abs(pixel[1] - expected.g) < 12 &&
+                   std::abs(pixel[2] - expected.b) < 12 && pixel[3] == 255;
+        };
+        for (const auto& [x, y] : {std::pair{2u, 2u}, {85u, 85u}, {44u, 20u}, {44u, 67u}, {5u, 44u}}) {
+            EXPECT_TRUE(near(written.pixel(x, y), {255, 255, 255})) << x << "," << y;
+        }
+        for (const auto& [x, y] : {std::pair{44u, 44u}, {12u, 40u}, {75u, 48u}}) {
+            EXPECT_TRUE(near(written.pixel(x, y), {200, 30, 30})) << x << "," << y;
+        }
+        fs::remove_all(dir / "out");
+    }
+}
+
 TEST_F(CliTest, QuietKeepsErrorsAndTheFinalTally) {
     write_test_png(dir / "in/a.png");
     write_test_png(dir / "in/透明输出/a.png");

@@ -63,12 +63,13 @@ struct ModeCase {
     Rgb colour;
     bool transparent_source;  // the file carries real transparency of its own
     MatteRefinements refinements = {};
+    OutputLayout layout = {};
 };
 
 class PreviewMatchesRun : public ::testing::TestWithParam<ModeCase> {};
 
-// Whatever the mode and the refinements, the full-size result is the run's output file, pixel for
-// pixel, also for an image large enough to be shown reduced first, and reports what the run's
+// Whatever the mode, the refinements and the layout, the full-size result is the run's output file,
+// pixel for pixel, also for an image large enough to be shown reduced first, and reports what the run's
 // result reports.
 TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
     const ModeCase& c = GetParam();
@@ -78,8 +79,11 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         for (uint32_t x = 0; x < 640; ++x) set_pixel(image, x, 0, {1, 2, 3, 0});
     }
     testing::write_file(dir / "scene.png", testing::make_png(image));
-    const ProcessOptions options{
-        .mode = c.mode, .tolerance = Tolerance(c.threshold), .custom_color = c.colour, .refinements = c.refinements};
+    const ProcessOptions options{.mode = c.mode,
+                                 .tolerance = Tolerance(c.threshold),
+                                 .custom_color = c.colour,
+                                 .refinements = c.refinements,
+                                 .layout = c.layout};
 
     const Processor processor(std::nullopt);
     const std::vector<fs::path> files = {dir / "scene.png"};
@@ -94,7 +98,8 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         settle(renderer);
         ASSERT_EQ(renderer.stage(), PreviewStage::full) << renderer.error();
         EXPECT_TRUE(same_pixels(*renderer.result(), written.rgba));
-        EXPECT_DOUBLE_EQ(renderer.transparent_share(), transparent_share(written.rgba));
+        EXPECT_EQ(renderer.result_size(), (ImageSize{written.rgba.width(), written.rgba.height()}));
+        EXPECT_DOUBLE_EQ(renderer.transparent_share(), processed.cutout_transparency.share());
         EXPECT_EQ(renderer.cleared_holes(), processed.cleared_holes);
         EXPECT_EQ(renderer.backdrop_uncertain(), processed.backdrop_uncertain);
     }
@@ -111,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{Mode::remove_white, 12, {}, false, {EdgeMode::soft, false, false}},
                       ModeCase{Mode::remove_black, 30, {}, false, {EdgeMode::hard, true, false}},
                       ModeCase{Mode::remove_custom_color, 25, {20, 160, 150}, false, {EdgeMode::hard, false, true}},
-                      ModeCase{Mode::keep_alpha, 20, {}, true, {EdgeMode::soft, true, true}}));
+                      ModeCase{Mode::keep_alpha, 20, {}, true, {EdgeMode::soft, true, true}},
+                      ModeCase{Mode::automatic, 20, {}, false, {EdgeMode::soft, false, false},
+                               {.trim = Margin{5, true}, .canvas = CanvasSize{300, 300}, .background = Rgb{0, 0, 255}}},
+                      ModeCase{Mode::remove_white, 12, {}, false, {}, {.trim = Margin{7, false}}}));
 
 // A folder for the files a test previews, and the engine that previews them.
 class PreviewRendererTest : public ::testing::Test {
@@ -140,6 +148,16 @@ TEST_F(PreviewRendererTest, LargeImageShowsTheReducedResultFirstThenTheFullOne) 
     EXPECT_GT(renderer.transparent_share(), 0.1);  // the black band
     EXPECT_EQ(settle(renderer), (std::vector<PreviewStage>{PreviewStage::reduced, PreviewStage::full}));
     EXPECT_EQ(renderer.result()->width(), 900u);
+
+    // A canvas: the reduced result is the reduced canvas, placed as the full one will be.
+    renderer.set_options({.mode = Mode::remove_black, .layout = {.canvas = CanvasSize{300, 200}}});
+    EXPECT_EQ(renderer.stage(), PreviewStage::reduced);
+    EXPECT_LT(renderer.result()->width(), 300u);
+    EXPECT_EQ(renderer.result_size(), (ImageSize{300, 200}));
+    settle(renderer);
+    EXPECT_EQ(renderer.result()->width(), 300u);
+    EXPECT_EQ(renderer.result()->height(), 200u);
+    EXPECT_EQ(renderer.result_size(), (ImageSize{300, 200}));
 }
 
 TEST_F(PreviewRendererTest, NewerOptionsWinOverUnfinishedWork) {

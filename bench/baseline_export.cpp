@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path out_dir = argv[1];
     std::filesystem::create_directories(out_dir);
     const std::vector<std::filesystem::path> inputs(argv + 2, argv + argc);
-    const std::vector<std::filesystem::path> files = batch::gather_image_files(inputs).files;
+    const std::vector<batch::SourceFile> files = batch::gather_image_files(inputs).files;
 
     const ProcessOptions options;  // automatic mode, threshold 20, PNG
     const Processor processor;

@@ -88,6 +88,9 @@ std::string help_text() {
            "                     比画布小的结果不放大，除非同时给出 --enlarge。\n"
            "  --enlarge          与 --canvas 一起使用：小的结果也放大到填满画布。\n"
            "  --quality N        WebP 和 JPEG 的质量，1 到 100：WebP 不指定时无损，JPEG 不指定时为 90。\n"
+           "  --keep-folders     保持文件夹结构：从文件夹中找到的图片，结果写到输出目录中对应的子文件夹\n"
+           "                     （例如文件夹 照片 中的 a/b/x.jpg 写成 输出目录/a/b/x.png，子文件夹按需创建）；\n"
+           "                     直接指定的图片写在输出目录本身。同名时的“主名 (2)”在每个子文件夹内各自编号。\n"
            "  -o, --output 目录  输出目录，不存在时会创建；默认是第一个图片所在文件夹下的“透明输出”。\n"
            "                     查找文件夹时不会进入其中名为“透明输出”的子文件夹（以前的结果）。\n"
            "  -q, --quiet        只输出错误和最后的统计。\n"
@@ -106,7 +109,7 @@ std::string help_text() {
            "每个选项也可以写成 --选项=值。\n"
            "\n"
            "处理日志写到标准输出；无法使用的路径（不存在、不是支持的图片）和处理失败的文件写到标准错误，\n"
-           "其余路径照常处理。\n"
+           "其余路径照常处理。日志以图片在所给文件夹中的相对路径（直接指定的图片以文件名）称呼它。\n"
            "\n"
            "退出码：0 全部成功；1 有文件失败、有无法使用的路径、没有找到可处理的图片或无法创建输出目录；\n"
            "2 用法错误。\n"
@@ -233,6 +236,8 @@ ParsedArguments parse_arguments(std::span<const std::string> arguments) {
             request.refinements.uneven_background = true;
         } else if (argument == "--enlarge") {
             request.output.enlarge_to_canvas = true;
+        } else if (argument == "--keep-folders") {
+            request.keep_folders = true;
         } else {
             const size_t equals = argument.find('=');
             const std::string given = argument.substr(0, equals);

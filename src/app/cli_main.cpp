@@ -154,7 +154,7 @@ int run(const CliRequest& request) {
         console.log(batch::skipped_output_folder_line(folder));
     }
     // Shards deal from one order, whatever order each run was given its inputs in.
-    const std::vector<fs::path> files = request.shard ? batch::sharing_order(gathered.files) : gathered.files;
+    const std::vector<batch::SourceFile> files = request.shard ? batch::sharing_order(gathered.files) : gathered.files;
     if (files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const std::string output_text = request.output_dir.value_or(path_to_utf8(batch::derived_output_dir(files)));
@@ -173,7 +173,8 @@ int run(const CliRequest& request) {
     if (const auto* warning = std::get_if<batch::ValidationWarning>(&checked)) {
         return fail(EXIT_USAGE, warning->message);
     }
-    const ProcessOptions& options = std::get<ProcessOptions>(checked);
+    ProcessOptions options = std::get<ProcessOptions>(checked);
+    options.keep_folders = request.keep_folders;
 
     const fs::path out_dir = path_from_utf8(text::trim_white_space(output_text));
     if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {

@@ -22,7 +22,7 @@ struct LogRecord {
 struct CurrentFileRecord {
     int index = 0;  // 1-based, in list order
     int total = 0;
-    std::string name;  // the file's name, without its folder (UTF-8)
+    std::string name;  // the file as the log names it (display_name, UTF-8)
 };
 
 struct ProgressRecord {

@@ -83,18 +83,20 @@ bool is_regular_file_through_link(const fs::path::string_type& path) {
 // one already listed: the plain entries of one walk cannot repeat each other.
 class FileCollector {
 public:
-    // A file that may repeat any listed one.
-    void add(fs::path resolved_path) {
+    // A file that may repeat any listed one; `added_folder` is empty for a file added directly.
+    void add(fs::path resolved_path, const fs::path& added_folder) {
         index_listed();
         resolved_path.make_preferred();
-        if (taken_.insert(identity_key(resolved_path.native())).second) files_.push_back(std::move(resolved_path));
+        if (taken_.insert(identity_key(resolved_path.native())).second) {
+            files_.push_back({std::move(resolved_path), added_folder});
+        }
     }
     void begin_walk() { index_listed(); }
     // A walked entry that is no link: it can only repeat a file listed before the walk or a
     // link's target, all of which are indexed.
-    void add_walked(fs::path::string_type resolved_path) {
+    void add_walked(fs::path::string_type resolved_path, const fs::path& added_folder) {
         if (!taken_.empty() && taken_.contains(identity_key(resolved_path))) return;
-        files_.emplace_back(std::move(resolved_path));
+        files_.push_back({fs::path(std::move(resolved_path)), added_folder});
     }
     void skip_output_folder(fs::path::string_type folder) {
         if (skipped_keys_.insert(identity_key(folder)).second) skipped_.emplace_back(std::move(folder));
@@ -103,12 +105,12 @@ public:
 
 private:
     void index_listed() {
-        for (; indexed_ < files_.size(); ++indexed_) taken_.insert(identity_key(files_[indexed_].native()));
+        for (; indexed_ < files_.size(); ++indexed_) taken_.insert(identity_key(files_[indexed_].path.native()));
     }
 
     std::unordered_set<std::string> taken_;  // the keys of files_[0, indexed_)
     size_t indexed_ = 0;
-    std::vector<fs::path> files_;
+    std::vector<SourceFile> files_;
     std::unordered_set<std::string> skipped_keys_;
     std::vector<fs::path> skipped_;
 };
@@ -128,7 +130,8 @@ void gather_folder(const fs::path& folder, FileCollector& collector) {
     if (!root) return;
     collector.begin_walk();
     std::vector<OpenFolder> open;
-    const fs::path::string_type root_text = fs::path(*root).make_preferred().native();
+    const fs::path added_folder = fs::path(*root).make_preferred();
+    const fs::path::string_type& root_text = added_folder.native();
     open.push_back({root_text, sorted_entries(root_text)});
     while (!open.empty()) {
         OpenFolder& current = open.back();
@@ -150,9 +153,9 @@ void gather_folder(const fs::path& folder, FileCollector& collector) {
         if (entry.kind == EntryKind::other || !is_supported_name(platform::utf8_from_native(entry.name))) continue;
         fs::path::string_type path = joined(current.path, entry.name);
         if (entry.kind == EntryKind::file) {
-            collector.add_walked(std::move(path));
+            collector.add_walked(std::move(path), added_folder);
         } else if (is_regular_file_through_link(path)) {
-            if (std::optional<fs::path> target = resolved(path)) collector.add(std::move(*target));
+            if (std::optional<fs::path> target = resolved(path)) collector.add(std::move(*target), added_folder);
         }
     }
 }
@@ -200,7 +203,7 @@ GatheredFiles gather_image_files(std::span<const fs::path> inputs) {
         const InputKind kind = classify_input(input);
         switch (kind) {
             case InputKind::image_file:
-                if (std::optional<fs::path> file = resolved(input)) collector.add(std::move(*file));
+                if (std::optional<fs::path> file = resolved(input)) collector.add(std::move(*file), {});
                 break;
             case InputKind::folder:
                 gather_folder(input, collector);

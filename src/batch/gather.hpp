@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/source_file.hpp"
+
 namespace vitrell::batch {
 
 inline constexpr std::string_view DEFAULT_OUTPUT_SUBDIR = "透明输出";
@@ -40,7 +42,7 @@ struct UnusableInput {
 };
 
 struct GatheredFiles {
-    std::vector<std::filesystem::path> files;
+    std::vector<SourceFile> files;  // each with the input folder whose walk found it
     // Output folders of earlier runs met below a walked folder and not entered, each once.
     std::vector<std::filesystem::path> skipped_output_folders;
     // The inputs that name neither a folder nor a supported image file, in their order.

@@ -26,7 +26,7 @@ std::string skipped_output_folder_line(const fs::path& folder) {
     return "已跳过以前的输出文件夹（其中的结果不再导入）：" + path_to_utf8(folder);
 }
 
-JobListChange add_paths(const std::vector<fs::path>& current, std::span<const fs::path> inputs, bool replace) {
+JobListChange add_paths(const std::vector<SourceFile>& current, std::span<const fs::path> inputs, bool replace) {
     GatheredFiles gathered = gather_image_files(inputs);
     JobListChange change;
     for (const fs::path& folder : gathered.skipped_output_folders) {
@@ -44,11 +44,11 @@ JobListChange add_paths(const std::vector<fs::path>& current, std::span<const fs
     }
     change.files = current;
     std::unordered_set<std::string> listed;
-    for (const fs::path& file : current) listed.insert(path_identity_key(resolved_or_self(file)));
+    for (const SourceFile& file : current) listed.insert(path_identity_key(resolved_or_self(file.path)));
     size_t added = 0;
-    for (fs::path& file : gathered.files) {
+    for (SourceFile& file : gathered.files) {
         // Gathered paths come resolved already and each once, so only the listed ones can repeat.
-        if (!listed.empty() && listed.contains(path_identity_key(file))) continue;
+        if (!listed.empty() && listed.contains(path_identity_key(file.path))) continue;
         change.files.push_back(std::move(file));
         ++added;
     }
@@ -57,9 +57,9 @@ JobListChange add_paths(const std::vector<fs::path>& current, std::span<const fs
     return change;
 }
 
-fs::path derived_output_dir(std::span<const fs::path> files) {
+fs::path derived_output_dir(std::span<const SourceFile> files) {
     if (files.empty()) return {};
-    fs::path folder = files.front().parent_path() / path_from_utf8(DEFAULT_OUTPUT_SUBDIR);
+    fs::path folder = files.front().path.parent_path() / path_from_utf8(DEFAULT_OUTPUT_SUBDIR);
     return folder.make_preferred();
 }
 

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "batch/source_file.hpp"
+
 namespace vitrell::batch {
 
 struct JobListChange {
     bool changed = false;                      // false: keep the current list and output folder
-    std::vector<std::filesystem::path> files;  // the new job list when changed
+    std::vector<SourceFile> files;  // the new job list when changed
     // One line per earlier run's output folder passed over, then the outcome line; never empty.
     std::vector<std::string> log_lines;
 };
@@ -19,12 +21,13 @@ struct JobListChange {
 // The log line for an earlier run's output folder that gathering did not enter.
 [[nodiscard]] std::string skipped_output_folder_line(const std::filesystem::path& folder);
 
-// Gathers `inputs` and merges them into `current` (replace == false) or replaces it.
-[[nodiscard]] JobListChange add_paths(const std::vector<std::filesystem::path>& current,
+// Gathers `inputs` and merges them into `current` (replace == false) or replaces it. A file listed
+// already keeps its place and the folder it was added with.
+[[nodiscard]] JobListChange add_paths(const std::vector<SourceFile>& current,
                                       std::span<const std::filesystem::path> inputs, bool replace);
 
 // The folder of the first file joined with the default subfolder, in the system's own form; empty
 // for an empty list.
-[[nodiscard]] std::filesystem::path derived_output_dir(std::span<const std::filesystem::path> files);
+[[nodiscard]] std::filesystem::path derived_output_dir(std::span<const SourceFile> files);
 
 }  // namespace vitrell::batch

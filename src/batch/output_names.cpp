@@ -43,17 +43,31 @@ size_t number_suffix_start(const fs::path::string_type& stem) {
 
 }  // namespace
 
-RunOutputNames::RunOutputNames(std::span<const fs::path> sources, const fs::path& out_dir)
-    : out_dir_(out_dir), resolved_out_dir_(resolved_folder(out_dir)) {
-    for (const fs::path& source : sources) taken_.insert(path_identity_key(source));
+fs::path output_subfolder(const SourceFile& source, bool keep_folders) {
+    return keep_folders ? kept_subfolder(source) : fs::path();
 }
 
+RunOutputNames::RunOutputNames(std::span<const SourceFile> sources, const fs::path& out_dir, bool keep_folders)
+    : out_dir_(out_dir), resolved_out_dir_(resolved_folder(out_dir)), keep_folders_(keep_folders) {
+    for (const SourceFile& source : sources) {
+        taken_.insert(path_identity_key(source.path));
+        // Every folder on the way down, so that an output beside it does not take its name.
+        fs::path folder = resolved_out_dir_;
+        for (const fs::path& component : output_subfolder(source, keep_folders_)) {
+            folder /= component;
+            taken_.insert(path_identity_key(folder));
+        }
+    }
+}
+
+// Outputs lie below out_dir_ by plain names, so their part past it is found by the names alone.
 std::string RunOutputNames::key_of(const fs::path& output) const {
-    return path_identity_key(resolved_out_dir_ / output.filename());
+    return path_identity_key(resolved_out_dir_ / output.lexically_relative(out_dir_));
 }
 
-fs::path RunOutputNames::free_path_for(const fs::path& source, OutputFormat format) const {
-    const fs::path plain = output_path_for(source, out_dir_, format);
+fs::path RunOutputNames::free_path_for(const SourceFile& source, OutputFormat format) const {
+    const fs::path folder = out_dir_ / output_subfolder(source, keep_folders_);
+    const fs::path plain = output_path_for(source.path, folder, format);
     if (!taken_.contains(key_of(plain))) return plain;
     const fs::path stem = plain.stem();
     const fs::path extension = plain.extension();
@@ -62,29 +76,31 @@ fs::path RunOutputNames::free_path_for(const fs::path& source, OutputFormat form
         fs::path name = stem;
         name += path_from_utf8(" (" + std::to_string(number) + ")");
         name += extension;
-        fs::path candidate = out_dir_ / name;
+        fs::path candidate = folder / name;
         if (!taken_.contains(key_of(candidate))) return candidate;
     }
 }
 
-std::string output_name_family(const fs::path& source) {
-    fs::path::string_type stem = source.stem().native();
+std::string output_name_family(const SourceFile& source, bool keep_folders) {
+    fs::path::string_type stem = source.path.stem().native();
     for (size_t start = number_suffix_start(stem); start != fs::path::string_type::npos;
          start = number_suffix_start(stem)) {
         stem.erase(start);
     }
-    // A stem holds no separator, so the system's comparison of names is all its identity needs.
-    return platform::comparison_key(stem);
+    // A NUL parts the folder from the stem, as neither holds one. The system's comparison of names
+    // is all their identity needs: the folder is relative and plain.
+    return platform::comparison_key(output_subfolder(source, keep_folders).native()) + '\0' +
+           platform::comparison_key(stem);
 }
 
 void RunOutputNames::mark_written(const fs::path& output) { taken_.insert(key_of(output)); }
 
-std::vector<fs::path> names_when_all_written(std::span<const fs::path> sources, const fs::path& out_dir,
-                                             OutputFormat format) {
-    RunOutputNames names(sources, out_dir);
+std::vector<fs::path> names_when_all_written(std::span<const SourceFile> sources, const fs::path& out_dir,
+                                             OutputFormat format, bool keep_folders) {
+    RunOutputNames names(sources, out_dir, keep_folders);
     std::vector<fs::path> outputs;
     outputs.reserve(sources.size());
-    for (const fs::path& source : sources) {
+    for (const SourceFile& source : sources) {
         fs::path output = names.free_path_for(source, format);
         names.mark_written(output);
         outputs.push_back(std::move(output));

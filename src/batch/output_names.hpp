@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "batch/source_file.hpp"
 #include "engine/options.hpp"
 
 namespace vitrell::batch {
@@ -17,17 +18,24 @@ namespace vitrell::batch {
                                                     const std::filesystem::path& out_dir,
                                                     OutputFormat format);
 
-// The names one run has taken: the paths of all its sources, and each output once written. A name
-// already taken gives way to the next free "stem (2).ext", "stem (3).ext", ... A file left there by
-// an earlier run takes no name, so running a batch again replaces its outputs.
+// The folder, below the run's output folder, that `source`'s output goes into: with kept folders
+// its subfolder within the folder it was added with (kept_subfolder), else none (empty).
+[[nodiscard]] std::filesystem::path output_subfolder(const SourceFile& source, bool keep_folders);
+
+// The names one run has taken: the paths of all its sources, and each output once written; with
+// kept folders also the subfolders its outputs go into, so that no output takes a folder's name. A
+// name already taken gives way to the next free "stem (2).ext", "stem (3).ext", ... in the same
+// folder. A file left there by an earlier run takes no name, so running a batch again replaces its
+// outputs.
 class RunOutputNames {
 public:
     // `sources` are the run's files as the job list holds them (resolved).
-    RunOutputNames(std::span<const std::filesystem::path> sources, const std::filesystem::path& out_dir);
+    RunOutputNames(std::span<const SourceFile> sources, const std::filesystem::path& out_dir, bool keep_folders);
 
-    // Where `source`'s result goes; nothing is taken until mark_written.
-    [[nodiscard]] std::filesystem::path free_path_for(const std::filesystem::path& source,
-                                                      OutputFormat format) const;
+    // Where `source`'s result goes (inside out_dir, in its output_subfolder); nothing is taken
+    // until mark_written.
+    [[nodiscard]] std::filesystem::path free_path_for(const SourceFile& source, OutputFormat format) const;
+    // `output`: a name free_path_for gave.
     void mark_written(const std::filesystem::path& output);
 
 private:
@@ -35,17 +43,19 @@ private:
 
     std::filesystem::path out_dir_;
     std::filesystem::path resolved_out_dir_;
+    bool keep_folders_;
     std::unordered_set<std::string> taken_;  // identity keys of resolved paths
 };
 
 // What two sources share when their outputs can meet one name: every name free_path_for offers a
-// source is its stem, plain or followed by " (n)", so it is the stem with those numbers taken off.
-[[nodiscard]] std::string output_name_family(const std::filesystem::path& source);
+// source is its stem, plain or followed by " (n)", in its output folder, so it is that folder with
+// the stem with those numbers taken off.
+[[nodiscard]] std::string output_name_family(const SourceFile& source, bool keep_folders);
 
 // The output of each of `sources`, in their order, when every one of them is written: names that
 // depend on the list alone, whatever befalls any file. Throws like output_path_for.
-[[nodiscard]] std::vector<std::filesystem::path> names_when_all_written(std::span<const std::filesystem::path> sources,
+[[nodiscard]] std::vector<std::filesystem::path> names_when_all_written(std::span<const SourceFile> sources,
                                                                         const std::filesystem::path& out_dir,
-                                                                        OutputFormat format);
+                                                                        OutputFormat format, bool keep_folders);
 
 }  // namespace vitrell::batch

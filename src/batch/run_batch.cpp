@@ -17,6 +17,7 @@
 #include "batch/in_flight_budget.hpp"
 #include "batch/output_names.hpp"
 #include "batch/result_notes.hpp"
+#include "batch/run_output_folder.hpp"
 #include "platform/parallel_tasks.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -38,7 +39,7 @@ public:
     virtual ~OutputNaming() = default;
     // The earlier file (by position) whose outcome must be known before this file is named.
     [[nodiscard]] virtual std::optional<size_t> named_after(size_t position) const = 0;
-    virtual fs::path destination(size_t position, const fs::path& source, OutputFormat format) = 0;
+    virtual fs::path destination(size_t position, const SourceFile& source, OutputFormat format) = 0;
     virtual void written(const fs::path& output) = 0;
 };
 
@@ -46,16 +47,18 @@ public:
 // failed file leaves its name to the next. Only files of one name family depend on each other.
 class NamesAsWritten final : public OutputNaming {
 public:
-    NamesAsWritten(std::span<const fs::path> files, const fs::path& out_dir) : names_(files, out_dir) {
+    NamesAsWritten(std::span<const SourceFile> files, const fs::path& out_dir, bool keep_folders)
+        : names_(files, out_dir, keep_folders) {
         std::unordered_map<std::string, size_t> last_of_family;
         named_after_.reserve(files.size());
         for (size_t position = 0; position < files.size(); ++position) {
-            const auto [it, first] = last_of_family.try_emplace(output_name_family(files[position]), position);
+            const auto [it, first] =
+                last_of_family.try_emplace(output_name_family(files[position], keep_folders), position);
             named_after_.push_back(first ? std::nullopt : std::optional<size_t>(std::exchange(it->second, position)));
         }
     }
     std::optional<size_t> named_after(size_t position) const override { return named_after_[position]; }
-    fs::path destination(size_t, const fs::path& source, OutputFormat format) override {
+    fs::path destination(size_t, const SourceFile& source, OutputFormat format) override {
         return names_.free_path_for(source, format);
     }
     void written(const fs::path& output) override { names_.mark_written(output); }
@@ -76,7 +79,7 @@ public:
         return names;
     }
     std::optional<size_t> named_after(size_t) const override { return std::nullopt; }
-    fs::path destination(size_t position, const fs::path&, OutputFormat) override {
+    fs::path destination(size_t position, const SourceFile&, OutputFormat) override {
         if (failure_) throw std::runtime_error(*failure_);
         return outputs_[position];
     }
@@ -98,12 +101,12 @@ std::string joined_notes(const std::vector<std::string>& notes) {
 // files end in. Once a stop is requested no further file starts; those in flight finish.
 class BatchRun {
 public:
-    BatchRun(const BatchSteps& steps, std::span<const fs::path> files, const ProcessOptions& options,
-             OutputNaming& naming, std::stop_token stop)
-        : steps_(steps), files_(files), options_(options), naming_(naming), slots_(files.size()),
-          stop_(std::move(stop)) {}
+    BatchRun(const BatchSteps& steps, std::span<const SourceFile> files, const fs::path& out_dir,
+             const ProcessOptions& options, OutputNaming& naming, std::stop_token stop)
+        : steps_(steps), files_(files), out_dir_(out_dir), options_(options), naming_(naming),
+          slots_(files.size()), stop_(std::move(stop)) {}
 
-    void run(const fs::path& out_dir, const std::function<void(BatchRecord)>& put) {
+    void run(const std::function<void(BatchRecord)>& put) {
         const size_t total = files_.size();
         // Wakes whoever waits for room or for an outcome, so they see the stop.
         const std::stop_callback wake_on_stop(stop_, [this] {
@@ -122,7 +125,7 @@ public:
                 }
             }
             if (workers.empty()) work();  // no thread to be had: the files run here, one by one
-            report(out_dir, put);
+            report(put);
         }  // joins the workers, which have nothing left to start
     }
 
@@ -136,7 +139,7 @@ private:
     // The next file's estimate, read the first time it is asked for.
     uint64_t bytes_of(size_t position) {
         Slot& slot = slots_[position];
-        if (!slot.bytes) slot.bytes = estimated_rgba_bytes(files_[position]);
+        if (!slot.bytes) slot.bytes = estimated_rgba_bytes(files_[position].path);
         return *slot.bytes;
     }
 
@@ -167,9 +170,9 @@ private:
     }
 
     FileOutcome process_one(size_t position) {
-        const fs::path& source = files_[position];
+        const SourceFile& source = files_[position];
         try {
-            const ProcessedImage processed = steps_.process(source, options_);
+            const ProcessedImage processed = steps_.process(source.path, options_);
             fs::path destination;
             {
                 std::unique_lock lock(mutex_);
@@ -178,6 +181,8 @@ private:
                 }
                 destination = naming_.destination(position, source, options_.output_format);
             }
+            const fs::path subfolder = output_subfolder(source, options_.keep_folders);
+            if (!subfolder.empty()) make_output_subfolder(out_dir_, subfolder);
             steps_.save(processed, destination, options_);
             {
                 const std::lock_guard lock(mutex_);
@@ -207,13 +212,13 @@ private:
         return std::move(slots_[position].outcome);
     }
 
-    void report(const fs::path& out_dir, const std::function<void(BatchRecord)>& put) {
+    void report(const std::function<void(BatchRecord)>& put) {
         const int total = static_cast<int>(files_.size());
-        DoneRecord done{0, 0, total, fs::path(out_dir).make_preferred()};
+        DoneRecord done{0, 0, total, fs::path(out_dir_).make_preferred()};
         for (int index = 1; index <= total; ++index) {
             const size_t position = static_cast<size_t>(index - 1);
-            const fs::path& source = files_[position];
-            const std::string source_name = path_to_utf8(source.filename());
+            const SourceFile& source = files_[position];
+            const std::string source_name = display_name(source);
             if (!wait_for_start(position)) break;  // stopped: the files from here on never start
             put(CurrentFileRecord{index, total, source_name});
             const FileOutcome outcome = wait_for_outcome(position);
@@ -221,14 +226,18 @@ private:
             prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
             if (outcome.written) {
                 ++done.ok;
-                put(LogRecord{prefix + "完成：" + source_name + " -> " + path_to_utf8(outcome.written->filename()),
-                              LogKind::done, source, *outcome.written});
+                // The output as it lies within the output folder, a kept subfolder included.
+                const fs::path output_name =
+                    output_subfolder(source, options_.keep_folders) / outcome.written->filename();
+                put(LogRecord{prefix + "完成：" + source_name + " -> " + path_to_utf8(output_name), LogKind::done,
+                              source.path, *outcome.written});
                 if (!outcome.notes.empty()) {
-                    put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source, {}});
+                    put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source.path, {}});
                 }
             } else {
                 ++done.failed;
-                put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure, LogKind::failed, source, {}});
+                put(LogRecord{prefix + "失败：" + source_name + " | " + outcome.failure, LogKind::failed, source.path,
+                              {}});
             }
             put(ProgressRecord{static_cast<double>(index) / total * 100.0});
         }
@@ -236,7 +245,8 @@ private:
     }
 
     const BatchSteps& steps_;
-    std::span<const fs::path> files_;
+    std::span<const SourceFile> files_;
+    const fs::path& out_dir_;
     const ProcessOptions& options_;
     OutputNaming& naming_;
 
@@ -250,20 +260,21 @@ private:
 
 }  // namespace
 
-void run_batch(const BatchSteps& steps, std::span<const fs::path> files, const fs::path& out_dir,
+void run_batch(const BatchSteps& steps, std::span<const SourceFile> files, const fs::path& out_dir,
                const ProcessOptions& options, const std::function<void(BatchRecord)>& put,
                std::stop_token stop) {
-    NamesAsWritten naming(files, out_dir);
-    BatchRun(steps, files, options, naming, std::move(stop)).run(out_dir, put);
+    NamesAsWritten naming(files, out_dir, options.keep_folders);
+    BatchRun(steps, files, out_dir, options, naming, std::move(stop)).run(put);
 }
 
-void run_batch_shard(const BatchSteps& steps, std::span<const fs::path> ordered, const Shard& shard,
+void run_batch_shard(const BatchSteps& steps, std::span<const SourceFile> ordered, const Shard& shard,
                      const fs::path& out_dir, const ProcessOptions& options,
                      const std::function<void(BatchRecord)>& put) {
-    const std::vector<fs::path> files = files_of_shard(ordered, shard);
+    const std::vector<SourceFile> files = files_of_shard(ordered, shard);
     std::optional<FixedNames> naming;
     try {
-        const std::vector<fs::path> all_outputs = names_when_all_written(ordered, out_dir, options.output_format);
+        const std::vector<fs::path> all_outputs =
+            names_when_all_written(ordered, out_dir, options.output_format, options.keep_folders);
         std::vector<fs::path> outputs;
         outputs.reserve(files.size());
         for (size_t position = 0; position < all_outputs.size(); ++position) {
@@ -273,7 +284,7 @@ void run_batch_shard(const BatchSteps& steps, std::span<const fs::path> ordered,
     } catch (const std::exception& error) {
         naming.emplace(FixedNames::failing(error.what()));
     }
-    BatchRun(steps, files, options, *naming, {}).run(out_dir, put);
+    BatchRun(steps, files, out_dir, options, *naming, {}).run(put);
 }
 
 }  // namespace vitrell::batch

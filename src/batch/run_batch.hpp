@@ -10,6 +10,7 @@
 
 #include "batch/batch_records.hpp"
 #include "batch/shard.hpp"
+#include "batch/source_file.hpp"
 #include "engine/processor.hpp"
 
 namespace vitrell::batch {
@@ -31,12 +32,15 @@ struct BatchSteps {
 // during the run fails the files saved after) is reported and the run goes on;
 // no failure of a file escapes (`put` itself must not throw; it is called on the caller's thread).
 // No output replaces another output of the run or one of its sources (RunOutputNames), and each
-// name is decided as if the files ran one after another.
+// name is decided as if the files ran one after another. With options.keep_folders each output goes
+// into its source's subfolder below `out_dir` (output_subfolder), made as the file is saved; one
+// that cannot be made fails that file only. The log names each source by display_name and each
+// output by its path within `out_dir`.
 // Small files are worked on side by side, as many as there are cores while their RGBA bytes stay
 // within IN_FLIGHT_RGBA_BUDGET; a larger file runs alone and has the engine's threads to itself.
 // A stop requested through `stop` is honoured between files: no further file is started, and the
 // DoneRecord counts the files handled so far against the whole list.
-void run_batch(const BatchSteps& steps, std::span<const std::filesystem::path> files,
+void run_batch(const BatchSteps& steps, std::span<const SourceFile> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
 
@@ -50,7 +54,7 @@ void run_batch(const BatchSteps& steps, std::span<const std::filesystem::path> f
 }
 
 inline void run_batch(const Processor& processor,
-                      std::span<const std::filesystem::path> files,
+                      std::span<const SourceFile> files,
                       const std::filesystem::path& out_dir, const ProcessOptions& options,
                       const std::function<void(BatchRecord)>& put, std::stop_token stop = {}) {
     run_batch(engine_steps(processor), files, out_dir, options, put, std::move(stop));
@@ -61,7 +65,7 @@ inline void run_batch(const Processor& processor,
 // shard. Each output is named as when every file of `ordered` is written (names_when_all_written),
 // so shards writing into one folder never take each other's names, and a shard run again writes
 // the same names, replacing its own earlier outputs whole.
-void run_batch_shard(const BatchSteps& steps, std::span<const std::filesystem::path> ordered, const Shard& shard,
+void run_batch_shard(const BatchSteps& steps, std::span<const SourceFile> ordered, const Shard& shard,
                      const std::filesystem::path& out_dir, const ProcessOptions& options,
                      const std::function<void(BatchRecord)>& put);
 

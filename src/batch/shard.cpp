@@ -10,8 +10,6 @@
 
 namespace vitrell::batch {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // A plain decimal number: digits only, no sign, no blanks, within size_t.
@@ -43,22 +41,22 @@ std::variant<Shard, ShardError> parse_shard(std::string_view text) {
     return Shard{*index, *count};
 }
 
-std::vector<fs::path> sharing_order(std::span<const fs::path> files) {
-    std::vector<std::pair<std::string, fs::path>> keyed;
+std::vector<SourceFile> sharing_order(std::span<const SourceFile> files) {
+    std::vector<std::pair<std::string, SourceFile>> keyed;
     keyed.reserve(files.size());
-    for (const fs::path& file : files) keyed.emplace_back(component_order_key(file), file);
+    for (const SourceFile& file : files) keyed.emplace_back(component_order_key(file.path), file);
     // Paths whose keys are equal (differing in letter case on Windows) follow their spelling.
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.first, a.second.native()) < std::tie(b.first, b.second.native());
+        return std::tie(a.first, a.second.path.native()) < std::tie(b.first, b.second.path.native());
     });
-    std::vector<fs::path> ordered;
+    std::vector<SourceFile> ordered;
     ordered.reserve(keyed.size());
     for (auto& [key, file] : keyed) ordered.push_back(std::move(file));
     return ordered;
 }
 
-std::vector<fs::path> files_of_shard(std::span<const fs::path> ordered, const Shard& shard) {
-    std::vector<fs::path> files;
+std::vector<SourceFile> files_of_shard(std::span<const SourceFile> ordered, const Shard& shard) {
+    std::vector<SourceFile> files;
     for (size_t position = 0; position < ordered.size(); ++position) {
         if (shard_holds(shard, position)) files.push_back(ordered[position]);
     }

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "batch/source_file.hpp"
+
 namespace vitrell::batch {
 
 // Shard `index` of `count`, counted from 0 as scheduler array indexes are: 0 <= index < count.
@@ -29,7 +31,7 @@ struct ShardError {
 
 // The list in the order shares are dealt from: component order of the resolved paths, so that the
 // same files given in any order, on any machine, are dealt alike.
-[[nodiscard]] std::vector<std::filesystem::path> sharing_order(std::span<const std::filesystem::path> files);
+[[nodiscard]] std::vector<SourceFile> sharing_order(std::span<const SourceFile> files);
 
 // Whether the file at `position` of the sharing order falls to `shard`: files are dealt in turn,
 // so that a folder of large photos is spread over every shard.
@@ -38,7 +40,6 @@ struct ShardError {
 }
 
 // The files of `ordered` (in sharing order) that `shard` holds, in that order.
-[[nodiscard]] std::vector<std::filesystem::path> files_of_shard(std::span<const std::filesystem::path> ordered,
-                                                             const Shard& shard);
+[[nodiscard]] std::vector<SourceFile> files_of_shard(std::span<const SourceFile> ordered, const Shard& shard);
 
 }  // namespace vitrell::batch

@@ -45,6 +45,9 @@ struct ProcessOptions {
     OutputLayout layout{};
     // The encoder's quality; none leaves it to the format: WebP lossless, JPEG its default quality.
     std::optional<int> quality = std::nullopt;
+    // Each output under its source's path relative to the folder it was added with. The batch's
+    // output naming reads it; the engine ignores it.
+    bool keep_folders = false;
 };
 
 }  // namespace vitrell

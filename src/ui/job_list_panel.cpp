@@ -219,7 +219,7 @@ void JobListPanel::show_files() {
     interp_.call({list_, "delete", 0, "end"});
     std::vector<tcl::TclObj> insert = {list_, "insert", "end"};
     insert.reserve(insert.size() + files_.size());
-    for (const std::filesystem::path& file : files_) insert.emplace_back(path_to_utf8(file));
+    for (const batch::SourceFile& file : files_) insert.emplace_back(path_to_utf8(file.path));
     interp_.call(insert);
     show_failure_marks(/*unmark_others=*/false);  // the rows were just inserted, unmarked
 }
@@ -235,7 +235,7 @@ void JobListPanel::mark_failed(std::span<const std::filesystem::path> failed) {
 void JobListPanel::show_failure_marks(bool unmark_others) {
     if (failed_.empty() && !unmark_others) return;
     for (size_t row = 0; row < files_.size(); ++row) {
-        const bool failed = failed_.contains(files_[row].native());
+        const bool failed = failed_.contains(files_[row].path.native());
         if (!failed && !unmark_others) continue;
         interp_.call({list_, "itemconfigure", row, "-foreground", failed ? "#c62828" : "",
                       "-background", failed ? "#fde7e7" : ""});

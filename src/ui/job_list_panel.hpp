@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "batch/source_file.hpp"
 #include "ui/button_slot.hpp"
 #include "ui/log_panel.hpp"
 #include "ui/tcl/command.hpp"
@@ -48,8 +49,8 @@ public:
     // Fixes the output folder to one dropped onto its panel, and logs it.
     void use_dropped_output_folder(const std::string& folder);
 
-    // The listed files, in the system's own form and in list order.
-    [[nodiscard]] const std::vector<std::filesystem::path>& files() const { return files_; }
+    // The listed files, in the system's own form and in list order, each with its added folder.
+    [[nodiscard]] const std::vector<batch::SourceFile>& files() const { return files_; }
     // The output-folder field's text, as the user left it.
     [[nodiscard]] std::string output_folder() const { return output_var_.get(); }
     [[nodiscard]] const std::string& list_widget() const { return list_; }
@@ -92,7 +93,7 @@ private:
 
     tcl::Interpreter& interp_;
     LogPanel& log_;
-    std::vector<std::filesystem::path> files_;
+    std::vector<batch::SourceFile> files_;
     std::unordered_set<std::filesystem::path::string_type> failed_;  // as listed
     bool output_fixed_ = false;
     tcl::Variable output_var_;

@@ -66,7 +66,7 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
       desktop_(root, run_.extra_button_slot(), jobs_, log_),
       preview_(*root.interp,
                PreviewLinks{options_,
-                            [this]() -> const std::vector<std::filesystem::path>& { return jobs_.files(); },
+                            [this]() -> const std::vector<batch::SourceFile>& { return jobs_.files(); },
                             *processor_},
                jobs_.list_widget(), jobs_.extra_button_slot()) {
     root.interp->call({"wm", "title", root.path, APP_TITLE});

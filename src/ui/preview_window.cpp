@@ -205,10 +205,10 @@ void PreviewWindow::bind_view(const std::string& canvas, bool picks_colour) {
 }
 
 void PreviewWindow::show_file(size_t index) {
-    const std::vector<std::filesystem::path>& files = links_.files();
+    const std::vector<batch::SourceFile>& files = links_.files();
     if (files.empty()) return;
     index_ = std::min(index, files.size() - 1);
-    const std::filesystem::path& source = files[index_];
+    const std::filesystem::path& source = files[index_].path;
     file_var_->set(std::to_string(index_ + 1) + " / " + std::to_string(files.size()) + "  " +
                    path_to_utf8(source.filename()));
     fitted_ = true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/preview_renderer.hpp"
+#include "batch/source_file.hpp"
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
 #include "ui/options_panel.hpp"
@@ -28,7 +29,7 @@ namespace vitrell::ui {
 // What the preview takes from the main window; all of it outlives the preview.
 struct PreviewLinks {
     OptionsPanel& options;  // the result follows its fields and writes the tolerance and colour back
-    std::function<const std::vector<std::filesystem::path>&()> files;  // the job list as listed
+    std::function<const std::vector<batch::SourceFile>&()> files;  // the job list as listed
     const Processor& processor;
 };
 

@@ -12,7 +12,7 @@ RunController::RunController(tcl::Interpreter& interp, batch::BatchSteps steps, 
       records_arrived_(interp, [this] { hand_on(); }),
       queue_(records_arrived_.signaller()) {}
 
-void RunController::start(std::vector<std::filesystem::path> files, std::filesystem::path out_dir,
+void RunController::start(std::vector<batch::SourceFile> files, std::filesystem::path out_dir,
                           ProcessOptions options) {
     if (running_) return;
     running_ = true;

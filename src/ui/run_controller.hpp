@@ -12,6 +12,7 @@
 #include "batch/batch_records.hpp"
 #include "batch/record_channel.hpp"
 #include "batch/run_batch.hpp"
+#include "batch/source_file.hpp"
 #include "engine/options.hpp"
 #include "ui/tcl/interpreter.hpp"
 #include "ui/tcl/thread_wakeup.hpp"
@@ -35,7 +36,7 @@ public:
 
     // Runs `files` into `out_dir` with `options`, working on these copies only. Does nothing while
     // a run is going.
-    void start(std::vector<std::filesystem::path> files, std::filesystem::path out_dir, ProcessOptions options);
+    void start(std::vector<batch::SourceFile> files, std::filesystem::path out_dir, ProcessOptions options);
 
     // Asks a going run to stop before its next file; its done record still arrives.
     void request_stop();

@@ -100,7 +100,7 @@ TEST_F(CliTest, WritesEveryFileIntoTheFolderBesideTheFirstByDefault) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
                                       "开始处理。",
-                                      "[1/2] 完成：x.png -> x.png",
+                                      "[1/2] 完成：" + testing::system_spelling("a/x.png") + " -> x.png",
                                       "[2/2] 完成：b.png -> b.png",
                                       "处理结束：共 2 个，成功 2 个，失败 0 个。",
                                       "输出目录：" + out_dir,
@@ -353,9 +353,9 @@ TEST_F(CliTest, NoOutputReplacesASourceOrAnotherOutputOfTheSameRun) {
     EXPECT_EQ(same_stems.exit_code, 0) << same_stems.err;
     const std::vector<std::string> lines = same_stems.out_lines();
     ASSERT_EQ(lines.size(), 6u) << same_stems.out;
-    EXPECT_EQ(lines[1], "[1/3] 完成：1.png -> 1.png");
-    EXPECT_EQ(lines[2], "[2/3] 完成：1.png -> 1 (2).png");
-    EXPECT_EQ(lines[3], "[3/3] 完成：1.png -> 1 (3).png");
+    EXPECT_EQ(lines[1], "[1/3] 完成：" + testing::system_spelling("A100/1.png") + " -> 1.png");
+    EXPECT_EQ(lines[2], "[2/3] 完成：" + testing::system_spelling("A200/1.png") + " -> 1 (2).png");
+    EXPECT_EQ(lines[3], "[3/3] 完成：" + testing::system_spelling("A300/1.png") + " -> 1 (3).png");
     for (const char* name : {"1.png", "1 (2).png", "1 (3).png"}) EXPECT_TRUE(fs::is_regular_file(dir / "out" / name)) << name;
 }
 

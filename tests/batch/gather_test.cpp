@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/source_paths.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
@@ -72,7 +73,7 @@ protected:
     std::vector<fs::path> gather(const std::vector<std::string>& texts) {
         std::vector<fs::path> inputs;
         for (const std::string& input : texts) inputs.push_back(path_from_utf8(input));
-        return gather_image_files(inputs).files;
+        return source_paths(gather_image_files(inputs).files);
     }
 
     std::string text(std::string_view relative) { return path_to_utf8(dir / relative); }
@@ -173,13 +174,13 @@ TEST_F(GatherTest, DoesNotEnterEarlierOutputFoldersBelowAWalkedFolder) {
 
     const std::vector<fs::path> inputs{dir / "shop", dir / "shop/A100"};
     const GatheredFiles gathered = gather_image_files(inputs);
-    EXPECT_EQ(testing::path_texts(gathered.files), testing::path_texts({nested, photo, similar}));
+    EXPECT_EQ(testing::path_texts(source_paths(gathered.files)), testing::path_texts({nested, photo, similar}));
     EXPECT_EQ(testing::path_texts(gathered.skipped_output_folders),
               testing::path_texts({fs::canonical(dir / "shop/A100/透明输出"), fs::canonical(dir / "shop/透明输出")}));
 
     const std::vector<fs::path> chosen{dir / "shop/透明输出"};
     const GatheredFiles direct = gather_image_files(chosen);
-    EXPECT_EQ(testing::path_texts(direct.files), testing::path_texts({inside}));
+    EXPECT_EQ(testing::path_texts(source_paths(direct.files)), testing::path_texts({inside}));
     EXPECT_TRUE(direct.skipped_output_folders.empty());
 }
 

@@ -25,7 +25,7 @@ struct Outcome {
     DoneRecord done;
 };
 
-Outcome run_with_engine(const std::vector<fs::path>& files, const fs::path& out_dir) {
+Outcome run_with_engine(const std::vector<SourceFile>& files, const fs::path& out_dir) {
     const Processor processor(std::nullopt);
     Outcome outcome;
     run_batch(processor, files, out_dir, ProcessOptions{}, [&](BatchRecord record) {
@@ -58,7 +58,7 @@ TEST(HostileBatch, EveryBadFileFailsWithItsReasonAndTheRunGoesOn) {
     };
     for (const auto& file : files) write_file(in / file.name, file.bytes);
     const std::vector<fs::path> inputs{in};
-    const std::vector<fs::path> listed = gather_image_files(inputs).files;
+    const std::vector<SourceFile> listed = gather_image_files(inputs).files;
     ASSERT_EQ(listed.size(), std::size(files));
     fs::remove(in / "e listed then deleted.png");
     fs::remove(in / "f listed then deleted.tif");

@@ -67,9 +67,9 @@ TEST(RunOutputNames, TakesTheNextFreeNumberedNameWithinOneRun) {
         SCOPED_TRACE(c.label);
         std::vector<fs::path> sources;
         for (const std::string& source : c.sources) sources.push_back(absolute(source));
-        RunOutputNames names(sources, absolute(c.out_dir));
+        RunOutputNames names(files_added_directly(sources), absolute(c.out_dir), false);
         for (const char* written : c.written) names.mark_written(absolute(written));
-        EXPECT_EQ(names.free_path_for(absolute(c.next_source), c.format), absolute(c.expected));
+        EXPECT_EQ(names.free_path_for({absolute(c.next_source), {}}, c.format), absolute(c.expected));
     }
 }
 
@@ -99,7 +99,9 @@ TEST(OutputNameFamily, IsTheStemWithoutItsNumberedEndings) {
         {"/in/x (2.png", "/in/x.png", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(output_name_family(path_from_utf8(c.a)) == output_name_family(path_from_utf8(c.b)), c.same)
+        EXPECT_EQ(output_name_family({path_from_utf8(c.a), {}}, false) ==
+                      output_name_family({path_from_utf8(c.b), {}}, false),
+                  c.same)
             << c.a << " and " << c.b;
     }
 }
@@ -109,13 +111,14 @@ TEST(RunOutputNames, FindsTheSourcesFolderThroughARelativePathAndALink) {
     if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
     fs::create_directory(dir / "photos");
     fs::create_directory_symlink(dir / "photos", dir / "link");
-    const std::vector<fs::path> sources = {fs::canonical(dir / "photos") / "a.png"};
-    EXPECT_EQ(RunOutputNames(sources, dir / "link").free_path_for(dir / "photos/a.png", OutputFormat::png),
+    const std::vector<SourceFile> sources = {{fs::canonical(dir / "photos") / "a.png", {}}};
+    const SourceFile source{dir / "photos/a.png", {}};
+    EXPECT_EQ(RunOutputNames(sources, dir / "link", false).free_path_for(source, OutputFormat::png),
               dir / "link/a (2).png");
 
     const fs::path before = fs::current_path();
     fs::current_path(dir / "photos");
-    const fs::path relative = RunOutputNames(sources, ".").free_path_for(dir / "photos/a.png", OutputFormat::png);
+    const fs::path relative = RunOutputNames(sources, ".", false).free_path_for(source, OutputFormat::png);
     fs::current_path(before);
     EXPECT_EQ(relative, fs::path("./a (2).png"));
 }
@@ -123,8 +126,9 @@ TEST(RunOutputNames, FindsTheSourcesFolderThroughARelativePathAndALink) {
 TEST(RunOutputNames, AFileFromAnEarlierRunTakesNoName) {
     testing::TempDir dir;
     testing::write_file(dir / "a.png", "left by an earlier run");
-    const RunOutputNames names(std::vector<fs::path>{"/in/a.png"}, dir.path());
-    EXPECT_EQ(names.free_path_for("/in/a.png", OutputFormat::png), dir / "a.png");
+    const std::vector<SourceFile> sources = {{"/in/a.png", {}}};
+    const RunOutputNames names(sources, dir.path(), false);
+    EXPECT_EQ(names.free_path_for(sources.front(), OutputFormat::png), dir / "a.png");
 }
 
 }  // namespace

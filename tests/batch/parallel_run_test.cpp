@@ -137,7 +137,7 @@ private:
 CollectedRecords run(const BatchSteps& steps, const std::vector<fs::path>& files, const fs::path& out_dir,
                      std::stop_token stop = {}) {
     CollectedRecords collected;
-    run_batch(steps, files, out_dir, {}, std::ref(collected), std::move(stop));
+    run_batch(steps, files_added_directly(files), out_dir, {}, std::ref(collected), std::move(stop));
     return collected;
 }
 

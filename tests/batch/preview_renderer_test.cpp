@@ -88,7 +88,7 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
     const Processor processor(std::nullopt);
     const std::vector<fs::path> files = {dir / "scene.png"};
     fs::create_directory(dir / "out");
-    run_batch(processor, files, dir / "out", options, [](BatchRecord) {});
+    run_batch(processor, files_added_directly(files), dir / "out", options, [](BatchRecord) {});
     const DecodedImage written = read_image_file(dir / "out" / "scene.png");
     const ProcessedImage processed = processor.apply_mode(dir / "scene.png", options);
 

@@ -61,7 +61,7 @@ struct FakeEngine {
 CollectedRecords run(const BatchSteps& steps, const std::vector<fs::path>& files, const fs::path& out_dir,
                      const ProcessOptions& options = {}, std::stop_token stop = {}) {
     CollectedRecords collected;
-    run_batch(steps, files, out_dir, options, std::ref(collected), std::move(stop));
+    run_batch(steps, files_added_directly(files), out_dir, options, std::ref(collected), std::move(stop));
     return collected;
 }
 
@@ -281,7 +281,7 @@ std::vector<std::string> log_lines_of_run(const BatchSteps& steps, const std::ve
     ProcessOptions options;
     options.mode = Mode::keep_alpha;
     std::vector<std::string> lines;
-    run_batch(steps, files, out_dir, options, [&](BatchRecord record) {
+    run_batch(steps, files_added_directly(files), out_dir, options, [&](BatchRecord record) {
         if (auto* log = std::get_if<LogRecord>(&record)) lines.push_back(log->text);
     });
     return lines;

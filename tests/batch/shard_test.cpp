@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/source_paths.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
@@ -15,7 +16,10 @@ namespace vitrell::batch {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::path_texts;
+
+std::vector<std::string> path_texts(std::span<const SourceFile> files) {
+    return testing::path_texts(source_paths(files));
+}
 
 TEST(ParseShard, ReadsKOfNCountedFromZero) {
     const struct {
@@ -58,16 +62,16 @@ TEST(ParseShard, SaysWhatIsWrongWithAnyOtherText) {
     }
 }
 
-std::vector<fs::path> listed(std::initializer_list<const char*> paths) {
+std::vector<SourceFile> listed(std::initializer_list<const char*> paths) {
     std::vector<fs::path> files;
     for (const char* path : paths) files.push_back(path_from_utf8(testing::system_spelling(path)));
-    return files;
+    return files_added_directly(files);
 }
 
 // Paths whose component order differs from their plain text order ("a b.png" sorts before "a/"
 // as text, after it by components).
-const std::vector<fs::path>& sample_files() {
-    static const std::vector<fs::path> files =
+const std::vector<SourceFile>& sample_files() {
+    static const std::vector<SourceFile> files =
         listed({"/in/a b.png", "/in/a/x.png", "/in/a/y.png", "/in/b.png", "/in/c/1.png", "/in/c/2.png",
                 "/in/c/10.png", "/in/d.png", "/in/e.png", "/in/f/g/h.png", "/in/z.png", "/in/中文.png",
                 "/in/Z.png"});
@@ -75,11 +79,11 @@ const std::vector<fs::path>& sample_files() {
 }
 
 TEST(SharingOrder, IsComponentOrderWhateverTheOrderGiven) {
-    std::vector<fs::path> reversed = sample_files();
+    std::vector<SourceFile> reversed = sample_files();
     std::reverse(reversed.begin(), reversed.end());
-    std::vector<fs::path> rotated = sample_files();
+    std::vector<SourceFile> rotated = sample_files();
     std::rotate(rotated.begin(), rotated.begin() + 5, rotated.end());
-    const std::vector<fs::path> ordered = sharing_order(sample_files());
+    const std::vector<SourceFile> ordered = sharing_order(sample_files());
     const std::vector<std::string> ordered_texts = path_texts(ordered);
     EXPECT_EQ(path_texts(sharing_order(reversed)), ordered_texts);
     EXPECT_EQ(path_texts(sharing_order(rotated)), ordered_texts);
@@ -96,8 +100,8 @@ TEST(SharingOrder, IsComponentOrderWhateverTheOrderGiven) {
 // keeps the sharing order; N beyond the number of files leaves the last shards empty.
 TEST(FilesOfShard, SharesAreDisjointCompleteAndEven) {
     for (size_t file_count : {0u, 1u, 5u, 13u}) {
-        const std::vector<fs::path> all(sample_files().begin(), sample_files().begin() + file_count);
-        const std::vector<fs::path> ordered = sharing_order(all);
+        const std::vector<SourceFile> all(sample_files().begin(), sample_files().begin() + file_count);
+        const std::vector<SourceFile> ordered = sharing_order(all);
         const std::vector<std::string> ordered_texts = path_texts(ordered);
         for (size_t count : {1u, 2u, 3u, 4u, 7u, 13u, 20u}) {
             SCOPED_TRACE(std::to_string(file_count) + " files in " + std::to_string(count) + " shards");
@@ -125,7 +129,7 @@ TEST(FilesOfShard, SharesAreDisjointCompleteAndEven) {
 }
 
 TEST(FilesOfShard, DealsTheFilesInTurn) {
-    const std::vector<fs::path> ordered = listed({"/0.png", "/1.png", "/2.png", "/3.png", "/4.png"});
+    const std::vector<SourceFile> ordered = listed({"/0.png", "/1.png", "/2.png", "/3.png", "/4.png"});
     EXPECT_EQ(path_texts(files_of_shard(ordered, {0, 2})), path_texts(listed({"/0.png", "/2.png", "/4.png"})));
     EXPECT_EQ(path_texts(files_of_shard(ordered, {1, 2})), path_texts(listed({"/1.png", "/3.png"})));
     EXPECT_EQ(path_texts(files_of_shard(ordered, {0, 1})), path_texts(ordered));

@@ -79,7 +79,7 @@ TEST(Soak, ALongBatchKeepsItsMemoryFlat) {
     size_t finished = 0;
     size_t after_first_files = 0;
     DoneRecord done;
-    run_batch(processor, files, dir / "out", ProcessOptions{}, [&](BatchRecord record) {
+    run_batch(processor, files_added_directly(files), dir / "out", ProcessOptions{}, [&](BatchRecord record) {
         if (std::holds_alternative<ProgressRecord>(record) && ++finished == FIRST_FILES) {
             after_first_files = resident_bytes();
         }

@@ -38,7 +38,7 @@ protected:
         });
     }
 
-    const std::vector<std::filesystem::path> files = {"/in/a.png", "/in/b.png", "/in/c.png"};
+    const std::vector<batch::SourceFile> files = {{"/in/a.png", {}}, {"/in/b.png", {}}, {"/in/c.png", {}}};
     std::unique_ptr<tcl::Interpreter> interp = make_tk_interpreter();
     const std::thread::id interpreter_thread = std::this_thread::get_id();
     std::vector<std::string> seen;
@@ -50,7 +50,7 @@ TEST_F(RunControllerTest, HandsOnEveryRecordInOrderAndIsIdleAfterTheDoneRecord) 
     EXPECT_FALSE(controller->running());
     controller->start(files, "/out", ProcessOptions{});
     EXPECT_TRUE(controller->running());
-    controller->start({"/in/other.png"}, "/elsewhere", ProcessOptions{});  // ignored while running
+    controller->start({{"/in/other.png", {}}}, "/elsewhere", ProcessOptions{});  // ignored while running
     ASSERT_TRUE(pump_until([&] { return !controller->running(); }));
     EXPECT_EQ(seen, (std::vector<std::string>{"current 1/3", "log [1/3] 完成：a.png -> a.png", "progress 33",
                                               "current 2/3", "log [2/3] 完成：b.png -> b.png", "progress 66",
@@ -59,7 +59,7 @@ TEST_F(RunControllerTest, HandsOnEveryRecordInOrderAndIsIdleAfterTheDoneRecord) 
     EXPECT_EQ(record->processed().size(), 3u);
 
     // Idle again: a second run starts.
-    controller->start({"/in/d.png"}, "/out", ProcessOptions{});
+    controller->start({{"/in/d.png", {}}}, "/out", ProcessOptions{});
     ASSERT_TRUE(pump_until([&] { return !controller->running(); }));
     EXPECT_EQ(seen.back(), "done 1/0/1");
 }

@@ -63,6 +63,26 @@ TEST(CliArguments, ReadTheOutputsLayoutAndQuality) {
     }
 }
 
+TEST(CliArguments, KeepFoldersOnlyWhenAsked) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool keep_folders;
+    } cases[] = {
+        {{}, false},
+        {{"--keep-folders"}, true},
+        {{"--mode", "white", "--keep-folders", "-q"}, true},
+        {{"--", "--keep-folders"}, false},  // a path after the options' end
+    };
+    for (const auto& c : cases) {
+        const ParsedArguments result = parsed(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<CliRequest>(result)) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(std::get<CliRequest>(result).keep_folders, c.keep_folders) << ::testing::PrintToString(c.arguments);
+    }
+    const ParsedArguments with_value = parsed({"--keep-folders=yes"});
+    ASSERT_TRUE(std::holds_alternative<UsageError>(with_value));
+    EXPECT_EQ(std::get<UsageError>(with_value).message, "未知选项：--keep-folders");
+}
+
 TEST(CliArguments, RefuseAnEdgeWordThatNamesNone) {
     for (const char* word : {"Soft", "smooth", "", "柔和（去色边）"}) {
         const ParsedArguments result = parsed({"--edges", word});

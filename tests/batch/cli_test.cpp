@@ -85,7 +85,7 @@ TEST_F(CliTest, HelpExplainsEveryOption) {
     for (const char* option : {"--mode", "auto", "keep", "white", "black", "color", "--threshold",
                                "--format", "PNG", "TIFF", "--color", "-o, --output", "透明输出", "-q, --quiet",
                                "--version", "--files-from", "--shard K/N", "--edges", "hard", "soft", "--holes",
-                               "--uneven"}) {
+                               "--uneven", "--keep-folders"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(result.err, "");
@@ -357,6 +357,25 @@ TEST_F(CliTest, NoOutputReplacesASourceOrAnotherOutputOfTheSameRun) {
     EXPECT_EQ(lines[2], "[2/3] 完成：" + testing::system_spelling("A200/1.png") + " -> 1 (2).png");
     EXPECT_EQ(lines[3], "[3/3] 完成：" + testing::system_spelling("A300/1.png") + " -> 1 (3).png");
     for (const char* name : {"1.png", "1 (2).png", "1 (3).png"}) EXPECT_TRUE(fs::is_regular_file(dir / "out" / name)) << name;
+}
+
+// The folder given keeps its tree below the output folder; a file given directly goes to the top.
+TEST_F(CliTest, KeepFoldersMirrorsTheTreeOfTheFolderGiven) {
+    for (const char* file : {"shop/1.png", "shop/A100/1.png", "shop/A200/新品/1.png", "1.png"}) write_test_png(dir / file);
+
+    const CliResult result = run_cli({"-o", "out", "--mode", "keep", "--keep-folders", "shop", "1.png"}, dir.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> lines = result.out_lines();
+    ASSERT_EQ(lines.size(), 7u) << result.out;
+    EXPECT_EQ(lines[1], "[1/4] 完成：1.png -> 1.png");
+    EXPECT_EQ(lines[2], "[2/4] 完成：" + testing::system_spelling("A100/1.png") + " -> " +
+                            testing::system_spelling("A100/1.png"));
+    EXPECT_EQ(lines[3], "[3/4] 完成：" + testing::system_spelling("A200/新品/1.png") + " -> " +
+                            testing::system_spelling("A200/新品/1.png"));
+    EXPECT_EQ(lines[4], "[4/4] 完成：1.png -> 1 (2).png");
+    for (const char* output : {"out/A100/1.png", "out/A200/新品/1.png", "out/1.png", "out/1 (2).png"}) {
+        EXPECT_EQ(read_image_file(dir / output).rgba.rgb_at(1, 1), (Rgb{255, 0, 0})) << output;
+    }
 }
 
 TEST_F(CliTest, PathsFullOfShellAndTclCharactersAreTakenAsPlainText) {

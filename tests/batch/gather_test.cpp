@@ -8,6 +8,7 @@
 #include "batch/source_paths.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/file_system_limits.hpp"
+#include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vitrell::batch {
@@ -124,6 +125,41 @@ TEST_F(GatherTest, ListsEachFileOnceAtItsFirstPlace) {
 
     EXPECT_EQ(gather({text("F/b.png"), text("G"), text("F"), text("F/./b.png"), text("G/c.png")}),
               (std::vector<fs::path>{b, c, a}));
+}
+
+// A walked file carries the walked folder, resolved as the files are; a file given directly carries
+// none, and one found again through a later input keeps what it was first found with.
+TEST_F(GatherTest, EachFileCarriesTheFolderWhoseWalkFoundIt) {
+    const fs::path y = make("G/y.png");
+    const fs::path nested = make("F/a/b/x.png");
+    const fs::path top = make("F/x.png");
+    const fs::path folder = fs::canonical(dir / "F");
+
+    const std::vector<fs::path> inputs{dir / "G/y.png", dir / "F/./", dir / "F/a"};
+    const std::vector<SourceFile> files = gather_image_files(inputs).files;
+    EXPECT_EQ(files, (std::vector<SourceFile>{{y, {}}, {nested, folder}, {top, folder}}));
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(display_name(files[0]), "y.png");
+    EXPECT_EQ(display_name(files[1]), testing::system_spelling("a/b/x.png"));
+    EXPECT_EQ(display_name(files[2]), "x.png");
+}
+
+// The target of a link found in a walk may lie anywhere; outside the folder it has no place there.
+TEST_F(GatherTest, ALinkedFileOutsideTheFolderHasNoPlaceInIt) {
+    if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
+    const fs::path outside_file = make("outside/real.png");
+    const fs::path inside_file = make("F/b/inner.png");
+    fs::create_directories(dir / "F/a");
+    fs::create_symlink(dir / "outside/real.png", dir / "F/a/link.png");
+    fs::create_symlink(dir / "F/b/inner.png", dir / "F/a/inner_link.png");
+
+    const std::vector<fs::path> inputs{dir / "F"};
+    const std::vector<SourceFile> files = gather_image_files(inputs).files;
+    const fs::path folder = fs::canonical(dir / "F");
+    EXPECT_EQ(files, (std::vector<SourceFile>{{inside_file, folder}, {outside_file, folder}}));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(display_name(files[0]), testing::system_spelling("b/inner.png")) << "the target's own place";
+    EXPECT_EQ(display_name(files[1]), "real.png");
 }
 
 TEST_F(GatherTest, ResolvesLinksToFilesButDoesNotEnterLinkedFolders) {

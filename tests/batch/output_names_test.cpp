@@ -73,6 +73,47 @@ TEST(RunOutputNames, TakesTheNextFreeNumberedNameWithinOneRun) {
     }
 }
 
+// A same-name tree, with a folder named like an output and a file added directly, named when every
+// file is written: kept folders number per folder and never give a file a folder's name.
+TEST(NamesWhenAllWritten, KeptFoldersNumberWithinEachFolder) {
+#ifdef _WIN32
+    const auto absolute = [](std::string_view text) { return path_from_utf8("C:" + std::string(text)); };
+#else
+    const auto absolute = [](std::string_view text) { return path_from_utf8(text); };
+#endif
+    const fs::path in = absolute("/in");
+    const std::vector<SourceFile> sources = {
+        {absolute("/in/a/x.jpg"), in},    {absolute("/in/a/x.png"), in}, {absolute("/in/b/x.png"), in},
+        {absolute("/in/x.png"), in},      {absolute("/in/y.jpg"), in},   {absolute("/in/y.png/z.png"), in},
+        {absolute("/other/x.png"), {}},
+    };
+    const struct {
+        const char* out_dir;
+        bool keep_folders;
+        std::vector<const char*> outputs;
+    } cases[] = {
+        {"/out", true,
+         {"/out/a/x.png", "/out/a/x (2).png", "/out/b/x.png", "/out/x.png", "/out/y (2).png", "/out/y.png/z.png",
+          "/out/x (2).png"}},
+        {"/out", false,
+         {"/out/x.png", "/out/x (2).png", "/out/x (3).png", "/out/x (4).png", "/out/y.png", "/out/z.png",
+          "/out/x (5).png"}},
+        // Into the tree itself: the sources keep their names in their own folders.
+        {"/in", true,
+         {"/in/a/x (2).png", "/in/a/x (3).png", "/in/b/x (2).png", "/in/x (2).png", "/in/y (2).png",
+          "/in/y.png/z (2).png", "/in/x (3).png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.out_dir) + (c.keep_folders ? " kept" : " flat"));
+        std::vector<fs::path> expected;
+        for (const char* output : c.outputs) expected.push_back(absolute(output).make_preferred());
+        std::vector<fs::path> named = names_when_all_written(sources, absolute(c.out_dir), OutputFormat::png,
+                                                             c.keep_folders);
+        for (fs::path& output : named) output.make_preferred();
+        EXPECT_EQ(named, expected);
+    }
+}
+
 // Sources share a family when the names offered to them can meet: " (n)" endings are no part of it.
 TEST(OutputNameFamily, IsTheStemWithoutItsNumberedEndings) {
 #ifdef _WIN32
@@ -103,6 +144,28 @@ TEST(OutputNameFamily, IsTheStemWithoutItsNumberedEndings) {
                       output_name_family({path_from_utf8(c.b), {}}, false),
                   c.same)
             << c.a << " and " << c.b;
+    }
+}
+
+// With kept folders only sources bound for one folder can meet; without, every folder is the same.
+TEST(OutputNameFamily, WithKeptFoldersIsAlsoTheOutputsFolder) {
+    const fs::path in = "/in";
+    const struct {
+        SourceFile a;
+        SourceFile b;
+        bool same_kept;
+        bool same_flat;
+    } cases[] = {
+        {{"/in/a/x.png", in}, {"/in/a/x (2).jpg", in}, true, true},
+        {{"/in/a/x.png", in}, {"/in/b/x.png", in}, false, true},
+        {{"/in/x.png", in}, {"/other/x.png", {}}, true, true},
+        {{"/in/a/x.png", in}, {"/other/a/x.png", {}}, false, true},
+        {{"/in/a/x.png", in}, {"/in/a/y.png", in}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(path_to_utf8(c.a.path) + " and " + path_to_utf8(c.b.path));
+        EXPECT_EQ(output_name_family(c.a, true) == output_name_family(c.b, true), c.same_kept);
+        EXPECT_EQ(output_name_family(c.a, false) == output_name_family(c.b, false), c.same_flat);
     }
 }
 

@@ -237,7 +237,7 @@ ParsedArguments parse_arguments(std::span<const std::string> arguments) {
         } else if (argument == "--enlarge") {
             request.output.enlarge_to_canvas = true;
         } else if (argument == "--keep-folders") {
-            request.keep_folders = true;
+            request.output.keep_folders = true;
         } else {
             const size_t equals = argument.find('=');
             const std::string given = argument.substr(0, equals);

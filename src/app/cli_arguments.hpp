@@ -34,7 +34,6 @@ struct CliRequest {
     batch::OutputFields output{};
     std::optional<std::string> output_dir;
     bool quiet = false;  // only errors and the final tally
-    bool keep_folders = false;
     std::vector<std::string> paths;
     std::vector<std::string> path_lists;  // files naming further paths, one a line ("-": standard input)
     std::optional<batch::Shard> shard;    // this run's share of the gathered files

@@ -173,8 +173,7 @@ int run(const CliRequest& request) {
     if (const auto* warning = std::get_if<batch::ValidationWarning>(&checked)) {
         return fail(EXIT_USAGE, warning->message);
     }
-    ProcessOptions options = std::get<ProcessOptions>(checked);
-    options.keep_folders = request.keep_folders;
+    const ProcessOptions& options = std::get<ProcessOptions>(checked);
 
     const fs::path out_dir = path_from_utf8(text::trim_white_space(output_text));
     if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {

@@ -65,6 +65,7 @@ void read_output_fields(const OutputFields& fields, FieldsRead& read) {
         read.attempt([&] { layout.canvas = parse_canvas_size(fields.canvas_size); }, "");
     }
     layout.enlarge_to_canvas = fields.enlarge_to_canvas;
+    read.options.keep_folders = fields.keep_folders;
     if (!takes_quality(read.options.output_format)) {
         read.options.quality.reset();
     } else {

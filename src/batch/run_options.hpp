@@ -33,6 +33,7 @@ struct OutputFields {
     std::string canvas_size;
     bool enlarge_to_canvas = false;
     std::string quality;  // read only for a format that takes one
+    bool keep_folders = false;
 };
 
 // The option fields as the user left them: the lists' choices, the tolerance and the colour as

@@ -149,6 +149,7 @@ batch::OutputFields OutputRow::fields() const {
         .canvas_size = canvas_size_var_.get(),
         .enlarge_to_canvas = enlarge_var_.get() == TICKED,
         .quality = quality_var_.get(),
+        .keep_folders = keep_folders(),
     };
 }
 

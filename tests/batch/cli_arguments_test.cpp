@@ -76,7 +76,7 @@ TEST(CliArguments, KeepFoldersOnlyWhenAsked) {
     for (const auto& c : cases) {
         const ParsedArguments result = parsed(c.arguments);
         ASSERT_TRUE(std::holds_alternative<CliRequest>(result)) << ::testing::PrintToString(c.arguments);
-        EXPECT_EQ(std::get<CliRequest>(result).keep_folders, c.keep_folders) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(std::get<CliRequest>(result).output.keep_folders, c.keep_folders) << ::testing::PrintToString(c.arguments);
     }
     const ParsedArguments with_value = parsed({"--keep-folders=yes"});
     ASSERT_TRUE(std::holds_alternative<UsageError>(with_value));

@@ -160,6 +160,36 @@ TEST_F(RunControlTest, OptionsAreReadTheWayTheRunUsesThem) {
     EXPECT_TRUE(warnings().empty());
 }
 
+// The output's choices reach the run, and a text that reads as none stops it with its reason.
+TEST_F(RunControlTest, OutputChoicesInTheWindowReachTheRun) {
+    const auto record = std::make_shared<RecordingSteps>();
+    reopen_recording(record);
+    add({make_file("a.png")});
+    pick_from_list(FORMAT_LIST, "WebP");
+    pick_from_list(BACKGROUND_LIST, "颜色");
+    set_shown(BACKGROUND_ENTRY, "#102030");
+    set_shown(QUALITY_LIST, "80");
+    press(TRIM_BOX);
+    set_shown(MARGIN_ENTRY, "12");
+    press(CANVAS_BOX);
+    set_shown(CANVAS_ENTRY, "640x480");
+    press(KEEP_FOLDERS_BOX);
+    press(START_BUTTON);
+    wait_for_run_end();
+    ASSERT_EQ(record->processed().size(), 1u);
+    const ProcessOptions& used = record->processed().back().options;
+    EXPECT_EQ(used.output_format, OutputFormat::webp);
+    EXPECT_EQ(used.layout, (OutputLayout{Margin{12, false}, CanvasSize{640, 480}, false, Rgb{0x10, 0x20, 0x30}}));
+    EXPECT_EQ(used.quality, 80);
+    EXPECT_TRUE(used.keep_folders);
+    EXPECT_TRUE(warnings().empty());
+
+    set_shown(CANVAS_ENTRY, "640");
+    press(START_BUTTON);
+    EXPECT_EQ(warnings(), std::vector<std::string>{"画布尺寸应为 宽x高，每边 1 到 20000 像素，例如 800x800"});
+    EXPECT_EQ(record->processed().size(), 1u);
+}
+
 // What the user picks in the edge list and ticks reaches the run, one change at a time.
 TEST_F(RunControlTest, RefinementsChosenInTheWindowReachTheRun) {
     const auto record = std::make_shared<RecordingSteps>();

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 #include <system_error>
@@ -79,11 +81,12 @@ TEST(OutputFormats, AreInTheWindowsOrderEachWithItsExtensionAndWhetherItKeepsAlp
         OutputFormat format;
         const char* extension;
         bool keeps_alpha;
+        bool takes_quality;
     } expected[] = {
-        {OutputFormat::png, ".png", true},
-        {OutputFormat::tiff, ".tif", true},
-        {OutputFormat::webp, ".webp", true},
-        {OutputFormat::jpeg, ".jpg", false},
+        {OutputFormat::png, ".png", true, false},
+        {OutputFormat::tiff, ".tif", true, false},
+        {OutputFormat::webp, ".webp", true, true},
+        {OutputFormat::jpeg, ".jpg", false, true},
     };
     const std::vector<OutputFormat> formats = output_formats();
     ASSERT_EQ(formats.size(), std::size(expected));
@@ -91,6 +94,11 @@ TEST(OutputFormats, AreInTheWindowsOrderEachWithItsExtensionAndWhetherItKeepsAlp
         EXPECT_EQ(formats[i], expected[i].format) << i;
         EXPECT_EQ(output_extension(formats[i]), expected[i].extension);
         EXPECT_EQ(keeps_alpha(formats[i]), expected[i].keeps_alpha) << expected[i].extension;
+        EXPECT_EQ(takes_quality(formats[i]), expected[i].takes_quality) << expected[i].extension;
+    }
+    // The list names every format with a writer, and no other.
+    for (const ImageFormatRow& row : image_format_rows()) {
+        EXPECT_EQ(row.write != nullptr, std::ranges::count(formats, row.format) == 1) << row.name;
     }
 }
 

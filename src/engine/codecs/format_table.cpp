@@ -62,11 +62,6 @@ static_assert(std::ranges::all_of(ROWS, [](const ImageFormatRow& row) {
 constexpr std::array<OutputFormat, 4> OUTPUT_ORDER = {OutputFormat::png, OutputFormat::tiff, OutputFormat::webp,
                                                       OutputFormat::jpeg};
 
-// The order names every format with a writer once and no other format.
-static_assert(std::ranges::all_of(ROWS, [](const ImageFormatRow& row) {
-    return (row.write != nullptr) == (std::ranges::count(OUTPUT_ORDER, row.format) == 1);
-}));
-
 }  // namespace
 
 std::span<const ImageFormatRow> image_format_rows() { return ROWS; }

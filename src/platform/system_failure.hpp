@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "platform/system/system_error.hpp"
@@ -12,7 +13,12 @@ namespace vitrell {
 // The error the last failed system call left behind, for system_failure.
 using platform::last_system_error;
 
-// "<path>: <the system's message>".
+// The reason as the user reads it: for the common failures (no permission, disk full, read-only,
+// not found) their Chinese words with the system's own text in brackets, "没有权限（Permission
+// denied）"; for any other, the system's text alone.
+[[nodiscard]] std::string system_reason(std::error_code error);
+
+// "<path>: <system_reason>".
 std::runtime_error system_failure(const std::filesystem::path& subject, std::error_code error);
 
 }  // namespace vitrell

@@ -163,8 +163,8 @@ TEST_F(MagickRoute, AProgramThatCannotStartFailsWithTheSystemMessage) {
         fs::path program;
         const char* message;
     };
-    const Case cases[] = {{dir / "gone/magick", "No such file or directory"},
-                          {dir / "bin/not-executable", "Permission denied"}};
+    const Case cases[] = {{dir / "gone/magick", "文件或文件夹不存在（No such file or directory）"},
+                          {dir / "bin/not-executable", "没有权限（Permission denied）"}};
     for (const Case& c : cases) {
         EXPECT_THAT(converting(c.program, source),
                     ThrowsMessage<std::runtime_error>(c.program.string() + ": " + c.message));

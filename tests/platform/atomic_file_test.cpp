@@ -73,7 +73,8 @@ TEST(AtomicFile, AFolderWithoutWritePermissionFailsAndKeepsTheFile) {
         write_file_atomically(file, as_bytes("new"));
         ADD_FAILURE() << "wrote into a read-only folder";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(error.what(), file.string() + ": " + std::make_error_code(std::errc::permission_denied).message());
+        EXPECT_EQ(error.what(), file.string() + ": 没有权限（" +
+                                   std::make_error_code(std::errc::permission_denied).message() + "）");
     }
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(read_file_bytes(file), "earlier");

@@ -85,9 +85,9 @@ TEST(ChildProcess, AProgramThatCannotStartFailsWithTheSystemMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {dir / "absent", "No such file or directory"},
-        {dir / "not-executable", "Permission denied"},
-        {dir.path(), "Permission denied"},
+        {dir / "absent", "文件或文件夹不存在（No such file or directory）"},
+        {dir / "not-executable", "没有权限（Permission denied）"},
+        {dir.path(), "没有权限（Permission denied）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program.string());
@@ -232,7 +232,7 @@ TEST(StartedChildProcess, ANameFoundNowhereOnThePathFailsWithTheSystemMessage) {
         start_child_process("vitrell-absent-program", {});
         ADD_FAILURE() << "started";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "vitrell-absent-program: " + not_found.message());
+        EXPECT_EQ(std::string(error.what()), "vitrell-absent-program: 文件或文件夹不存在（" + not_found.message() + "）");
     }
 }
 
@@ -244,11 +244,12 @@ TEST(StartedChildProcess, AProgramThatCannotStartFailsWithTheSystemMessage) {
     struct Case {
         fs::path program;
         int error;
+        std::string words;
     };
     const Case cases[] = {
-        {"not-executable", EACCES},
-        {dir / "absent", ENOENT},
-        {dir / "bin/not-executable", EACCES},
+        {"not-executable", EACCES, "没有权限"},
+        {dir / "absent", ENOENT, "文件或文件夹不存在"},
+        {dir / "bin/not-executable", EACCES, "没有权限"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program.string());
@@ -256,7 +257,8 @@ TEST(StartedChildProcess, AProgramThatCannotStartFailsWithTheSystemMessage) {
             start_child_process(c.program, {});
             ADD_FAILURE() << "started";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), c.program.string() + ": " + std::generic_category().message(c.error));
+            EXPECT_EQ(std::string(error.what()),
+                      c.program.string() + ": " + c.words + "（" + std::generic_category().message(c.error) + "）");
         }
     }
 }

@@ -45,7 +45,7 @@ TEST(TempFolder, AnUnusableSystemTemporaryFolderFailsWithTheSystemMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {dir / "missing", "No such file or directory"},
+        {dir / "missing", "文件或文件夹不存在（No such file or directory）"},
         {dir / "a file", "Not a directory"},
     };
     for (const Case& c : cases) {

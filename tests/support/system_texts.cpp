@@ -7,14 +7,15 @@
 #include <windows.h>
 #endif
 
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell::testing {
 
 #ifdef _WIN32
-std::string missing_folder_text() { return std::system_category().message(ERROR_PATH_NOT_FOUND); }
-std::string is_a_folder_text() { return std::system_category().message(ERROR_ACCESS_DENIED); }
-std::string file_for_a_folder_text() { return std::system_category().message(ERROR_PATH_NOT_FOUND); }
+std::string missing_folder_text() { return system_reason({ERROR_PATH_NOT_FOUND, std::system_category()}); }
+std::string is_a_folder_text() { return system_reason({ERROR_ACCESS_DENIED, std::system_category()}); }
+std::string file_for_a_folder_text() { return system_reason({ERROR_PATH_NOT_FOUND, std::system_category()}); }
 
 bool hidden_from_file_managers(const std::filesystem::path& file) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
@@ -30,9 +31,9 @@ std::string with_system_line_ends(std::string_view text) {
     return result;
 }
 #else
-std::string missing_folder_text() { return std::generic_category().message(ENOENT); }
-std::string is_a_folder_text() { return std::generic_category().message(EISDIR); }
-std::string file_for_a_folder_text() { return std::generic_category().message(ENOTDIR); }
+std::string missing_folder_text() { return system_reason({ENOENT, std::generic_category()}); }
+std::string is_a_folder_text() { return system_reason({EISDIR, std::generic_category()}); }
+std::string file_for_a_folder_text() { return system_reason({ENOTDIR, std::generic_category()}); }
 
 std::string with_system_line_ends(std::string_view text) { return std::string(text); }
 

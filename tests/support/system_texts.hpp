@@ -1,6 +1,7 @@
 #pragma once
-// What the operating system says about common failures, and how it spells paths and line ends:
-// the program passes these on as they are, so tests expect the running system's own form.
+// What the operating system says about common failures, as the program words its reasons
+// (system_reason), and how it spells paths and line ends: tests expect the running system's own
+// form.
 
 #include <filesystem>
 #include <string>

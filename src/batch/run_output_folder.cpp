@@ -14,6 +14,11 @@ std::optional<OutputFolderFailure> make_run_output_folder(const std::filesystem:
     } catch (const std::runtime_error& error) {
         return OutputFolderFailure{"无法创建输出目录：" + std::string(error.what())};
     }
+    try {
+        check_folder_writable(folder);
+    } catch (const std::runtime_error& error) {
+        return OutputFolderFailure{"无法写入输出目录：" + std::string(error.what())};
+    }
     return std::nullopt;
 }
 

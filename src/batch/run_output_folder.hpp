@@ -14,7 +14,8 @@ struct OutputFolderFailure {
     std::string message;  // as the user reads it, with the folder and the system's reason
 };
 
-// Makes `folder` with any missing parents; an existing folder is fine.
+// Makes `folder` with any missing parents (an existing folder is fine) and checks that a file can
+// be written there, so that a folder the run cannot write into fails once, before any file.
 [[nodiscard]] std::optional<OutputFolderFailure> make_run_output_folder(const std::filesystem::path& folder);
 
 // Makes the folders of `subfolder` (plain names) below the run's `out_dir`, each level that is not

@@ -106,7 +106,7 @@ TEST(ExifResolution, ReadsBothFractionsInTheirUnitAndRefusesWhatSaysNothing) {
     EXPECT_EQ(exif_resolution(far), std::nullopt);
 }
 
-TEST(ExifWriter, WritesAResolutionThatReadsBackAndNothingElse) {
+TEST(ExifWriter, WritesAResolutionThatReadsBackAndTheSoftwareAndNothingElse) {
     struct Case {
         Resolution written;
         Resolution read;
@@ -120,15 +120,23 @@ TEST(ExifWriter, WritesAResolutionThatReadsBackAndNothingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.written.x) + " x " + std::to_string(c.written.y));
-        const std::vector<uint8_t> block = exif_with_resolution(c.written);
+        const std::vector<uint8_t> block = exif_for_output(c.written);
         const std::optional<Resolution> read = exif_resolution(block);
         ASSERT_TRUE(read.has_value());
         EXPECT_DOUBLE_EQ(read->x, c.read.x);
         EXPECT_DOUBLE_EQ(read->y, c.read.y);
         EXPECT_EQ(read->unit, c.read.unit);
         EXPECT_EQ(exif_orientation(block), std::nullopt);
-        EXPECT_EQ(block.size(), 8u + 2 + 3 * 12 + 4 + 2 * 8) << "a header, three entries and two fractions";
+        EXPECT_EQ(exif_software(block), "Vitrell");
+        EXPECT_EQ(block.size(), 8u + 2 + 4 * 12 + 4 + 2 * 8 + 8) << "a header, four entries, two fractions, a name";
     }
+}
+
+TEST(ExifWriter, WithoutAResolutionNamesTheSoftwareAlone) {
+    const std::vector<uint8_t> block = exif_for_output(std::nullopt);
+    EXPECT_EQ(exif_software(block), "Vitrell");
+    EXPECT_EQ(exif_resolution(block), std::nullopt);
+    EXPECT_EQ(block.size(), 8u + 2 + 12 + 4 + 8) << "a header, one entry, a name";
 }
 
 }  // namespace

@@ -170,24 +170,24 @@ TEST(MetadataKept, WebpAndJpegCarryWhatTheirFormatsHold) {
             EXPECT_TRUE(near(jpeg.resolution, c.jpeg));
             EXPECT_EQ(webp.icc_profile, metadata.icc_profile);
             EXPECT_EQ(jpeg.icc_profile, metadata.icc_profile);
-            // A WebP without metadata stays the plain container every decoder reads.
+            // The EXIF chunk names the software always and states a resolution only in a real unit.
             const std::string webp_bytes = read_file_bytes(dir / "out.webp");
-            EXPECT_EQ(webp_bytes.find("EXIF") != std::string::npos, c.webp.has_value());
-            EXPECT_EQ(webp_bytes.find("VP8X") != std::string::npos, c.webp || with_profile);
+            EXPECT_NE(webp_bytes.find("VP8X"), std::string::npos);
+            EXPECT_EQ(webp_bytes.find("ICCP") != std::string::npos, with_profile);
         }
     }
 }
 
-TEST(MetadataKept, ThePngChunksComeInTheFormatsOrderAndOnlyWithMetadata) {
+TEST(MetadataKept, ThePngChunksComeInTheFormatsOrderAndOnlyWithMetadataBesideTheSoftwareName) {
     TempDir dir;
     const RgbaImage image = pattern_rgba(9, 7, true);
     write_png({image, dir / "bare.png"});
-    EXPECT_EQ(read_back_png_metadata(dir / "bare.png").chunk_types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+    EXPECT_EQ(read_back_png_metadata(dir / "bare.png").chunk_types, (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"}));
 
     const ImageMetadata metadata{Resolution{300, 300, ResolutionUnit::inch}, bytes_of(make_icc_profile(500, 3))};
     write_png({image, dir / "kept.png", metadata});
     EXPECT_EQ(read_back_png_metadata(dir / "kept.png").chunk_types,
-              (std::vector<std::string>{"IHDR", "iCCP", "pHYs", "IDAT", "IEND"}));
+              (std::vector<std::string>{"IHDR", "tEXt", "iCCP", "pHYs", "IDAT", "IEND"}));
     EXPECT_TRUE(same_pixels(read_back_png(dir / "kept.png").rgba, image));
 
     write_tiff({image, dir / "bare.tif"});

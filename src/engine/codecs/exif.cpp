@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "engine/codecs/exif_tags.hpp"
 
@@ -19,6 +20,11 @@ public:
 
     [[nodiscard]] bool contains(size_t at, size_t size) const {
         return at <= bytes_.size() && size <= bytes_.size() - at;
+    }
+
+    [[nodiscard]] std::optional<std::span<const uint8_t>> range(size_t at, size_t size) const {
+        if (!contains(at, size)) return std::nullopt;
+        return bytes_.subspan(at, size);
     }
 
     [[nodiscard]] std::optional<uint32_t> number(size_t at, size_t size) const {
@@ -69,6 +75,22 @@ public:
 
     [[nodiscard]] bool holds(uint16_t tag) const { return find(tag).has_value(); }
 
+    // The text of an ASCII tag, up to its first NUL: in the entry when it fits in four bytes,
+    // else where the entry points.
+    [[nodiscard]] std::optional<std::string> ascii_value(uint16_t tag) const {
+        const std::optional<size_t> entry = find(tag);
+        if (!entry || bytes_.number(*entry + 2, 2) != ASCII_TYPE) return std::nullopt;
+        const std::optional<uint32_t> count = bytes_.number(*entry + 4, 4);
+        if (!count) return std::nullopt;
+        std::optional<uint32_t> at = static_cast<uint32_t>(*entry + 8);
+        if (*count > 4) at = bytes_.number(*entry + 8, 4);
+        if (!at) return std::nullopt;
+        const std::optional<std::span<const uint8_t>> value = bytes_.range(*at, *count);
+        if (!value) return std::nullopt;
+        const auto end = std::find(value->begin(), value->end(), uint8_t{0});
+        return std::string(value->begin(), end);
+    }
+
     // The one RATIONAL value of a tag, stored where the entry points.
     [[nodiscard]] std::optional<double> rational_value(uint16_t tag) const {
         const std::optional<size_t> entry = find(tag);
@@ -115,6 +137,12 @@ std::optional<Orientation> exif_orientation(std::span<const uint8_t> exif) {
     if (!directory) return std::nullopt;
     const std::optional<uint32_t> value = directory->short_value(ORIENTATION_TAG);
     return value ? orientation_from_tag(*value) : std::nullopt;
+}
+
+std::optional<std::string> exif_software(std::span<const uint8_t> exif) {
+    const std::optional<FirstDirectory> directory = FirstDirectory::of(exif);
+    if (!directory) return std::nullopt;
+    return directory->ascii_value(SOFTWARE_TAG);
 }
 
 std::optional<Resolution> exif_resolution(std::span<const uint8_t> exif) {

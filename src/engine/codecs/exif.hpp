@@ -1,10 +1,11 @@
 #pragma once
-// The Exif fields the engine reads: the orientation a camera recorded, and the resolution a WebP
-// file can state only there.
+// The Exif fields the engine reads: the orientation a camera recorded, and the resolution and the
+// software a WebP file can state only there.
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "engine/image/image_metadata.hpp"
 #include "engine/image/orientation.hpp"
@@ -17,6 +18,9 @@ namespace vitrell {
 
 // The orientation tag.
 [[nodiscard]] std::optional<Orientation> exif_orientation(std::span<const uint8_t> exif);
+
+// The Software tag's text.
+[[nodiscard]] std::optional<std::string> exif_software(std::span<const uint8_t> exif);
 
 // XResolution and YResolution in the unit of ResolutionUnit (inches when the tag is absent, as
 // TIFF defines it).

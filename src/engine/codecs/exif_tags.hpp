@@ -10,6 +10,9 @@ inline constexpr uint16_t ORIENTATION_TAG = 0x0112;
 inline constexpr uint16_t X_RESOLUTION_TAG = 0x011A;
 inline constexpr uint16_t Y_RESOLUTION_TAG = 0x011B;
 inline constexpr uint16_t RESOLUTION_UNIT_TAG = 0x0128;
+inline constexpr uint16_t SOFTWARE_TAG = 0x0131;
+
+inline constexpr uint16_t ASCII_TYPE = 2;
 
 inline constexpr uint16_t SHORT_TYPE = 3;
 inline constexpr uint16_t RATIONAL_TYPE = 5;

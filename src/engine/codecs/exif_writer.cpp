@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string_view>
 
 #include "engine/codecs/exif_tags.hpp"
+#include "engine/codecs/own_mark.hpp"
 
 namespace vitrell {
 
@@ -14,10 +16,6 @@ namespace {
 using namespace exif_tags;
 
 constexpr uint32_t DIRECTORY_AT = 8;  // right after the header
-constexpr uint16_t ENTRIES = 3;
-// The two fractions follow the directory: its count, entries and the (zero) next directory offset.
-constexpr auto X_FRACTION_AT = static_cast<uint32_t>(DIRECTORY_AT + 2 + ENTRIES * ENTRY_SIZE + 4);
-constexpr auto Y_FRACTION_AT = X_FRACTION_AT + 8;
 
 struct Fraction {
     uint32_t numerator;
@@ -50,16 +48,20 @@ public:
     void put(uint32_t value, int size) {
         for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
-    void entry(uint16_t tag, uint16_t type, uint32_t value, int value_size) {
+    void entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value, int value_size) {
         put(tag, 2);
         put(type, 2);
-        put(1, 4);  // one value
+        put(count, 4);
         put(value, value_size);
         put(0, 4 - value_size);
     }
     void fraction(Fraction fraction) {
         put(fraction.numerator, 4);
         put(fraction.denominator, 4);
+    }
+    void text(std::string_view text) {
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        bytes_.push_back(0);
     }
     std::vector<uint8_t> bytes() && { return std::move(bytes_); }
 
@@ -69,19 +71,31 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> exif_with_resolution(const Resolution& resolution) {
+std::vector<uint8_t> exif_for_output(const std::optional<Resolution>& resolution) {
+    const uint16_t entries = resolution ? 4 : 1;
+    // The values too long for an entry follow the directory (its count, entries and the zero next
+    // directory offset): the two fractions, then the name with its closing NUL.
+    const auto values_at = static_cast<uint32_t>(DIRECTORY_AT + 2 + entries * ENTRY_SIZE + 4);
+    const uint32_t software_at = resolution ? values_at + 2 * 8 : values_at;
+    const auto software_count = static_cast<uint32_t>(SOFTWARE_NAME.size() + 1);
     LittleEndianWriter out;
     out.put('I' | 'I' << 8, 2);
     out.put(42, 2);
     out.put(DIRECTORY_AT, 4);
-    out.put(ENTRIES, 2);
-    // In ascending tag order, as TIFF requires; a fraction is stored where its entry points.
-    out.entry(X_RESOLUTION_TAG, RATIONAL_TYPE, X_FRACTION_AT, 4);
-    out.entry(Y_RESOLUTION_TAG, RATIONAL_TYPE, Y_FRACTION_AT, 4);
-    out.entry(RESOLUTION_UNIT_TAG, SHORT_TYPE, unit_tag_value(resolution.unit), 2);
+    out.put(entries, 2);
+    // In ascending tag order, as TIFF requires.
+    if (resolution) {
+        out.entry(X_RESOLUTION_TAG, RATIONAL_TYPE, 1, values_at, 4);
+        out.entry(Y_RESOLUTION_TAG, RATIONAL_TYPE, 1, values_at + 8, 4);
+        out.entry(RESOLUTION_UNIT_TAG, SHORT_TYPE, 1, unit_tag_value(resolution->unit), 2);
+    }
+    out.entry(SOFTWARE_TAG, ASCII_TYPE, software_count, software_at, 4);
     out.put(0, 4);  // no further directory
-    out.fraction(fraction_of(resolution.x));
-    out.fraction(fraction_of(resolution.y));
+    if (resolution) {
+        out.fraction(fraction_of(resolution->x));
+        out.fraction(fraction_of(resolution->y));
+    }
+    out.text(SOFTWARE_NAME);
     return std::move(out).bytes();
 }
 

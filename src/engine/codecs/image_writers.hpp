@@ -26,24 +26,25 @@ struct WriteRequest {
     std::optional<int> quality = std::nullopt;
 };
 
-// 8-bit truecolour with alpha, compressed for the smallest output; the resolution as pHYs and the
-// colour profile as iCCP.
+// 8-bit truecolour with alpha, compressed for the smallest output; the software's name (own_mark)
+// as tEXt, the resolution as pHYs and the colour profile as iCCP.
 void write_png(const WriteRequest& request);
 
-// RGB plus one unassociated-alpha extra sample, 8 bits per sample, LZW; the resolution and the
-// colour profile in their tags.
+// RGB plus one unassociated-alpha extra sample, 8 bits per sample, LZW; the software's name
+// (own_mark), the resolution and the colour profile in their tags.
 void write_tiff(const WriteRequest& request);
 
 // Lossless with alpha without a quality (the colour under fully transparent pixels may change),
-// lossy at the quality with the alpha kept lossless. The colour profile as the ICCP chunk; a
-// resolution in inches or centimetres as an EXIF chunk holding only that, since the container has
-// no field of its own for it.
+// lossy at the quality with the alpha kept lossless, always in the extended container. The colour
+// profile as the ICCP chunk; the software's name (own_mark) and a resolution in inches or
+// centimetres in an EXIF chunk, since the container has no fields of its own for them.
 void write_webp(const WriteRequest& request);
 
 // Baseline JPEG at the quality (DEFAULT_JPEG_QUALITY without one), Huffman tables optimised,
 // chroma halved both ways below quality 90 and kept whole from 90. JPEG has no alpha: only the
 // colour channels are written, so the caller flattens the image over a background first. The
-// resolution as the JFIF density, the colour profile in APP2 segments.
+// resolution as the JFIF density, the software's name (own_mark) as a comment, the colour profile
+// in APP2 segments.
 void write_jpeg(const WriteRequest& request);
 
 }  // namespace vitrell

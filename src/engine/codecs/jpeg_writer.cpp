@@ -17,6 +17,7 @@
 #include "engine/codecs/image_writers.hpp"
 #include "engine/codecs/jpeg_error_jump.hpp"
 #include "engine/codecs/lossy_quality.hpp"
+#include "engine/codecs/own_mark.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -112,6 +113,8 @@ bool guarded_compress(jpeg_compress_struct* cinfo, const RgbaImage& image, const
         cinfo->Y_density = density_of(resolution->y);
     }
     jpeg_start_compress(cinfo, TRUE);
+    jpeg_write_marker(cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(SOFTWARE_NAME.data()),
+                      static_cast<unsigned int>(SOFTWARE_NAME.size()));
     const std::vector<uint8_t>& profile = settings.metadata.icc_profile;
     if (!profile.empty() && profile.size() <= LARGEST_ICC_PROFILE) {
         jpeg_write_icc_profile(cinfo, profile.data(), static_cast<unsigned int>(profile.size()));

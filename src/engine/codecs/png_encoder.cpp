@@ -34,6 +34,7 @@
 #include "engine/codecs/byte_entropy.hpp"
 #include "engine/codecs/c_handles.hpp"
 #include "engine/codecs/deflate_join.hpp"
+#include "engine/codecs/own_mark.hpp"
 #include "engine/codecs/png_row_filter.hpp"
 #include "platform/large_buffer.hpp"
 #include "platform/parallel_tasks.hpp"
@@ -384,6 +385,8 @@ std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& met
     out.reserve(stream_size + 128 + 12 * (stream_size / MAX_IDAT_BYTES));
     ChunkWriter writer(out);
     writer.chunk("IHDR", header_data(image));
+    // First after the header, where a reader looking for it finds it at once.
+    writer.chunk("tEXt", png_software_text());
     // Both before the image data, the profile first, as the format orders them.
     if (!metadata.icc_profile.empty()) writer.chunk("iCCP", icc_profile_data(metadata.icc_profile));
     if (metadata.resolution) {

@@ -11,6 +11,7 @@
 
 #include "engine/codecs/c_handles.hpp"
 #include "engine/codecs/image_writers.hpp"
+#include "engine/codecs/own_mark.hpp"
 #include "engine/codecs/tiff_messages.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/utf8_path.hpp"
@@ -118,6 +119,7 @@ std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& de
                         TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                         TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW) &&
                         TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) &&
+                        TIFFSetField(t, TIFFTAG_SOFTWARE, std::string(SOFTWARE_NAME).c_str()) &&
                         tag_metadata(t, metadata);
     if (!tagged) fail(destination, first_error, "TIFF 标签无法写入");
     const uint32_t rows_per_strip = std::max<uint32_t>(1, TIFFDefaultStripSize(t, 0));

@@ -1,5 +1,5 @@
-// WebP through libwebp's encoder. The bitstream alone when there is no metadata; otherwise the
-// extended container, assembled by libwebpmux, with the ICCP and EXIF chunks beside it.
+// WebP through libwebp's encoder, in the extended container assembled by libwebpmux: the EXIF
+// chunk names the software (and states a resolution), the ICCP chunk holds a colour profile.
 
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -95,7 +95,7 @@ void assemble(const WebPData& bitstream, const std::vector<uint8_t>& exif,
     const WebPData exif_data{exif.data(), exif.size()};
     const WebPData icc_data{icc_profile.data(), icc_profile.size()};
     const bool set = WebPMuxSetImage(mux.get(), &bitstream, 0) == WEBP_MUX_OK &&
-                     (exif.empty() || WebPMuxSetChunk(mux.get(), "EXIF", &exif_data, 0) == WEBP_MUX_OK) &&
+                     WebPMuxSetChunk(mux.get(), "EXIF", &exif_data, 0) == WEBP_MUX_OK &&
                      (icc_profile.empty() || WebPMuxSetChunk(mux.get(), "ICCP", &icc_data, 0) == WEBP_MUX_OK);
     if (!set || WebPMuxAssemble(mux.get(), assembled.get()) != WEBP_MUX_OK) {
         fail(destination, "WebP 元数据无法写入");
@@ -105,8 +105,8 @@ void assemble(const WebPData& bitstream, const std::vector<uint8_t>& exif,
 // Only a resolution in a real unit: a bare aspect ratio means nothing to the programs that read it.
 std::vector<uint8_t> exif_of(const ImageMetadata& metadata) {
     const std::optional<Resolution>& resolution = metadata.resolution;
-    if (!resolution || resolution->unit == ResolutionUnit::unknown) return {};
-    return exif_with_resolution(*resolution);
+    if (!resolution || resolution->unit == ResolutionUnit::unknown) return exif_for_output(std::nullopt);
+    return exif_for_output(resolution);
 }
 
 }  // namespace
@@ -115,14 +115,8 @@ void write_webp(const WriteRequest& request) {
     EncodedBytes encoded;
     encode_bitstream(request, encoded);
     const WebPData bitstream{encoded.get()->mem, encoded.get()->size};
-    const std::vector<uint8_t> exif = exif_of(request.metadata);
-    const std::vector<uint8_t>& icc_profile = request.metadata.icc_profile;
-    if (exif.empty() && icc_profile.empty()) {
-        write_file_atomically(request.destination, {bitstream.bytes, bitstream.size});
-        return;
-    }
     AssembledBytes assembled;
-    assemble(bitstream, exif, icc_profile, assembled, request.destination);
+    assemble(bitstream, exif_of(request.metadata), request.metadata.icc_profile, assembled, request.destination);
     write_file_atomically(request.destination, {assembled.get()->bytes, assembled.get()->size});
 }
 

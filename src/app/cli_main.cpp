@@ -28,6 +28,7 @@
 #include "batch/run_output_folder.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 
@@ -90,14 +91,14 @@ std::optional<std::string> read_path_list(const std::string& name, std::string& 
     }
     std::error_code status_error;
     if (fs::is_directory(path_from_utf8(name), status_error)) {
-        failure = std::make_error_code(std::errc::is_a_directory).message();
+        failure = system_reason(std::make_error_code(std::errc::is_a_directory));
         return std::nullopt;
     }
     errno = 0;
     std::ifstream in(path_from_utf8(name), std::ios::binary);
     if (in) bytes << in.rdbuf();
     if (!in || in.bad()) {
-        failure = std::generic_category().message(errno != 0 ? errno : EIO);
+        failure = system_reason({errno != 0 ? errno : EIO, std::generic_category()});
         return std::nullopt;
     }
     return bytes.str();
@@ -146,12 +147,17 @@ int run(const CliRequest& request) {
     const Console console(request.quiet);
     const std::optional<std::vector<fs::path>> paths = all_paths(request);
     if (!paths) return EXIT_FAILED;
-    batch::GatheredFiles gathered = batch::gather_image_files(*paths);
+    const fs::path chosen_output =
+        request.output_dir ? path_from_utf8(text::trim_white_space(*request.output_dir)) : fs::path();
+    batch::GatheredFiles gathered = batch::gather_image_files(*paths, chosen_output);
     const std::vector<batch::UnusableInput> unusable = unusable_of_run(std::move(gathered.unusable_inputs), request.shard);
     report_unusable_paths(unusable);
     const bool unusable_paths = !unusable.empty();
     for (const fs::path& folder : gathered.skipped_output_folders) {
         console.log(batch::skipped_output_folder_line(folder));
+    }
+    if (gathered.skipped_own_outputs > 0) {
+        console.log(batch::skipped_own_outputs_line(chosen_output, gathered.skipped_own_outputs));
     }
     // Shards deal from one order, whatever order each run was given its inputs in.
     const std::vector<batch::SourceFile> files = request.shard ? batch::sharing_order(gathered.files) : gathered.files;
@@ -179,6 +185,10 @@ int run(const CliRequest& request) {
     if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {
         return fail(EXIT_FAILED, failure->message);
     }
+    // Gathering knew a folder given with -o; one beside the first file is known only now.
+    const batch::RunSources sources = batch::sources_of_run(files, out_dir);
+    if (sources.own_outputs > 0) console.log(batch::skipped_own_outputs_line(out_dir, sources.own_outputs));
+    if (sources.files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const Processor processor;
     console.log("开始处理。");
@@ -197,9 +207,9 @@ int run(const CliRequest& request) {
         }
     };
     if (request.shard) {
-        batch::run_batch_shard(batch::engine_steps(processor), files, *request.shard, out_dir, options, put);
+        batch::run_batch_shard(batch::engine_steps(processor), sources.files, *request.shard, out_dir, options, put);
     } else {
-        batch::run_batch(processor, files, out_dir, options, put);
+        batch::run_batch(processor, sources.files, out_dir, options, put);
     }
     return failed == 0 && !unusable_paths ? EXIT_ALL_DONE : EXIT_FAILED;
 }

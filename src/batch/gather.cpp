@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/codecs/format_table.hpp"
+#include "engine/codecs/own_mark.hpp"
 #include "platform/system/file_names.hpp"
 #include "platform/system/folder_listing.hpp"
 #include "platform/utf8_path.hpp"
@@ -74,6 +75,36 @@ std::string identity_key(fs::path::string_type text) {
     return platform::comparison_key(text);
 }
 
+// The run's output folder, recognised in resolved paths by their identity keys. Empty when the
+// folder is not known.
+class OutputFolder {
+public:
+    explicit OutputFolder(const fs::path& folder) {
+        if (folder.empty()) return;
+        std::error_code error;
+        const fs::path absolute = fs::absolute(folder, error);
+        if (error) return;
+        fs::path resolved = fs::weakly_canonical(absolute, error);
+        if (error) return;
+        key_ = identity_key(resolved.make_preferred().native());
+    }
+
+    [[nodiscard]] bool is(const fs::path::string_type& resolved_folder) const {
+        return !key_.empty() && identity_key(resolved_folder) == key_;
+    }
+    // The folder itself or one below it.
+    [[nodiscard]] bool holds(const fs::path::string_type& resolved_folder) const {
+        if (key_.empty()) return false;
+        const std::string key = identity_key(resolved_folder);
+        if (!key.starts_with(key_)) return false;
+        const char separator = static_cast<char>(fs::path::preferred_separator);
+        return key.size() == key_.size() || key_.back() == separator || key[key_.size()] == separator;
+    }
+
+private:
+    std::string key_;
+};
+
 bool is_regular_file_through_link(const fs::path::string_type& path) {
     std::error_code error;
     return fs::is_regular_file(fs::status(path, error));
@@ -101,7 +132,8 @@ public:
     void skip_output_folder(fs::path::string_type folder) {
         if (skipped_keys_.insert(identity_key(folder)).second) skipped_.emplace_back(std::move(folder));
     }
-    GatheredFiles take() { return {std::move(files_), std::move(skipped_), {}}; }
+    void skip_own_output() { ++own_outputs_; }
+    GatheredFiles take() { return {std::move(files_), std::move(skipped_), own_outputs_, {}}; }
 
 private:
     void index_listed() {
@@ -113,18 +145,20 @@ private:
     std::vector<SourceFile> files_;
     std::unordered_set<std::string> skipped_keys_;
     std::vector<fs::path> skipped_;
+    size_t own_outputs_ = 0;
 };
 
 struct OpenFolder {
     fs::path::string_type path;
     std::vector<FolderEntry> entries;
+    bool in_output_folder;  // the run's output folder or one below it: its own outputs are left out
     size_t next = 0;
 };
 
 // Every supported file below `folder`, at any depth, in component order. Links to folders and
 // earlier runs' output folders are not entered and folders that cannot be read are passed over;
 // nothing here throws for the file system's sake.
-void gather_folder(const fs::path& folder, FileCollector& collector) {
+void gather_folder(const fs::path& folder, const OutputFolder& output_folder, FileCollector& collector) {
     // Walking from the resolved folder makes every entry that is not a link resolved already.
     const std::optional<fs::path> root = resolved(folder);
     if (!root) return;
@@ -132,7 +166,7 @@ void gather_folder(const fs::path& folder, FileCollector& collector) {
     std::vector<OpenFolder> open;
     const fs::path added_folder = fs::path(*root).make_preferred();
     const fs::path::string_type& root_text = added_folder.native();
-    open.push_back({root_text, sorted_entries(root_text)});
+    open.push_back({root_text, sorted_entries(root_text), output_folder.holds(root_text)});
     while (!open.empty()) {
         OpenFolder& current = open.back();
         if (current.next == current.entries.size()) {
@@ -142,16 +176,21 @@ void gather_folder(const fs::path& folder, FileCollector& collector) {
         const FolderEntry& entry = current.entries[current.next++];
         if (entry.kind == EntryKind::folder) {
             fs::path::string_type path = joined(current.path, entry.name);
-            if (is_output_folder_name(entry.name)) {
+            if (is_output_folder_name(entry.name) || (!current.in_output_folder && output_folder.is(path))) {
                 collector.skip_output_folder(std::move(path));
                 continue;
             }
             std::vector<FolderEntry> entries = sorted_entries(path);
-            open.push_back({std::move(path), std::move(entries)});
+            const bool in_output_folder = current.in_output_folder;
+            open.push_back({std::move(path), std::move(entries), in_output_folder});
             continue;
         }
         if (entry.kind == EntryKind::other || !is_supported_name(platform::utf8_from_native(entry.name))) continue;
         fs::path::string_type path = joined(current.path, entry.name);
+        if (current.in_output_folder && written_by_this_program(path)) {
+            collector.skip_own_output();
+            continue;
+        }
         if (entry.kind == EntryKind::file) {
             collector.add_walked(std::move(path), added_folder);
         } else if (is_regular_file_through_link(path)) {
@@ -194,19 +233,30 @@ InputKind classify_input(const fs::path& path) {
     return has_supported_suffix(path) ? InputKind::image_file : InputKind::unsupported_file;
 }
 
+bool is_own_output_in(const fs::path& resolved_file, const OutputFolder& output_folder) {
+    return output_folder.holds(resolved_file.parent_path().native()) && written_by_this_program(resolved_file);
+}
+
 }  // namespace
 
-GatheredFiles gather_image_files(std::span<const fs::path> inputs) {
+GatheredFiles gather_image_files(std::span<const fs::path> inputs, const fs::path& output_folder) {
+    const OutputFolder output(output_folder);
     FileCollector collector;
     std::vector<UnusableInput> unusable;
     for (const fs::path& input : inputs) {
         const InputKind kind = classify_input(input);
         switch (kind) {
             case InputKind::image_file:
-                if (std::optional<fs::path> file = resolved(input)) collector.add(std::move(*file), {});
+                if (std::optional<fs::path> file = resolved(input)) {
+                    if (is_own_output_in(*file, output)) {
+                        collector.skip_own_output();
+                    } else {
+                        collector.add(std::move(*file), {});
+                    }
+                }
                 break;
             case InputKind::folder:
-                gather_folder(input, collector);
+                gather_folder(input, output, collector);
                 break;
             case InputKind::missing:
             case InputKind::unsupported_file:
@@ -218,6 +268,19 @@ GatheredFiles gather_image_files(std::span<const fs::path> inputs) {
     GatheredFiles gathered = collector.take();
     gathered.unusable_inputs = std::move(unusable);
     return gathered;
+}
+
+RunSources sources_of_run(std::span<const SourceFile> files, const fs::path& output_folder) {
+    const OutputFolder output(output_folder);
+    RunSources sources;
+    for (const SourceFile& file : files) {
+        if (is_own_output_in(file.path, output)) {
+            ++sources.own_outputs;
+        } else {
+            sources.files.push_back(file);
+        }
+    }
+    return sources;
 }
 
 }  // namespace vitrell::batch

@@ -14,17 +14,23 @@ namespace vitrell::batch {
 struct JobListChange {
     bool changed = false;                      // false: keep the current list and output folder
     std::vector<SourceFile> files;  // the new job list when changed
-    // One line per earlier run's output folder passed over, then the outcome line; never empty.
+    // One line per earlier run's output folder passed over, one for the program's own outputs left
+    // out, then the outcome line; never empty.
     std::vector<std::string> log_lines;
 };
 
 // The log line for an earlier run's output folder that gathering did not enter.
 [[nodiscard]] std::string skipped_output_folder_line(const std::filesystem::path& folder);
 
-// Gathers `inputs` and merges them into `current` (replace == false) or replaces it. A file listed
-// already keeps its place and the folder it was added with.
+// The log line for the program's own outputs in the run's output folder, left out as sources.
+[[nodiscard]] std::string skipped_own_outputs_line(const std::filesystem::path& output_folder, size_t count);
+
+// Gathers `inputs` (gather_image_files, knowing the run's `output_folder` when it is chosen
+// already) and merges them into `current` (replace == false) or replaces it. A file listed already
+// keeps its place and the folder it was added with.
 [[nodiscard]] JobListChange add_paths(const std::vector<SourceFile>& current,
-                                      std::span<const std::filesystem::path> inputs, bool replace);
+                                      std::span<const std::filesystem::path> inputs, bool replace,
+                                      const std::filesystem::path& output_folder = {});
 
 // The folder of the first file joined with the default subfolder, in the system's own form; empty
 // for an empty list.

@@ -10,6 +10,7 @@
 #include "batch/job_list.hpp"
 #include "engine/codecs/format_table.hpp"
 #include "platform/utf8_path.hpp"
+#include "text/white_space.hpp"
 #include "ui/dialogs.hpp"
 #include "ui/tk_grid.hpp"
 
@@ -206,7 +207,10 @@ void JobListPanel::merge(std::span<const std::string> path_texts, bool replace) 
     std::vector<std::filesystem::path> paths;
     paths.reserve(path_texts.size());
     for (const std::string& text : path_texts) paths.push_back(path_from_utf8(text));
-    batch::JobListChange change = batch::add_paths(files_, paths, replace);
+    // A folder the user chose is where the run will write: its own outputs there are no sources.
+    const std::filesystem::path output_folder =
+        output_fixed_ ? path_from_utf8(text::trim_white_space(output_var_.get())) : std::filesystem::path();
+    batch::JobListChange change = batch::add_paths(files_, paths, replace, output_folder);
     if (change.changed) files_ = std::move(change.files);
     for (const std::string& line : change.log_lines) log_.log(line);
     if (!change.changed) return;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <variant>
 
+#include "batch/gather.hpp"
+#include "batch/job_list.hpp"
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
 #include "platform/utf8_path.hpp"
@@ -98,6 +100,13 @@ void RunPanel::start() {
         show_warning(interp_, failure->message);
         return;
     }
+    // The list may have been gathered before this folder was chosen.
+    batch::RunSources sources = batch::sources_of_run(jobs_.files(), out_dir);
+    if (sources.own_outputs > 0) log_.log(batch::skipped_own_outputs_line(out_dir, sources.own_outputs));
+    if (sources.files.empty()) {
+        show_warning(interp_, "未找到可处理的图片文件。");
+        return;
+    }
 
     status_var_.set("处理中...");
     progress_var_.set(0.0);
@@ -106,7 +115,7 @@ void RunPanel::start() {
     time_left_.emplace(batch::TimeLeftEstimate::Clock::now());
     failed_files_.clear();
     jobs_.mark_failed({});
-    controller_.start(jobs_.files(), out_dir, std::get<ProcessOptions>(std::move(checked)));
+    controller_.start(std::move(sources.files), out_dir, std::get<ProcessOptions>(std::move(checked)));
     show_running(true);
 }
 

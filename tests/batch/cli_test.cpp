@@ -13,6 +13,7 @@
 #include "platform/utf8_path.hpp"
 #include "support/cli_run.hpp"
 #include "support/file_contents.hpp"
+#include "support/file_system_limits.hpp"
 #include "support/fixtures.hpp"
 #include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
@@ -338,6 +339,50 @@ TEST_F(CliTest, FailsWithOneWhenThereIsNothingToDoOrNowhereToWrite) {
     }
 }
 
+// Run again and again into the folder it reads (or one inside it), the program never takes its own
+// outputs back: each run after the first replaces them, and the log says so once.
+TEST_F(CliTest, RunsIntoTheInputFolderAgainAndAgainWithoutGatheringTheirOutputs) {
+    const struct {
+        const char* output;
+        std::string skipped_line;
+        size_t files;
+    } cases[] = {
+        {"in", "已跳过输出目录中本程序以前写出的 2 个结果（不作为源文件）：" + text("in"), 5},
+        {"in/results", "已跳过以前的输出文件夹（其中的结果不再导入）：" + text("in/results"), 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        fs::remove_all(dir / "in");
+        write_test_png(dir / "in/logo.png");
+        write_test_png(dir / "in/photo.png");
+        write_file(dir / "in/notes.txt", "not an image");
+        for (int run = 1; run <= 3; ++run) {
+            const CliResult result = run_cli({"-o", text(c.output), "--mode", "white", text("in")}, dir.path());
+            ASSERT_EQ(result.exit_code, 0) << result.err;
+            const std::vector<std::string> lines = result.out_lines();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), c.skipped_line), run > 1 ? 1 : 0) << result.out;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "处理结束：共 2 个，成功 2 个，失败 0 个。"), lines.end())
+                << result.out;
+            size_t files = 0;
+            for (const auto& entry : fs::recursive_directory_iterator(dir / "in")) files += entry.is_regular_file();
+            EXPECT_EQ(files, c.files) << "run " << run;
+        }
+    }
+}
+
+TEST_F(CliTest, AnOutputFolderItCannotWriteIsNamedOnceBeforeAnyFile) {
+    if (const auto reason = testing::why_folder_rights_do_not_bind()) GTEST_SKIP() << *reason;
+    for (const char* name : {"a.png", "b.png", "c.png"}) write_test_png(dir / "in" / name);
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const CliResult result = run_cli({"-o", text("locked"), text("in")}, dir.path());
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "无法写入输出目录：" + text("locked") + ": 没有权限（" +
+                              std::make_error_code(std::errc::permission_denied).message() + "）\n");
+    EXPECT_EQ(result.out, "") << "no file was started";
+}
+
 TEST_F(CliTest, NoOutputReplacesASourceOrAnotherOutputOfTheSameRun) {
     write_test_png(dir / "a.png");
     const std::string source_bytes = testing::read_file_bytes(dir / "a.png");
@@ -452,7 +497,8 @@ TEST_F(CliTest, FailsWithOneOnAListItCannotRead) {
         std::string list;
         std::string message;
     } cases[] = {
-        {"missing.txt", "无法读取文件列表 missing.txt：" + std::make_error_code(std::errc::no_such_file_or_directory).message()},
+        {"missing.txt", "无法读取文件列表 missing.txt：文件或文件夹不存在（" +
+                            std::make_error_code(std::errc::no_such_file_or_directory).message() + "）"},
         {"utf16.txt", "文件列表 utf16.txt 是 UTF-16 编码，请存为 UTF-8"},
         {"gbk.txt", "文件列表 gbk.txt 第 2 行不是有效的 UTF-8"},
         {".", "无法读取文件列表 .：" + std::make_error_code(std::errc::is_a_directory).message()},

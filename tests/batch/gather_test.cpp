@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "batch/source_paths.hpp"
+#include "engine/codecs/image_writers.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/file_system_limits.hpp"
+#include "support/fixtures.hpp"
 #include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
 
@@ -228,6 +230,79 @@ TEST_F(GatherTest, PassesOverAFolderItCannotRead) {
     fs::permissions(dir / "F/locked", fs::perms::none);
 
     EXPECT_EQ(gather({text("F")}), (std::vector<fs::path>{a, c}));
+}
+
+}  // namespace
+}  // namespace vitrell::batch
+
+namespace vitrell::batch {
+namespace {
+
+// The run's output folder: below a walked folder it is not entered, whatever its name; where it is
+// walked itself (outputs beside the inputs) or named, only the program's own outputs are left out.
+TEST_F(GatherTest, LeavesOutTheRunsOutputFolderAndItsOwnOutputsThere) {
+    const RgbaImage image = testing::pattern_rgba(4, 3);
+    const auto foreign = [&](std::string_view relative) {
+        write_file(dir / relative, testing::make_png(image));
+        return fs::canonical(dir / relative);
+    };
+    const auto own = [&](std::string_view relative) {
+        fs::create_directories((dir / relative).parent_path());
+        write_png({image, dir / relative});
+        return fs::canonical(dir / relative);
+    };
+    const fs::path a = foreign("F/a.png");
+    const fs::path a2 = own("F/a (2).png");
+    const fs::path b = make("F/b.jpg");
+    const fs::path x = own("F/out/x.png");
+    const fs::path y = foreign("F/out/y.png");
+    const fs::path c = foreign("F/sub/c.png");
+    const fs::path c2 = own("F/sub/c (2).png");
+    const struct {
+        const char* label;
+        std::vector<fs::path> inputs;
+        fs::path output_folder;
+        std::vector<fs::path> files;
+        std::vector<fs::path> skipped_folders;
+        size_t own_outputs;
+    } cases[] = {
+        {"not known yet", {dir / "F"}, {}, {a2, a, b, x, y, c2, c}, {}, 0},
+        {"below the walked folder", {dir / "F"}, dir / "F/out", {a2, a, b, c2, c}, {fs::canonical(dir / "F/out")}, 0},
+        {"the walked folder", {dir / "F"}, dir / "F", {a, b, y, c}, {}, 3},
+        {"the walked folder spelled otherwise", {dir / "F"}, dir / "F/sub/..", {a, b, y, c}, {}, 3},
+        {"named as an input", {dir / "F/out"}, dir / "F/out", {y}, {}, 1},
+        {"files named directly", {dir / "F/a (2).png", dir / "F/a.png", dir / "F/out/x.png"}, dir / "F", {a}, {}, 2},
+        {"above the walked folder", {dir / "F/sub"}, dir / "F", {c}, {}, 1},
+        {"another folder", {dir / "F/sub"}, dir / "F/out", {c2, c}, {}, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.label);
+        const GatheredFiles gathered = gather_image_files(k.inputs, k.output_folder);
+        EXPECT_EQ(testing::path_texts(source_paths(gathered.files)), testing::path_texts(k.files));
+        EXPECT_EQ(testing::path_texts(gathered.skipped_output_folders), testing::path_texts(k.skipped_folders));
+        EXPECT_EQ(gathered.skipped_own_outputs, k.own_outputs);
+    }
+}
+
+// A list gathered before the output folder was chosen: the run leaves out what gathering would have.
+TEST_F(GatherTest, ARunLeavesOutTheListedOwnOutputsInItsOutputFolder) {
+    const RgbaImage image = testing::pattern_rgba(4, 3);
+    write_file(dir / "F/a.png", testing::make_png(image));
+    write_png({image, dir / "F/a (2).png"});
+    fs::create_directories(dir / "G");
+    write_png({image, dir / "G/elsewhere.png"});
+    const std::vector<fs::path> inputs{dir / "F", dir / "G"};
+    const std::vector<SourceFile> listed = gather_image_files(inputs).files;
+    ASSERT_EQ(listed.size(), 3u);
+
+    const RunSources into_inputs = sources_of_run(listed, dir / "F");
+    EXPECT_EQ(testing::path_texts(source_paths(into_inputs.files)),
+              testing::path_texts({fs::canonical(dir / "F/a.png"), fs::canonical(dir / "G/elsewhere.png")}));
+    EXPECT_EQ(into_inputs.own_outputs, 1u);
+
+    const RunSources elsewhere = sources_of_run(listed, dir / "out");
+    EXPECT_EQ(elsewhere.files.size(), 3u);
+    EXPECT_EQ(elsewhere.own_outputs, 0u);
 }
 
 }  // namespace

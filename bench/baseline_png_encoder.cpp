@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/codecs/own_mark.hpp"
+
 namespace vitrell::bench {
 
 namespace {
@@ -46,6 +48,13 @@ bool write_png_stream(png_structp png, png_infop info, const RgbaImage& image, p
     png_set_IHDR(png, info, image.width(), image.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 9);
+    // The same software text as the engine's files carry, so the two differ in the image data alone.
+    png_text software{};
+    software.compression = PNG_TEXT_COMPRESSION_NONE;
+    software.key = const_cast<png_charp>("Software");
+    // The name is a literal, so its view ends where a NUL follows; libpng copies what it is given.
+    software.text = const_cast<png_charp>(SOFTWARE_NAME.data());
+    png_set_text(png, info, &software, 1);
     png_write_info(png, info);
     png_write_image(png, rows);
     png_write_end(png, nullptr);

@@ -281,7 +281,8 @@ TEST_F(DesktopOpenerTest, OpenerThatCannotStartShowsTheErrorBox) {
     const struct {
         bool present_but_not_executable;
         int error;
-    } cases[] = {{false, ENOENT}, {true, EACCES}};
+        std::string words;
+    } cases[] = {{false, ENOENT, "文件或文件夹不存在"}, {true, EACCES, "没有权限"}};
     for (const auto& c : cases) {
         TempDir bin;
         if (c.present_but_not_executable) write_file(bin.path() / "xdg-open", "#!/bin/sh\n");
@@ -291,7 +292,8 @@ TEST_F(DesktopOpenerTest, OpenerThatCannotStartShowsTheErrorBox) {
         set_shown(OUTPUT_FIELD, text(folder));
         press(OPEN_OUTPUT_BUTTON);
         EXPECT_TRUE(fs::is_directory(folder));
-        expect_one_box("error", "打开输出目录失败：xdg-open: " + std::generic_category().message(c.error));
+        expect_one_box("error", "打开输出目录失败：xdg-open: " + c.words + "（" +
+                                    std::generic_category().message(c.error) + "）");
     }
 }
 

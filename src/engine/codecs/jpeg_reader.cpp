@@ -44,16 +44,18 @@ constexpr std::array<uint8_t, 6> EXIF_PREFIX = {'E', 'x', 'i', 'f', 0, 0};
 
 struct JpegErrorManager {
     JpegErrorJump error_jump;    // first: the codec's err pointer is a pointer to the whole
-    bool data_ended = false;     // the codec met the end of the data before the image's end
+    bool data_ended = false;     // the data, or the entropy-coded part, ended before the image did
     JDIMENSION rows_at_end = 0;  // rows output by then
     bool ended_in_first_row = false;  // within the first scan's first row of blocks
 };
 
 // Warnings (premature end of data, corrupt entropy data) are passed over: the codec fills in. The
-// first early end is noted, with the rows that came from real data.
+// first early end (of the file, or at a marker such as the end of image) is noted, with the rows
+// that came from real data.
 void on_jpeg_message(j_common_ptr cinfo, int level) {
     auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    if (level >= 0 || cinfo->err->msg_code != JWRN_JPEG_EOF || errors->data_ended) return;
+    const bool ended = cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER;
+    if (level >= 0 || !ended || errors->data_ended) return;
     errors->data_ended = true;
     if (cinfo->is_decompressor) {
         const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);

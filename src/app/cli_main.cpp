@@ -26,6 +26,7 @@
 #include "batch/run_batch.hpp"
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
+#include "batch/run_settings_line.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
 #include "platform/utf8_path.hpp"
@@ -182,6 +183,7 @@ int run(const CliRequest& request) {
 
     const Processor processor;
     console.log("开始处理。");
+    console.log(batch::run_settings_line(options, out_dir));
     int failed = 0;
     const auto put = [&](batch::BatchRecord record) {
         if (const auto* log = std::get_if<batch::LogRecord>(&record)) {

@@ -8,6 +8,7 @@
 
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
+#include "batch/run_settings_line.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 #include "ui/dialogs.hpp"
@@ -101,12 +102,14 @@ void RunPanel::start() {
 
     status_var_.set("处理中...");
     progress_var_.set(0.0);
+    ProcessOptions options = std::get<ProcessOptions>(std::move(checked));
     log_.log("开始处理。");
+    log_.log(batch::run_settings_line(options, out_dir));
     stop_pressed_ = false;
     time_left_.emplace(batch::TimeLeftEstimate::Clock::now());
     failed_files_.clear();
     jobs_.mark_failed({});
-    controller_.start(jobs_.files(), out_dir, std::get<ProcessOptions>(std::move(checked)));
+    controller_.start(jobs_.files(), out_dir, std::move(options));
     show_running(true);
 }
 

@@ -148,15 +148,11 @@ void RunPanel::show(const batch::BatchRecord& record) {
                        show_running(false);
                        jobs_.mark_failed(failed_files_);
                        failed_files_.clear();
-                       const int handled = done.ok + done.failed;
-                       const bool stopped = stop_pressed_ && handled < done.total;
+                       const bool stopped = stop_pressed_ && done.handled() < done.total;
                        // A stopped run's bar keeps showing the share of files handled.
                        if (!stopped) progress_var_.set(100.0);
                        status_var_.set(batch::done_status_text(done));
-                       if (stopped) {
-                           log_.log("已停止：处理了 " + std::to_string(handled) + " 个，其余 " +
-                                    std::to_string(done.total - handled) + " 个未开始。");
-                       }
+                       if (stopped) log_.log(batch::stopped_line(done));
                        log_.log(batch::done_summary_line(done));
                        log_.log(batch::done_followup_line(done));
                    },

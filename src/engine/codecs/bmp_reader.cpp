@@ -13,6 +13,7 @@
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/incomplete_data.hpp"
 #include "engine/image/image_limits.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -229,6 +230,7 @@ uint32_t decode_rows(std::span<const uint8_t> file, const BmpLayout& bmp, uint64
     const uint64_t stride = (uint64_t{bmp.width} * bmp.bits + 31) / 32 * 4;
     const uint64_t available = pixel_offset < file.size() ? file.size() - pixel_offset : 0;
     for (uint32_t stored_row = 0; stored_row < bmp.height; ++stored_row) {
+        throw_if_stopped();
         const uint32_t y = bmp.top_down ? stored_row : bmp.height - 1 - stored_row;
         uint8_t* out = image.row(y);
         const uint64_t start = uint64_t{stored_row} * stride;
@@ -284,7 +286,10 @@ uint32_t decode_rle(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_
         }
         ++x;
     };
+    // A step puts at most 255 pixels.
+    StopCheckEvery stop_check(4096);
     while (pos + 2 <= end && y < bmp.height) {
+        stop_check.tick();
         const uint8_t count = data[pos];
         const uint8_t value = data[pos + 1];
         pos += 2;

@@ -29,6 +29,7 @@
 #include "engine/codecs/jpeg_error_jump.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -64,11 +65,14 @@ void on_jpeg_message(j_common_ptr cinfo, int level) {
     }
 }
 
-void limit_scans(j_common_ptr cinfo) {
+// Called by the codec for every row it puts out and, while a file of several scans is read whole,
+// for every row of blocks it takes in. A stop leaves the codec like an error (no exception may
+// cross its frames); the caller throws once out.
+void on_progress(j_common_ptr cinfo) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    JpegErrorJump& error_jump = reinterpret_cast<JpegErrorManager*>(cinfo->err)->error_jump;
+    if (stop_requested()) longjmp(error_jump.jump, 1);
     if (decompress->input_scan_number > MAX_SCANS) {
-        auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-        JpegErrorJump& error_jump = errors->error_jump;
         std::snprintf(error_jump.message, sizeof error_jump.message, "JPEG 扫描数超过 %d，文件已损坏", MAX_SCANS);
         longjmp(error_jump.jump, 1);
     }
@@ -121,7 +125,7 @@ public:
         cinfo_.err = jumping_error_manager(errors_.error_jump);
         cinfo_.err->emit_message = on_jpeg_message;
         if (!guarded_create(&cinfo_)) fail();
-        progress_.progress_monitor = limit_scans;
+        progress_.progress_monitor = on_progress;
         cinfo_.progress = &progress_;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
@@ -129,7 +133,10 @@ public:
     Decompressor& operator=(const Decompressor&) = delete;
 
     jpeg_decompress_struct* get() { return &cinfo_; }
-    [[noreturn]] void fail() const { throw std::runtime_error(errors_.error_jump.message); }
+    [[noreturn]] void fail() const {
+        throw_if_stopped();
+        throw std::runtime_error(errors_.error_jump.message);
+    }
     bool data_ended_in_first_row() const { return errors_.data_ended && errors_.ended_in_first_row; }
 
     // How much of the image the data left out, judged once all rows are read.
@@ -250,6 +257,7 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
     RgbaImage& rgba = decoded.rgba;
     // Truncated data is filled in by the codec (a warning); only a hard error stops early.
     if (!guarded_read_rows(cinfo, rgba.data(), rgba.row_bytes())) {
+        throw_if_stopped();
         if (cinfo->output_scanline == 0) decompressor.fail();
         clear_rows_from(rgba, cinfo->output_scanline);
     }

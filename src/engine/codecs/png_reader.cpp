@@ -29,6 +29,7 @@
 #include "engine/codecs/png_image_data.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -130,6 +131,9 @@ void on_header(png_structp png, png_infop info) {
 }
 
 void on_row(png_structp png, png_bytep new_row, png_uint_32 row_number, int) {
+    // No exception may cross libpng's frames: a stop leaves them like an error, and the caller
+    // throws once out.
+    if (stop_requested()) png_longjmp(png, 1);
     PngProgress& progress = progress_of(png);
     RgbaImage& rgba = progress.decoded->rgba;
     if (new_row == nullptr || row_number >= rgba.height()) return;
@@ -209,6 +213,7 @@ DecodedImage read_png(std::span<const uint8_t> file) {
                                        : guarded_process(reader.png(), reader.info(), file);
         // libpng counts the passes on past the last one (the seventh) once every row is in.
         progress.all_passes_done = png_get_current_pass_number(reader.png()) >= 7;
+        if (!complete) throw_if_stopped();
         if (!progress.decoded) {
             throw std::runtime_error(complete ? std::string("PNG 文件头不完整") : std::string(progress.error));
         }

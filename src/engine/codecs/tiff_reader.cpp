@@ -28,6 +28,7 @@
 #include "engine/codecs/tiff_messages.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -257,6 +258,7 @@ uint32_t read_direct(TIFF* tif, const TiffFields& f, const DirectPlan& plan, Rgb
     }
     const uint32_t strips_per_plane = (f.height - 1) / rows_per_strip + 1;
     for (uint32_t strip = 0; strip < strips_per_plane; ++strip) {
+        throw_if_stopped();
         const uint32_t first_row = strip * rows_per_strip;
         const uint32_t rows = std::min(rows_per_strip, f.height - first_row);
         for (int p = 0; p < planes_used; ++p) {
@@ -332,6 +334,7 @@ DecodedImage read_through_rgba(TIFF* tif, const TiffFields& f, const TiffMessage
     band = std::clamp<uint32_t>(band, 1, f.height);
     uint32_t rows_done = 0;
     while (rows_done < f.height) {
+        throw_if_stopped();
         const uint32_t rows = std::min(band, f.height - rows_done);
         rgba.image.row_offset = static_cast<int>(rows_done);
         rgba.image.col_offset = 0;

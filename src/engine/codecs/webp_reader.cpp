@@ -20,6 +20,7 @@
 #include "engine/codecs/incomplete_data.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -29,6 +30,9 @@ using IncrementalDecoder = CHandle<WebPIDecoder, WebPIDelete>;
 using Demuxer = CHandle<WebPDemuxer, WebPDemuxDelete>;
 
 const char* INCOMPLETE_HEADER = "WebP 文件头不完整";
+
+// Compressed bytes decoded between two looks at a stop request: a fraction of a second's work.
+constexpr size_t STOP_CHECK_BYTES = size_t{256} << 10;
 
 std::string status_text(VP8StatusCode status) {
     switch (status) {
@@ -55,7 +59,13 @@ uint32_t decode_into(const uint8_t* data, size_t size, uint8_t* out, size_t stri
 
     IncrementalDecoder decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder) throw std::runtime_error(status_text(VP8_STATUS_OUT_OF_MEMORY));
-    const VP8StatusCode status = WebPIUpdate(decoder.get(), data, size);
+    // The data is handed over a piece more at a time, so that a stop is seen between pieces.
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    for (size_t given = 0; status == VP8_STATUS_SUSPENDED && given < size;) {
+        throw_if_stopped();
+        given = std::min(size, given + STOP_CHECK_BYTES);
+        status = WebPIUpdate(decoder.get(), data, given);
+    }
     if (status == VP8_STATUS_OK) return height;
     int last_row = 0;
     const bool started = WebPIDecGetRGB(decoder.get(), &last_row, nullptr, nullptr, nullptr) != nullptr;

@@ -80,7 +80,7 @@ void RunPanel::stop() {
     controller_.request_stop();
     interp_.call({stop_button_, "configure", "-state", "disabled"});
     status_var_.set("正在停止...");
-    log_.log("已请求停止：当前文件处理完后停止。");
+    log_.log("已请求停止：正在处理的文件不再写出。");
 }
 
 // While a run is going the button does nothing at all: no box, no log line.
@@ -126,7 +126,7 @@ void RunPanel::show_line(const batch::LogRecord& line) {
 
 bool RunPanel::may_close() {
     if (!controller_.running()) return true;
-    if (!ask_yes_no(interp_, "正在处理图片。要停止处理并退出吗？\n当前文件处理完后停止，已完成的输出会保留。")) {
+    if (!ask_yes_no(interp_, "正在处理图片。要停止处理并退出吗？\n正在处理的文件不会写出，已完成的输出会保留。")) {
         return false;
     }
     controller_.request_stop();

@@ -85,7 +85,8 @@ TEST_F(CliTest, HelpExplainsEveryOption) {
     for (const char* option : {"--mode", "auto", "keep", "white", "black", "color", "--threshold",
                                "--format", "PNG", "TIFF", "--color", "-o, --output", "透明输出", "-q, --quiet",
                                "--version", "--files-from", "--shard K/N", "--edges", "hard", "soft", "--holes",
-                               "--uneven", "--keep-folders"}) {
+                               "--uneven", "--keep-folders", "--background", "--trim", "--canvas", "--enlarge",
+                               "--quality", "WebP", "JPEG", "Ctrl+C"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(result.err, "");

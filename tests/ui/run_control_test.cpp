@@ -494,7 +494,7 @@ TEST_F(RunControlTest, StopInTheMiddleOfARunFinishesTheCurrentFileOnly) {
     wait_for_run_end();
 
     ASSERT_EQ(record->processed().size(), 1u);
-    EXPECT_EQ(run_lines(), (std::vector<std::string>{"开始处理。", "已请求停止：当前文件处理完后停止。",
+    EXPECT_EQ(run_lines(), (std::vector<std::string>{"开始处理。", "已请求停止：正在处理的文件不再写出。",
                                                      "[1/20] 完成：f1.png -> f1.png",
                                                      "已停止：处理了 1 个，其余 19 个未开始。",
                                                      "处理结束：共 20 个，成功 1 个，失败 0 个。",
@@ -525,7 +525,7 @@ TEST_F(RunControlTest, ClosingDuringARunAndSayingYesStopsItAfterTheCurrentFile) 
     EXPECT_EQ(calls[1].option("-icon"), "question");
     EXPECT_EQ(calls[1].option("-default"), "no");
     EXPECT_EQ(calls[1].option("-title"), std::string(APP_TITLE));
-    EXPECT_EQ(calls[1].option("-message"), "正在处理图片。要停止处理并退出吗？\n当前文件处理完后停止，已完成的输出会保留。");
+    EXPECT_EQ(calls[1].option("-message"), "正在处理图片。要停止处理并退出吗？\n正在处理的文件不会写出，已完成的输出会保留。");
     AppConfig stored;
     stored.load_from(settings_file());
     EXPECT_EQ(stored.output_format, "TIFF");

@@ -106,7 +106,7 @@ void RunPanel::start() {
     log_.log("开始处理。");
     log_.log(batch::run_settings_line(options, out_dir));
     stop_pressed_ = false;
-    time_left_.emplace(batch::TimeLeftEstimate::Clock::now());
+    time_left_.emplace(batch::TimeLeftEstimate::Clock::now(), batch::sizes_on_disk(jobs_.files()));
     failed_files_.clear();
     jobs_.mark_failed({});
     controller_.start(jobs_.files(), out_dir, std::move(options));
@@ -137,7 +137,7 @@ void RunPanel::show(const batch::BatchRecord& record) {
     std::visit(Overloaded{
                    [this](const batch::CurrentFileRecord& current) {
                        if (stop_pressed_) return;  // the status line says the run is stopping
-                       status_var_.set(batch::running_status_text(current, time_left_->left(current.total)));
+                       status_var_.set(batch::running_status_text(current, time_left_->left()));
                    },
                    [this](const batch::LogRecord& line) { show_line(line); },
                    [this](const batch::ProgressRecord& progress) {

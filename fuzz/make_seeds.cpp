@@ -143,6 +143,47 @@ std::vector<Seed> image_seeds() {
          [] { return make_bmp({.width = 3, .height = 1, .bits = 16, .compression = BMP_BITFIELDS,
                                .masks = {0xF800, 0x07E0, 0x001F, 0},
                                .pixels = pack_bmp_rows(3, 16, {0xF800, 0x07E0, 0x001F})}); }},
+        // Headers that claim far more than the data holds, and data that ends before the first row:
+        // within the fuzzing size limit, so that the readers' own checks meet them.
+        {"png_claims_more_than_its_data", Signature::png,
+         [] { return with_png_size(make_png(pattern_rgba(2, 2)), 2000, 2000); }},
+        {"png_interlaced_cut_before_first_row", Signature::png,
+         [] {
+             const std::string png = make_png({.width = 9, .height = 9, .color = PngColor::Rgb, .interlaced = true,
+                                               .samples = samples_of(243, 256)});
+             return png.substr(0, png.find("IDAT") + 6);
+         }},
+        {"jpeg_claims_more_than_its_data", Signature::jpeg,
+         [] {
+             std::string jpeg = make_jpeg(pattern_rgba(8, 8), 80);
+             const size_t frame = jpeg.find("\xFF\xC0");
+             jpeg.replace(frame + 5, 4, "\x07\xD0\x07\xD0");  // 2000x2000
+             return jpeg;
+         }},
+        {"jpeg_cut_after_scan_header", Signature::jpeg,
+         [] {
+             const std::string jpeg = make_jpeg(pattern_rgba(16, 8), 80);
+             const size_t scan = jpeg.find("\xFF\xDA");
+             return jpeg.substr(0, scan + 2 + (uint8_t(jpeg[scan + 2]) << 8 | uint8_t(jpeg[scan + 3])));
+         }},
+        {"webp_cut_before_first_row", Signature::webp,
+         [] {
+             const std::string webp = make_webp(pattern_rgba(40, 30), false, 50);
+             return webp.substr(0, webp.size() / 3);
+         }},
+        {"tiff_cut_before_first_strip", Signature::tiff_little,
+         [] {
+             const std::string tiff = make_tiff(TiffPage{.width = 8, .height = 4, .color = TiffColor::Rgb,
+                                                         .compression = 1, .samples = samples_of(96, 256),
+                                                         .directory_first = true});
+             return tiff.substr(0, tiff.size() - 90);
+         }},
+        {"bmp_claims_more_than_its_data", Signature::bmp,
+         [] { return make_bmp({.width = 2000, .height = 2000, .bits = 24,
+                               .pixels = pack_bmp_rows(3, 24, {0xFF0000, 0x00FF00, 0x0000FF})}); }},
+        {"bmp_rle8_ends_within_first_row", Signature::bmp,
+         [] { return make_bmp({.width = 4, .height = 4, .bits = 8, .compression = BMP_RLE8, .palette = PALETTE,
+                               .pixels = std::string("\x02\x01", 2)}); }},
     };
 }
 

@@ -26,8 +26,10 @@
 #include "batch/run_batch.hpp"
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
+#include "batch/run_settings_line.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
+#include "platform/system/console_interrupt.hpp"
 #include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
@@ -39,7 +41,8 @@ using namespace vitrell;
 using namespace vitrell::cli;
 
 constexpr int EXIT_ALL_DONE = 0;
-// A file failed, a path could not be used, nothing to process, or no output folder.
+// A file failed, a path could not be used, nothing to process, no output folder, or Ctrl+C
+// stopped the run.
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
@@ -191,8 +194,12 @@ int run(const CliRequest& request) {
     if (sources.files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const Processor processor;
+    // From here on Ctrl+C stops the run: the files in progress end without writing anything.
+    const std::stop_token stop = platform::stop_on_console_interrupt();
     console.log("开始处理。");
+    console.log(batch::run_settings_line(options, out_dir));
     int failed = 0;
+    bool stopped = false;
     const auto put = [&](batch::BatchRecord record) {
         if (const auto* log = std::get_if<batch::LogRecord>(&record)) {
             if (log->kind == batch::LogKind::failed) {
@@ -201,17 +208,20 @@ int run(const CliRequest& request) {
                 console.log(log->text);
             }
         } else if (const auto* done = std::get_if<batch::DoneRecord>(&record)) {
+            stopped = done->handled() < done->total;
+            if (stopped) Console::tally(batch::stopped_line(*done));
             Console::tally(batch::done_summary_line(*done));
             Console::tally(batch::done_followup_line(*done));
             failed = done->failed;
         }
     };
     if (request.shard) {
-        batch::run_batch_shard(batch::engine_steps(processor), sources.files, *request.shard, out_dir, options, put);
+        batch::run_batch_shard(batch::engine_steps(processor), sources.files, *request.shard, out_dir, options, put,
+                               stop);
     } else {
-        batch::run_batch(processor, sources.files, out_dir, options, put);
+        batch::run_batch(processor, sources.files, out_dir, options, put, stop);
     }
-    return failed == 0 && !unusable_paths ? EXIT_ALL_DONE : EXIT_FAILED;
+    return failed == 0 && !stopped && !unusable_paths ? EXIT_ALL_DONE : EXIT_FAILED;
 }
 
 }  // namespace

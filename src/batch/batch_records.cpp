@@ -13,6 +13,11 @@ std::string done_summary_line(const DoneRecord& done) {
            " 个，失败 " + std::to_string(done.failed) + " 个。";
 }
 
+std::string stopped_line(const DoneRecord& done) {
+    return "已停止：处理了 " + std::to_string(done.handled()) + " 个，其余 " + std::to_string(done.total - done.handled()) +
+           " 个未开始。";
+}
+
 std::string done_followup_line(const DoneRecord& done) {
     if (done.failed == 0) return "输出目录：" + path_to_utf8(done.out_dir);
     return "有失败项，请查看上方日志。";

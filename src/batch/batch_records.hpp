@@ -34,6 +34,9 @@ struct DoneRecord {
     int failed = 0;
     int total = 0;
     std::filesystem::path out_dir;  // in the system's own form
+
+    // Fewer than all: the run was stopped.
+    [[nodiscard]] int handled() const { return ok + failed; }
 };
 
 using BatchRecord = std::variant<CurrentFileRecord, LogRecord, ProgressRecord, DoneRecord>;
@@ -42,5 +45,7 @@ using BatchRecord = std::variant<CurrentFileRecord, LogRecord, ProgressRecord, D
 [[nodiscard]] std::string done_status_text(const DoneRecord& done);
 [[nodiscard]] std::string done_summary_line(const DoneRecord& done);
 [[nodiscard]] std::string done_followup_line(const DoneRecord& done);
+// The log line before those two when a stop left files unhandled.
+[[nodiscard]] std::string stopped_line(const DoneRecord& done);
 
 }  // namespace vitrell::batch

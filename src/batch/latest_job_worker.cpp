@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/stop_scope.hpp"
+
 namespace vitrell::batch {
 
 LatestJobWorker::LatestJobWorker(std::function<void()> finished)
@@ -50,7 +52,12 @@ void LatestJobWorker::run(std::stop_token thread_stop) {
             job_stop = running_stop_.get_token();
             running_ = true;
         }
-        Completion completion = job(job_stop);
+        Completion completion;
+        {
+            // The engine's steps see the token too, so a newer job ends this one midway.
+            const StopScope stop_scope(job_stop);
+            completion = job(job_stop);
+        }
         bool left = false;
         {
             std::lock_guard lock(mutex_);

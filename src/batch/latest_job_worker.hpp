@@ -18,7 +18,8 @@ class LatestJobWorker {
 public:
     // What a finished job hands back, run by the owner's thread; empty when the job gave up.
     using Completion = std::function<void()>;
-    // Runs on the worker thread; it checks the token between its steps and must not throw.
+    // Runs on the worker thread with the token in force (platform/stop_scope.hpp), so long engine
+    // steps end midway once it is stopped; it must not throw.
     using Job = std::function<Completion(std::stop_token)>;
 
     // `finished` runs on the worker thread after each completion it leaves, outside its lock; it

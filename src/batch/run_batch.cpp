@@ -19,6 +19,7 @@
 #include "batch/result_notes.hpp"
 #include "batch/run_output_folder.hpp"
 #include "platform/parallel_tasks.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
@@ -31,6 +32,7 @@ struct FileOutcome {
     std::optional<fs::path> written;  // the output file when every step succeeded
     std::vector<std::string> notes;   // then what the result deserves a second look for
     std::string failure;              // otherwise the failure's own message
+    bool stopped = false;             // or a stop ended its steps: neither done nor failed
 };
 
 // Where each file's result goes. Called under the run's lock.
@@ -98,7 +100,8 @@ std::string joined_notes(const std::vector<std::string>& notes) {
 
 // One run's files, worked on by a few threads and reported on the caller's. Files are started in
 // list order as their RGBA bytes fit the budget; the records follow list order whatever order the
-// files end in. Once a stop is requested no further file starts; those in flight finish.
+// files end in. Once a stop is requested no further file starts, and the steps of those in flight
+// give up midway (their stop token is in force while they run).
 class BatchRun {
 public:
     BatchRun(const BatchSteps& steps, std::span<const SourceFile> files, const fs::path& out_dir,
@@ -171,6 +174,7 @@ private:
 
     FileOutcome process_one(size_t position) {
         const SourceFile& source = files_[position];
+        const StopScope stop_scope(stop_);
         try {
             const ProcessedImage processed = steps_.process(source.path, options_);
             fs::path destination;
@@ -189,6 +193,8 @@ private:
                 naming_.written(destination);
             }
             return {std::move(destination), result_notes(processed), {}};
+        } catch (const OperationStopped&) {
+            return {std::nullopt, {}, {}, true};
         } catch (const std::bad_alloc&) {
             return {std::nullopt, {}, "内存不足，无法处理该图片"};
         } catch (const std::exception& error) {
@@ -222,6 +228,9 @@ private:
             if (!wait_for_start(position)) break;  // stopped: the files from here on never start
             put(CurrentFileRecord{index, total, source_name});
             const FileOutcome outcome = wait_for_outcome(position);
+            // Left unfinished, like the files never started; a later file already written is
+            // still reported.
+            if (outcome.stopped) continue;
             std::string prefix = "[";
             prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
             if (outcome.written) {
@@ -269,7 +278,7 @@ void run_batch(const BatchSteps& steps, std::span<const SourceFile> files, const
 
 void run_batch_shard(const BatchSteps& steps, std::span<const SourceFile> ordered, const Shard& shard,
                      const fs::path& out_dir, const ProcessOptions& options,
-                     const std::function<void(BatchRecord)>& put) {
+                     const std::function<void(BatchRecord)>& put, std::stop_token stop) {
     const std::vector<SourceFile> files = files_of_shard(ordered, shard);
     std::optional<FixedNames> naming;
     try {
@@ -284,7 +293,7 @@ void run_batch_shard(const BatchSteps& steps, std::span<const SourceFile> ordere
     } catch (const std::exception& error) {
         naming.emplace(FixedNames::failing(error.what()));
     }
-    BatchRun(steps, files, out_dir, options, *naming, {}).run(put);
+    BatchRun(steps, files, out_dir, options, *naming, std::move(stop)).run(put);
 }
 
 }  // namespace vitrell::batch

@@ -38,8 +38,9 @@ struct BatchSteps {
 // output by its path within `out_dir`.
 // Small files are worked on side by side, as many as there are cores while their RGBA bytes stay
 // within IN_FLIGHT_RGBA_BUDGET; a larger file runs alone and has the engine's threads to itself.
-// A stop requested through `stop` is honoured between files: no further file is started, and the
-// DoneRecord counts the files handled so far against the whole list.
+// A stop requested through `stop` starts no further file and ends the files in flight midway: such a
+// file writes nothing and gets no log line, and the DoneRecord counts only the files handled
+// (done or failed) against the whole list.
 void run_batch(const BatchSteps& steps, std::span<const SourceFile> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
@@ -67,6 +68,6 @@ inline void run_batch(const Processor& processor,
 // the same names, replacing its own earlier outputs whole.
 void run_batch_shard(const BatchSteps& steps, std::span<const SourceFile> ordered, const Shard& shard,
                      const std::filesystem::path& out_dir, const ProcessOptions& options,
-                     const std::function<void(BatchRecord)>& put);
+                     const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
 
 }  // namespace vitrell::batch

@@ -1,6 +1,8 @@
 #include "batch/run_status.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace vitrell::batch {
 
@@ -14,10 +16,37 @@ namespace {
 
 }  // namespace
 
-std::optional<std::chrono::seconds> TimeLeftEstimate::left(int total) const {
-    if (finished_ < 2 || finished_ >= total) return std::nullopt;
-    const auto per_file = (last_finish_ - start_) / finished_;
-    return std::chrono::ceil<std::chrono::seconds>(per_file * (total - finished_));
+TimeLeftEstimate::TimeLeftEstimate(Clock::time_point start, const std::vector<uint64_t>& file_sizes)
+    : start_(start), last_finish_(start) {
+    weights_.reserve(file_sizes.size());
+    for (const uint64_t size : file_sizes) {
+        weights_.push_back(std::max<uint64_t>(size, 1));
+        total_weight_ += weights_.back();
+    }
+}
+
+void TimeLeftEstimate::file_finished(Clock::time_point now) {
+    if (finished_ < weights_.size()) finished_weight_ += weights_[finished_];
+    ++finished_;
+    last_finish_ = now;
+}
+
+std::optional<std::chrono::seconds> TimeLeftEstimate::left() const {
+    if (finished_ < 2 || finished_ >= weights_.size()) return std::nullopt;
+    const std::chrono::duration<double> elapsed = last_finish_ - start_;
+    const double share_left = static_cast<double>(total_weight_ - finished_weight_) / static_cast<double>(finished_weight_);
+    return std::chrono::ceil<std::chrono::seconds>(elapsed * share_left);
+}
+
+std::vector<uint64_t> sizes_on_disk(std::span<const SourceFile> files) {
+    std::vector<uint64_t> sizes;
+    sizes.reserve(files.size());
+    for (const SourceFile& file : files) {
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(file.path, error);
+        sizes.push_back(error ? 0 : static_cast<uint64_t>(size));
+    }
+    return sizes;
 }
 
 std::string time_left_text(std::chrono::seconds left) {

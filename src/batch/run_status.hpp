@@ -4,33 +4,44 @@
 
 #include <chrono>
 #include <optional>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "batch/batch_records.hpp"
+#include "batch/source_file.hpp"
 
 namespace vitrell::batch {
 
-// The time a run has left, from the pace of its files finished so far. A guess needs two finished
-// files: the first also pays for warming up.
+// The time a run has left, from the pace of its files finished so far, each file weighed by its
+// size on disk: after a few icons, a large photo is not guessed at an icon's pace. A guess needs two
+// finished files: the first also pays for warming up.
 class TimeLeftEstimate {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit TimeLeftEstimate(Clock::time_point start) : start_(start) {}
+    // `file_sizes`: the run's files' sizes in bytes, in the order they finish (as a run reports
+    // them); a file that cannot be measured weighs as one byte.
+    TimeLeftEstimate(Clock::time_point start, const std::vector<uint64_t>& file_sizes);
 
-    void file_finished(Clock::time_point now) {
-        ++finished_;
-        last_finish_ = now;
-    }
+    // The next file in order.
+    void file_finished(Clock::time_point now);
 
-    // For a run of `total` files; nothing before two have finished or once all have.
-    [[nodiscard]] std::optional<std::chrono::seconds> left(int total) const;
+    // Nothing before two files have finished or once all have.
+    [[nodiscard]] std::optional<std::chrono::seconds> left() const;
 
 private:
     Clock::time_point start_;
     Clock::time_point last_finish_;
-    int finished_ = 0;
+    std::vector<uint64_t> weights_;
+    size_t finished_ = 0;
+    uint64_t finished_weight_ = 0;
+    uint64_t total_weight_ = 0;
 };
+
+// The sizes TimeLeftEstimate weighs `files` by; 0 for a file that cannot be measured.
+[[nodiscard]] std::vector<uint64_t> sizes_on_disk(std::span<const SourceFile> files);
 
 // "约 8 秒", "约 2 分 05 秒", "约 1 小时 20 分"; never below one second.
 [[nodiscard]] std::string time_left_text(std::chrono::seconds left);

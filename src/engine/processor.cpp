@@ -12,6 +12,7 @@
 #include "engine/matte/real_alpha.hpp"
 #include "engine/matte/refined_matte.hpp"
 #include "engine/output/output_shaping.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell {
@@ -90,6 +91,8 @@ LoadedImage Processor::open_image(const fs::path& source) const {
         DecodedImage decoded = read_image_file(source);
         const bool had_alpha = has_real_alpha(decoded);
         return {std::move(decoded.rgba), had_alpha, decoded.truncation, std::move(decoded.metadata)};
+    } catch (const OperationStopped&) {
+        throw;
     } catch (const std::exception&) {
         // Whatever the decoder refused, a TIFF gets a second chance through ImageMagick; the
         // decoder's message is dropped then.
@@ -105,7 +108,10 @@ ProcessedImage Processor::apply_mode(const fs::path& source, const ProcessOption
 }
 
 ProcessedImage Processor::apply_mode(LoadedImage loaded, const ProcessOptions& options) const {
-    return laid_out(cut_out(std::move(loaded), options), options);
+    throw_if_stopped();
+    ProcessedImage processed = cut_out(std::move(loaded), options);
+    throw_if_stopped();
+    return laid_out(std::move(processed), options);
 }
 
 
@@ -113,6 +119,7 @@ void Processor::save_image(const RgbaImage& image, const fs::path& destination, 
                            const ImageMetadata& metadata, std::optional<int> quality) const {
     const ImageFormatRow& row = format_row(format);
     if (!row.write) throw std::runtime_error("不支持的输出格式：" + std::string(row.name));
+    throw_if_stopped();
     row.write({image, destination, metadata, quality});
 }
 

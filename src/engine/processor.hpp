@@ -44,6 +44,9 @@ struct ProcessedImage {
     ImageMetadata metadata{};  // the source's, for the output
 };
 
+// Every step honours the stop token in force on the calling thread (platform/stop_scope.hpp): a
+// stop requested midway ends the step within a fraction of a second with OperationStopped, and a
+// save so ended writes nothing.
 class Processor {
 public:
     // Searches ImageMagick from the running program's folders and the executable search path.

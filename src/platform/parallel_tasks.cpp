@@ -11,6 +11,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -18,6 +19,8 @@
 #ifdef __linux__
 #include <sched.h>
 #endif
+
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -40,15 +43,19 @@ constexpr size_t MAX_POOL_THREADS = 64;
 // Set on the pool's own threads: a call from inside a task runs inline.
 thread_local bool on_pool_thread = false;
 
-// The tasks of one call, shared by its caller and the pool threads that join it.
+// The tasks of one call, shared by its caller and the pool threads that join it. They run under the
+// caller's stop token, and none starts once a stop was requested.
 class TaskRun {
 public:
-    TaskRun(size_t count, const std::function<void(size_t)>& task) : count_(count), task_(task) {}
+    TaskRun(size_t count, const std::function<void(size_t)>& task)
+        : count_(count), task_(task), stop_(current_stop_token()) {}
 
     // Takes and runs tasks until none is left or one has failed.
     void work() {
+        const StopScope scope(stop_);
         for (size_t index = next_++; index < count_ && !failed_; index = next_++) {
             try {
+                throw_if_stopped();
                 task_(index);
             } catch (...) {
                 const std::lock_guard lock(failure_mutex_);
@@ -70,6 +77,7 @@ public:
 private:
     const size_t count_;
     const std::function<void(size_t)>& task_;
+    const std::stop_token stop_;
     std::atomic<size_t> next_{0};
     std::atomic<bool> failed_{false};
     std::mutex failure_mutex_;

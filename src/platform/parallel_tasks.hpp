@@ -12,7 +12,9 @@ unsigned usable_core_count();
 
 // Runs task(0) .. task(count - 1) on up to `max_threads` threads, the caller's included, and
 // returns when every started task has ended. Each task runs once, on whichever thread takes it
-// first. After a task throws, no further task starts and the first exception is rethrown.
+// first. After a task throws, no further task starts and the first exception is rethrown. The
+// tasks run under the caller's stop token (stop_scope.hpp); once it is stopped no further task
+// starts and OperationStopped is thrown.
 // Safe to call from several threads at once: the caller always works on its own tasks, so a call
 // finishes even while every pool thread is busy with another caller's. Called from inside a task
 // (on a pool thread) it runs its tasks inline, one after the other. When no pool thread can be

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/utf8_path.hpp"
 #include "ui/app_title.hpp"
 #include "ui/tk_grid.hpp"
 
@@ -53,7 +54,8 @@ constexpr int SMALL_SCREEN_LOG_LINES = 3;
 
 MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
     : processor_(environment.make_processor()),
-      settings_(root, std::move(environment.settings_path), environment.usable_screen_area),
+      settings_(root, std::move(environment.settings_path), std::move(environment.user_settings_folder),
+                environment.usable_screen_area),
       panels_(lay_out_panels(*root.interp, root.path)),
       log_(*root.interp, panels_.log),
       jobs_(*root.interp, {panels_.import, panels_.files, panels_.output}, log_,
@@ -70,6 +72,9 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
                             *processor_},
                jobs_.list_widget(), jobs_.extra_button_slot()) {
     root.interp->call({"wm", "title", root.path, APP_TITLE});
+    if (const std::optional<std::filesystem::path>& user_file = settings_.kept_in_user_folder()) {
+        log_.log("程序所在文件夹无法写入，设置保存在：" + path_to_utf8(std::filesystem::path(*user_file).make_preferred()));
+    }
     settings_.fit_to_screen([this] {
         jobs_.ask_for_lines(SMALL_SCREEN_LIST_LINES);
         log_.ask_for_lines(SMALL_SCREEN_LOG_LINES);

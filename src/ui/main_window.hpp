@@ -11,6 +11,7 @@
 
 #include "batch/run_batch.hpp"
 #include "engine/processor.hpp"
+#include "platform/system/user_config_folder.hpp"
 #include "settings/app_config.hpp"
 #include "settings/window_geometry.hpp"
 #include "ui/desktop_integration.hpp"
@@ -30,8 +31,10 @@ struct AppEnvironment {
     std::function<std::shared_ptr<const Processor>()> make_processor = [] {
         return std::make_shared<const Processor>();
     };
-    // The settings file, worked out anew at every load and save.
+    // The settings file beside the program, worked out anew at every load and save.
     std::function<std::filesystem::path()> settings_path = &AppConfig::config_path;
+    // Where the settings go when the program's folder takes no files.
+    std::function<std::optional<std::filesystem::path>()> user_settings_folder = &platform::user_config_folder;
     // The usable screen area the size rules work with; the system's own answer when absent.
     std::optional<WindowSize> usable_screen_area;
     // The work a run does per file, on the worker thread; the engine's own when absent.

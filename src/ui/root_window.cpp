@@ -16,11 +16,25 @@ namespace {
     }
 }
 
+// Tk's own dialogs (the file and folder pickers, message box buttons on X11) speak the window's
+// language: Tk ships the catalogue, msgcat loads it on first use.
+void speak_chinese(tcl::Interpreter& interp) { interp.call({"::msgcat::mclocale", "zh_cn"}); }
+
+// Ctrl+A selects all of a field's text, as on every desktop, instead of X11's jump to the line start.
+void select_all_on_ctrl_a(tcl::Interpreter& interp) {
+    for (const char* keys : {"<Control-Key-a>", "<Control-Lock-Key-A>"}) {
+        interp.call({"event", "delete", "<<LineStart>>", keys});
+        interp.call({"event", "add", "<<SelectAll>>", keys});
+    }
+}
+
 }  // namespace
 
 RootWindow create_root() {
     RootWindow root;
     root.interp = tcl::Interpreter::create_with_tk();
+    speak_chinese(*root.interp);
+    select_all_on_ctrl_a(*root.interp);
     if (load_tkdnd(*root.interp) || install_native_file_drops(*root.interp)) root.dnd_files = DND_FILES_TYPE;
     return root;
 }

@@ -10,6 +10,7 @@
 #include "batch/job_list.hpp"
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
+#include "batch/run_settings_line.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 #include "ui/dialogs.hpp"
@@ -81,7 +82,7 @@ void RunPanel::stop() {
     controller_.request_stop();
     interp_.call({stop_button_, "configure", "-state", "disabled"});
     status_var_.set("正在停止...");
-    log_.log("已请求停止：当前文件处理完后停止。");
+    log_.log("已请求停止：正在处理的文件不再写出。");
 }
 
 // While a run is going the button does nothing at all: no box, no log line.
@@ -110,12 +111,14 @@ void RunPanel::start() {
 
     status_var_.set("处理中...");
     progress_var_.set(0.0);
+    ProcessOptions options = std::get<ProcessOptions>(std::move(checked));
     log_.log("开始处理。");
+    log_.log(batch::run_settings_line(options, out_dir));
     stop_pressed_ = false;
-    time_left_.emplace(batch::TimeLeftEstimate::Clock::now());
+    time_left_.emplace(batch::TimeLeftEstimate::Clock::now(), batch::sizes_on_disk(sources.files));
     failed_files_.clear();
     jobs_.mark_failed({});
-    controller_.start(std::move(sources.files), out_dir, std::get<ProcessOptions>(std::move(checked)));
+    controller_.start(std::move(sources.files), out_dir, std::move(options));
     show_running(true);
 }
 
@@ -132,7 +135,7 @@ void RunPanel::show_line(const batch::LogRecord& line) {
 
 bool RunPanel::may_close() {
     if (!controller_.running()) return true;
-    if (!ask_yes_no(interp_, "正在处理图片。要停止处理并退出吗？\n当前文件处理完后停止，已完成的输出会保留。")) {
+    if (!ask_yes_no(interp_, "正在处理图片。要停止处理并退出吗？\n正在处理的文件不会写出，已完成的输出会保留。")) {
         return false;
     }
     controller_.request_stop();
@@ -143,7 +146,7 @@ void RunPanel::show(const batch::BatchRecord& record) {
     std::visit(Overloaded{
                    [this](const batch::CurrentFileRecord& current) {
                        if (stop_pressed_) return;  // the status line says the run is stopping
-                       status_var_.set(batch::running_status_text(current, time_left_->left(current.total)));
+                       status_var_.set(batch::running_status_text(current, time_left_->left()));
                    },
                    [this](const batch::LogRecord& line) { show_line(line); },
                    [this](const batch::ProgressRecord& progress) {
@@ -154,15 +157,11 @@ void RunPanel::show(const batch::BatchRecord& record) {
                        show_running(false);
                        jobs_.mark_failed(failed_files_);
                        failed_files_.clear();
-                       const int handled = done.ok + done.failed;
-                       const bool stopped = stop_pressed_ && handled < done.total;
+                       const bool stopped = stop_pressed_ && done.handled() < done.total;
                        // A stopped run's bar keeps showing the share of files handled.
                        if (!stopped) progress_var_.set(100.0);
                        status_var_.set(batch::done_status_text(done));
-                       if (stopped) {
-                           log_.log("已停止：处理了 " + std::to_string(handled) + " 个，其余 " +
-                                    std::to_string(done.total - handled) + " 个未开始。");
-                       }
+                       if (stopped) log_.log(batch::stopped_line(done));
                        log_.log(batch::done_summary_line(done));
                        log_.log(batch::done_followup_line(done));
                    },

@@ -25,20 +25,26 @@ namespace {
 }  // namespace
 
 WindowSettings::WindowSettings(RootWindow& root, std::function<std::filesystem::path()> settings_path,
+                               std::function<std::optional<std::filesystem::path>()> user_folder,
                                std::optional<WindowSize> usable_area)
     : interp_(*root.interp),
       root_(root.path),
       settings_path_(std::move(settings_path)),
+      user_folder_(std::move(user_folder)),
       usable_area_(usable_area),
       commands_(interp_) {
     try {
-        config_.load_from(settings_path_());
+        const SettingsLocation where = location();
+        if (where.in_user_folder) user_file_ = where.file;
+        config_.load_from(settings_to_load(where, settings_path_()));
     } catch (const std::exception&) {
         // Without a settings path the defaults stand.
     }
     interp_.call({"wm", "minsize", root_, WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT});
     apply_saved_geometry();
 }
+
+SettingsLocation WindowSettings::location() const { return settings_location(settings_path_(), user_folder_()); }
 
 void WindowSettings::apply_saved_geometry() {
     try {
@@ -105,7 +111,12 @@ void WindowSettings::close() {
     try {
         config_.window_geometry = interp_.call({"wm", "geometry", root_}).text();
         store_options_(config_);
-        config_.save_to(settings_path_());
+        const SettingsLocation where = location();
+        if (where.in_user_folder) {
+            std::error_code ignored;
+            std::filesystem::create_directories(where.file.parent_path(), ignored);
+        }
+        config_.save_to(where.file);
     } catch (const std::exception&) {
         // Nothing may keep the window open; what could not be stored is lost.
     }

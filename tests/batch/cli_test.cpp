@@ -86,7 +86,8 @@ TEST_F(CliTest, HelpExplainsEveryOption) {
     for (const char* option : {"--mode", "auto", "keep", "white", "black", "color", "--threshold",
                                "--format", "PNG", "TIFF", "--color", "-o, --output", "透明输出", "-q, --quiet",
                                "--version", "--files-from", "--shard K/N", "--edges", "hard", "soft", "--holes",
-                               "--uneven", "--keep-folders"}) {
+                               "--uneven", "--keep-folders", "--background", "--trim", "--canvas", "--enlarge",
+                               "--quality", "WebP", "JPEG", "Ctrl+C"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(result.err, "");
@@ -101,6 +102,7 @@ TEST_F(CliTest, WritesEveryFileIntoTheFolderBesideTheFirstByDefault) {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
                                       "开始处理。",
+                                      "本次设置：仅保留原透明，阈值 20，输出 PNG，输出目录 " + out_dir,
                                       "[1/2] 完成：" + testing::system_spelling("a/x.png") + " -> x.png",
                                       "[2/2] 完成：b.png -> b.png",
                                       "处理结束：共 2 个，成功 2 个，失败 0 个。",
@@ -122,6 +124,7 @@ TEST_F(CliTest, DoesNotGatherAnEarlierRunsOutputFolderAndSaysSo) {
     EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
                                       "已跳过以前的输出文件夹（其中的结果不再导入）：" + text("in/透明输出"),
                                       "开始处理。",
+                                      "本次设置：仅保留原透明，阈值 20，输出 PNG，输出目录 " + text("in/透明输出"),
                                       "[1/1] 完成：a.png -> a.png",
                                       "处理结束：共 1 个，成功 1 个，失败 0 个。",
                                       "输出目录：" + text("in/透明输出"),
@@ -150,10 +153,10 @@ TEST_F(CliTest, SuspiciousResultsGetASecondLine) {
         const CliResult result = run_cli(arguments, dir.path());
         EXPECT_EQ(result.exit_code, 0) << result.err;
         const std::vector<std::string> lines = result.out_lines();
-        ASSERT_EQ(lines.size(), 5u) << result.out;
-        EXPECT_EQ(lines[1].rfind("[1/1] 完成：", 0), 0u) << lines[1];
-        EXPECT_EQ(lines[2].rfind("[1/1] 注意：" + c.note, 0), 0u) << lines[2];
-        EXPECT_EQ(lines[3], "处理结束：共 1 个，成功 1 个，失败 0 个。");
+        ASSERT_EQ(lines.size(), 6u) << result.out;
+        EXPECT_EQ(lines[2].rfind("[1/1] 完成：", 0), 0u) << lines[2];
+        EXPECT_EQ(lines[3].rfind("[1/1] 注意：" + c.note, 0), 0u) << lines[3];
+        EXPECT_EQ(lines[4], "处理结束：共 1 个，成功 1 个，失败 0 个。");
     }
 }
 
@@ -167,6 +170,7 @@ TEST_F(CliTest, ReportsAFailingFileOnStandardErrorAndExitsWithOne) {
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
                                       "开始处理。",
+                                      "本次设置：仅保留原透明，阈值 20，输出 TIFF，输出目录 relative out",
                                       "[1/2] 完成：a.png -> a.tif",
                                       "处理结束：共 2 个，成功 1 个，失败 1 个。",
                                       "有失败项，请查看上方日志。",
@@ -211,6 +215,7 @@ TEST_F(CliTest, NamesEveryPathItCannotUseAndRunsTheRest) {
     EXPECT_EQ(result.err, expected_err);
     EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
                                       "开始处理。",
+                                      "本次设置：仅保留原透明，阈值 20，输出 PNG，输出目录 out",
                                       "[1/2] 完成：a.png -> a.png",
                                       "[2/2] 完成：b.png -> b.png",
                                       "处理结束：共 2 个，成功 2 个，失败 0 个。",
@@ -390,17 +395,18 @@ TEST_F(CliTest, NoOutputReplacesASourceOrAnotherOutputOfTheSameRun) {
 
     const CliResult into_sources = run_cli({"--output", ".", "--mode", "white", "a.png"}, dir.path());
     EXPECT_EQ(into_sources.exit_code, 0) << into_sources.err;
-    EXPECT_EQ(into_sources.out_lines().at(1), "[1/1] 完成：a.png -> a (2).png");
+    EXPECT_EQ(into_sources.out_lines().at(1), "本次设置：去白底，阈值 20，输出 PNG，输出目录 .");
+    EXPECT_EQ(into_sources.out_lines().at(2), "[1/1] 完成：a.png -> a (2).png");
     EXPECT_EQ(testing::read_file_bytes(dir / "a.png"), source_bytes);
     EXPECT_EQ(read_image_file(dir / "a (2).png").rgba.pixel(0, 0)[3], 0) << "the result is in the numbered file";
 
     const CliResult same_stems = run_cli({"-o", "out", text("shop")}, dir.path());
     EXPECT_EQ(same_stems.exit_code, 0) << same_stems.err;
     const std::vector<std::string> lines = same_stems.out_lines();
-    ASSERT_EQ(lines.size(), 6u) << same_stems.out;
-    EXPECT_EQ(lines[1], "[1/3] 完成：" + testing::system_spelling("A100/1.png") + " -> 1.png");
-    EXPECT_EQ(lines[2], "[2/3] 完成：" + testing::system_spelling("A200/1.png") + " -> 1 (2).png");
-    EXPECT_EQ(lines[3], "[3/3] 完成：" + testing::system_spelling("A300/1.png") + " -> 1 (3).png");
+    ASSERT_EQ(lines.size(), 7u) << same_stems.out;
+    EXPECT_EQ(lines[2], "[1/3] 完成：" + testing::system_spelling("A100/1.png") + " -> 1.png");
+    EXPECT_EQ(lines[3], "[2/3] 完成：" + testing::system_spelling("A200/1.png") + " -> 1 (2).png");
+    EXPECT_EQ(lines[4], "[3/3] 完成：" + testing::system_spelling("A300/1.png") + " -> 1 (3).png");
     for (const char* name : {"1.png", "1 (2).png", "1 (3).png"}) EXPECT_TRUE(fs::is_regular_file(dir / "out" / name)) << name;
 }
 
@@ -411,13 +417,14 @@ TEST_F(CliTest, KeepFoldersMirrorsTheTreeOfTheFolderGiven) {
     const CliResult result = run_cli({"-o", "out", "--mode", "keep", "--keep-folders", "shop", "1.png"}, dir.path());
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::vector<std::string> lines = result.out_lines();
-    ASSERT_EQ(lines.size(), 7u) << result.out;
-    EXPECT_EQ(lines[1], "[1/4] 完成：1.png -> 1.png");
-    EXPECT_EQ(lines[2], "[2/4] 完成：" + testing::system_spelling("A100/1.png") + " -> " +
+    ASSERT_EQ(lines.size(), 8u) << result.out;
+    EXPECT_EQ(lines[1], "本次设置：仅保留原透明，阈值 20，输出 PNG，保持文件夹结构，输出目录 out");
+    EXPECT_EQ(lines[2], "[1/4] 完成：1.png -> 1.png");
+    EXPECT_EQ(lines[3], "[2/4] 完成：" + testing::system_spelling("A100/1.png") + " -> " +
                             testing::system_spelling("A100/1.png"));
-    EXPECT_EQ(lines[3], "[3/4] 完成：" + testing::system_spelling("A200/新品/1.png") + " -> " +
+    EXPECT_EQ(lines[4], "[3/4] 完成：" + testing::system_spelling("A200/新品/1.png") + " -> " +
                             testing::system_spelling("A200/新品/1.png"));
-    EXPECT_EQ(lines[4], "[4/4] 完成：1.png -> 1 (2).png");
+    EXPECT_EQ(lines[5], "[4/4] 完成：1.png -> 1 (2).png");
     for (const char* output : {"out/A100/1.png", "out/A200/新品/1.png", "out/1.png", "out/1 (2).png"}) {
         EXPECT_EQ(read_image_file(dir / output).rgba.rgb_at(1, 1), (Rgb{255, 0, 0})) << output;
     }
@@ -436,7 +443,8 @@ TEST_F(CliTest, PathsFullOfShellAndTclCharactersAreTakenAsPlainText) {
 #endif
     const std::string in = "in {$x} [y];z";
     std::vector<std::string> arguments = {"--mode", "white", "--output", text("out $(touch pwned) {}[];")};
-    std::vector<std::string> expected = {"开始处理。"};
+    std::vector<std::string> expected = {"开始处理。",
+                                         "本次设置：去白底，阈值 20，输出 PNG，输出目录 " + text("out $(touch pwned) {}[];")};
     for (size_t i = 0; i < names.size(); ++i) {
         write_test_png(dir / (in + "/" + names[i]));
         arguments.push_back(text(in + "/" + names[i]));
@@ -447,8 +455,8 @@ TEST_F(CliTest, PathsFullOfShellAndTclCharactersAreTakenAsPlainText) {
     const CliResult result = run_cli(arguments, dir.path());
     EXPECT_EQ(result.exit_code, 0) << result.err;
     std::vector<std::string> lines = result.out_lines();
-    ASSERT_EQ(lines.size(), names.size() + 3) << result.out;
-    lines.resize(names.size() + 1);
+    ASSERT_EQ(lines.size(), names.size() + 4) << result.out;
+    lines.resize(names.size() + 2);
     EXPECT_EQ(lines, expected);
     for (const std::string& name : names) {
         const DecodedImage written = read_image_file(dir / ("out $(touch pwned) {}[];/" + name));
@@ -467,7 +475,8 @@ TEST_F(CliTest, ReadsPathsFromAListFileOrStandardInput) {
     write_test_png(dir / "c.png");
     const std::string list = "\xEF\xBB\xBF" "a.png\r\n\r\n" + text("图 片") + "\r\n  \r\ngone.png\r\n";
     write_file(dir / "列表.txt", list);
-    const std::vector<std::string> expected_out = {"开始处理。", "[1/3] 完成：c.png -> c.png", "[2/3] 完成：a.png -> a.png",
+    const std::vector<std::string> expected_out = {"开始处理。", "本次设置：仅保留原透明，阈值 20，输出 PNG，输出目录 out",
+                                                   "[1/3] 完成：c.png -> c.png", "[2/3] 完成：a.png -> a.png",
                                                    "[3/3] 完成：b.png -> b.png", "处理结束：共 3 个，成功 3 个，失败 0 个。",
                                                    "输出目录：out"};
     const struct {
@@ -550,7 +559,7 @@ TEST_F(CliTest, ShardsOfOneBatchShareItOutWithoutCollisions) {
         processed += static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
             return line.find("] 完成：") != std::string::npos;
         }));
-        EXPECT_EQ(lines.size(), 1u + (index == 0 ? 3u : 2u) + 2u) << "7 files dealt 3, 2, 2";
+        EXPECT_EQ(lines.size(), 2u + (index == 0 ? 3u : 2u) + 2u) << "7 files dealt 3, 2, 2";
 
         const std::set<std::string> before = names_in(dir / "out");
         const CliResult again = run_cli(arguments, dir.path());
@@ -571,13 +580,14 @@ TEST_F(CliTest, AShardWithoutFilesSucceedsAndOneWithAFailureDoesNot) {
     const CliResult empty = run_cli({"-o", "out", "--shard", "5/8", text("in")}, dir.path());
     EXPECT_EQ(empty.exit_code, 0) << empty.err;
     EXPECT_EQ(empty.out_lines(),
-              (std::vector<std::string>{"开始处理。", "处理结束：共 0 个，成功 0 个，失败 0 个。", "输出目录：out"}));
+              (std::vector<std::string>{"开始处理。", "本次设置：自动（优先保留原透明），阈值 20，输出 PNG，输出目录 out",
+                                        "处理结束：共 0 个，成功 0 个，失败 0 个。", "输出目录：out"}));
     const CliResult with_failure = run_cli({"-o", "out", "--shard", "1/8", text("in")}, dir.path());
     EXPECT_EQ(with_failure.exit_code, 1);
     EXPECT_EQ(with_failure.err.rfind("[1/1] 失败：broken.jpg | ", 0), 0u) << with_failure.err;
     const CliResult with_file = run_cli({"-o", "out", "--shard", "0/8", text("in")}, dir.path());
     EXPECT_EQ(with_file.exit_code, 0) << with_file.err;
-    EXPECT_EQ(with_file.out_lines().at(1), "[1/1] 完成：a.png -> a.png");
+    EXPECT_EQ(with_file.out_lines().at(2), "[1/1] 完成：a.png -> a.png");
 }
 
 }  // namespace

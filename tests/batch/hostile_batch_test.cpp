@@ -49,6 +49,9 @@ TEST(HostileBatch, EveryBadFileFailsWithItsReasonAndTheRunGoesOn) {
         {"b empty.png", "", "无法识别的图像格式：b empty.png"},
         {"c garbage.webp", std::string("RIFF\x10\0\0\0WEBPxxxxxxxxxxxxxxxxxxxx", 32), "WebP"},
         {"d huge.png", testing::with_png_size(png, 100000, 100000), "图像尺寸过大：100000x100000"},
+        // Within the size limit, but a few bytes of data cannot hold even the first row of it.
+        {"d2 claims more than it holds.png", testing::with_png_size(png, 8000, 8000),
+         "PNG 数据不完整：文件在第一行图像数据之前就结束了"},
         {"e listed then deleted.png", png, "No such file or directory"},
         {"f listed then deleted.tif", png, "该 TIFF 无法直接读取，且未找到 ImageMagick。"},
         {"g output is a folder.png", png, testing::is_a_folder_text()},
@@ -83,6 +86,7 @@ TEST(HostileBatch, EveryBadFileFailsWithItsReasonAndTheRunGoesOn) {
     EXPECT_EQ(read_image_file(dir / "out/a first good.png").rgba.width(), 6u);
     EXPECT_EQ(read_image_file(dir / "out/h last good.png").rgba.width(), 2u);
     EXPECT_TRUE(fs::is_directory(dir / "out/g output is a folder.png"));
+    EXPECT_FALSE(fs::exists(dir / "out/d2 claims more than it holds.png"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // vitrell-cli killed while it writes a large output: the earlier file under the final name is left
 // exactly as it was, and the only other thing the kill may leave is the writer's hidden temporary
 // (".<name>.<token>.tmp", which file managers do not show), never a partial file under a final name.
+// Interrupted with Ctrl+C instead, it ends the file in progress cleanly: nothing at all is left.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,34 @@ TEST(InterruptedWrite, AKillDuringTheWriteKeepsTheEarlierOutputWhole) {
         }
     }
 }
+
+#ifndef _WIN32
+// Windows delivers Ctrl+C only to processes sharing the sender's console, which a test cannot
+// arrange reliably; the handler there is the console control handler, exercised by hand.
+TEST(InterruptedWrite, CtrlCEndsTheFileInProgressWritingNothingAndExitsWithOne) {
+    TempDir dir;
+    testing::write_file(dir / "big.bmp", noise_bmp());
+    const fs::path out = dir / "out";
+    testing::TestProcess cli(testing::vitrell_cli_program(),
+                             {"--format", "PNG", "--edges", "soft", "--output", path_to_utf8(out), path_to_utf8(dir / "big.bmp")},
+                             dir.path(), dir / "stdout", dir / "stderr");
+    // The handler is in place once the run has said it starts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (testing::read_file_bytes_if_present(dir / "stdout").value_or("").find("开始处理。") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const bool interrupted_while_running = cli.running();
+    cli.interrupt();
+    ASSERT_TRUE(interrupted_while_running) << "the program ended before the interrupt";
+    EXPECT_EQ(cli.wait(), 1);
+    EXPECT_TRUE(fs::is_empty(out)) << "neither the output nor a temporary is left";
+    const std::string log = testing::read_file_bytes(dir / "stdout");
+    EXPECT_NE(log.find("已停止：处理了 0 个，其余 1 个未开始。"), std::string::npos) << log;
+    EXPECT_NE(log.find("处理结束：共 1 个，成功 0 个，失败 0 个。"), std::string::npos) << log;
+    EXPECT_EQ(log.find("完成："), std::string::npos) << log;
+}
+#endif
 
 }  // namespace
 }  // namespace vitrell

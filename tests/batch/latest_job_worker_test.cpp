@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "engine/matte/matte.hpp"
+#include "platform/stop_scope.hpp"
+#include "support/fixtures.hpp"
 
 namespace vitrell::batch {
 namespace {
@@ -86,6 +91,33 @@ TEST(LatestJobWorker, AStoppedJobOrOneThatGaveUpTellsNothing) {
     for (const LatestJobWorker::Completion& completion : worker.take_completions()) completion();
     EXPECT_EQ(ran, (std::vector<std::string>{"last"}));
     EXPECT_EQ(finished.calls(), 1);
+}
+
+// The job's token is in force while it runs, so the engine's own steps inside it end midway once a
+// newer job arrives (a preview's decode or matte of an image the user has moved on from).
+TEST(LatestJobWorker, ANewerJobEndsTheEngineStepsOfTheRunningOne) {
+    FinishedCalls finished;
+    LatestJobWorker worker([&] { finished(); });
+    std::promise<void> started;
+    std::promise<void> replaced;
+    std::atomic<bool> engine_stopped{false};
+    worker.submit([&](std::stop_token) -> LatestJobWorker::Completion {
+        started.set_value();
+        replaced.get_future().wait();
+        try {
+            static_cast<void>(alpha_from_border_flood_fill(testing::solid_rgba(64, 64, {255, 255, 255}), Tolerance{20},
+                                                           {255, 255, 255}));
+        } catch (const OperationStopped&) {
+            engine_stopped = true;
+        }
+        return {};
+    });
+    started.get_future().wait();
+    worker.submit([&](std::stop_token) -> LatestJobWorker::Completion { return [] {}; });
+    replaced.set_value();
+    finished.wait_for(1);
+    EXPECT_TRUE(engine_stopped);
+    EXPECT_FALSE(stop_requested()) << "the job's token is in force on the worker's thread only";
 }
 
 }  // namespace

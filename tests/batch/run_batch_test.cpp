@@ -16,6 +16,7 @@
 
 #include "collected_records.hpp"
 #include "engine/codecs/image_readers.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
@@ -341,6 +342,40 @@ TEST(RunBatchWithTheEngine, AFolderRemovedDuringTheRunFailsTheFilesSavedAfterwar
                                         "[2/2] 失败：b.png | " + path_to_utf8(out_dir / "b.png") + ": " +
                                             testing::missing_folder_text()}));
     EXPECT_FALSE(fs::exists(out_dir));
+}
+
+// A stop that reaches a file midway through the engine's steps: the file writes nothing (not even a
+// temporary is left), gets no log line and counts as neither done nor failed.
+TEST(RunBatchWithTheEngine, AFileStoppedMidwayWritesNothingAndIsNotCounted) {
+    testing::TempDir dir;
+    testing::write_file(dir / "a.png", testing::make_png(testing::pattern_rgba(300, 200)));
+    const Processor processor(std::nullopt);
+    enum class StopWhile { decoding, removing_the_background, saving };
+    for (const StopWhile stage : {StopWhile::decoding, StopWhile::removing_the_background, StopWhile::saving}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        const fs::path out_dir = dir / ("out" + std::to_string(static_cast<int>(stage)));
+        fs::create_directory(out_dir);
+        std::stop_source stop;
+        // The stop arrives once the step has begun, as a press of the button would.
+        const BatchSteps steps{
+            [&](const fs::path& source, const ProcessOptions& options) {
+                if (stage == StopWhile::decoding) stop.request_stop();
+                LoadedImage loaded = processor.open_image(source);
+                if (stage == StopWhile::removing_the_background) stop.request_stop();
+                return processor.apply_mode(std::move(loaded), options);
+            },
+            [&](const ProcessedImage& processed, const fs::path& destination, const ProcessOptions& options) {
+                stop.request_stop();
+                processor.save_image(processed, destination, options);
+            }};
+        const CollectedRecords result = run(steps, {dir / "a.png"}, out_dir, {}, stop.get_token());
+        EXPECT_EQ(result.current, (std::vector<std::string>{"1/1 a.png"}));
+        EXPECT_EQ(result.kinds, "cd");
+        ASSERT_EQ(result.done.size(), 1u);
+        EXPECT_EQ(result.done[0].handled(), 0);
+        EXPECT_EQ(result.done[0].total, 1);
+        EXPECT_TRUE(fs::is_empty(out_dir));
+    }
 }
 
 // Writing into the sources' own folder: a source's path is taken, so no source is replaced; a file

@@ -13,16 +13,28 @@ using Clock = TimeLeftEstimate::Clock;
 
 TEST(TimeLeft, GuessesFromThePaceOnceTwoFilesAreDone) {
     const Clock::time_point start{};
-    TimeLeftEstimate estimate(start);
-    EXPECT_EQ(estimate.left(10), std::nullopt) << "no file done";
+    TimeLeftEstimate estimate(start, std::vector<uint64_t>(10, 5000));
+    EXPECT_EQ(estimate.left(), std::nullopt) << "no file done";
     estimate.file_finished(start + 3s);
-    EXPECT_EQ(estimate.left(10), std::nullopt) << "one file done, which also paid for warming up";
+    EXPECT_EQ(estimate.left(), std::nullopt) << "one file done, which also paid for warming up";
     estimate.file_finished(start + 4s);
-    EXPECT_EQ(estimate.left(10), 16s) << "2 s a file, 8 files left";
+    EXPECT_EQ(estimate.left(), 16s) << "2 s a file, 8 files left";
     estimate.file_finished(start + 4500ms);
-    EXPECT_EQ(estimate.left(10), 11s) << "1.5 s a file, 7 left: 10.5 s, rounded up";
-    estimate.file_finished(start + 5s);
-    EXPECT_EQ(estimate.left(4), std::nullopt) << "every file done";
+    EXPECT_EQ(estimate.left(), 11s) << "1.5 s a file, 7 left: 10.5 s, rounded up";
+    for (int i = 0; i < 7; ++i) estimate.file_finished(start + 5s);
+    EXPECT_EQ(estimate.left(), std::nullopt) << "every file done";
+}
+
+// The files left weigh by their size: two small files in 2 s leave a large one four times their
+// size at 8 s, not at 1 s; a file that could not be measured weighs next to nothing.
+TEST(TimeLeft, WeighsTheFilesLeftByTheirSize) {
+    const Clock::time_point start{};
+    TimeLeftEstimate estimate(start, {1'000'000, 1'000'000, 8'000'000, 0});
+    estimate.file_finished(start + 1s);
+    estimate.file_finished(start + 2s);
+    EXPECT_EQ(estimate.left(), 9s) << "8 MB at 1 MB a second, and a byte, rounded up";
+    estimate.file_finished(start + 10s);
+    EXPECT_EQ(estimate.left(), 1s) << "the unmeasured file, rounded up to a second";
 }
 
 TEST(TimeLeft, TextSaysSecondsMinutesOrHours) {

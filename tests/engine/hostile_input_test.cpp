@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/codecs/image_readers.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/processor.hpp"
 #include "platform/utf8_path.hpp"
@@ -207,6 +208,63 @@ TEST_F(HostileInput, ClaimedSizesBeyondTheLimitAreRefusedWithTheSizeMessage) {
          }()},
     };
     for (const auto& c : cases) expect_outcome(c.name, c.bytes, TOO_LARGE);
+}
+
+// The file with its first `count` bytes after the first `marker` (and the marker) kept.
+std::string cut_after(const std::string& file, const std::string& marker, size_t count) {
+    return file.substr(0, file.find(marker) + marker.size() + count);
+}
+
+std::string with_be16(std::string file, size_t at, uint16_t value) {
+    file[at] = static_cast<char>(value >> 8);
+    file[at + 1] = static_cast<char>(value);
+    return file;
+}
+
+TEST_F(HostileInput, FilesWhoseDataEndsBeforeTheirFirstRowAreRefusedAsIncomplete) {
+    const RgbaImage image = pattern_rgba(40, 30, true);
+    const std::string png = make_png(image);
+    const std::string jpeg = make_jpeg(image, 90);
+    const std::string small_jpeg = make_jpeg(pattern_rgba(8, 8));
+    const size_t small_frame = small_jpeg.find("\xFF\xC0");
+    const size_t jpeg_scan = jpeg.find("\xFF\xDA");
+    const uint16_t scan_header = static_cast<uint16_t>(uint8_t(jpeg[jpeg_scan + 2]) << 8 | uint8_t(jpeg[jpeg_scan + 3]));
+    const std::string lossy = make_webp(image, false);
+    std::string bmp_pixels;
+    for (uint32_t y = 0; y < 30; ++y) bmp_pixels += std::string(40 * 3, static_cast<char>(y * 8));
+    const std::string tiff = make_tiff(TiffPage{.width = 40, .height = 30, .color = TiffColor::Rgb, .compression = 1,
+                                                .samples = std::vector<uint16_t>(40 * 30 * 3, 7),
+                                                .directory_first = true});
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* format;
+    } cases[] = {
+        // Headers claiming 4000x4000 (within this test's limit) over the data of a tiny image.
+        {"claims much.png", with_png_size(make_png(pattern_rgba(2, 2)), 4000, 4000), "PNG"},
+        {"claims much.jpg", with_be16(with_be16(small_jpeg, small_frame + 5, 4000), small_frame + 7, 4000), "JPEG"},
+        {"claims much.bmp", make_bmp({.width = 4000, .height = 4000, .bits = 24, .pixels = bmp_pixels}), "BMP"},
+        // Whole headers, then the data ends at once or within the first row.
+        {"cut.png", cut_after(png, "IDAT", 2), "PNG"},
+        {"cut interlaced.png",
+         cut_after(make_png({.width = 40, .height = 30, .color = PngColor::Grey, .interlaced = true,
+                             .samples = std::vector<uint16_t>(40 * 30, 99)}), "IDAT", 2), "PNG"},
+        {"cut.jpg", jpeg.substr(0, jpeg_scan + 2 + scan_header), "JPEG"},
+        {"cut frame.jpg", jpeg.substr(0, jpeg_scan + 2 + scan_header + 3), "JPEG"},
+        {"cut.webp", lossy.substr(0, lossy.size() / 3), "WebP"},
+        {"cut.tif", tiff.substr(0, tiff.size() - 40 * 30 * 3 + 50), "TIFF"},
+        {"cut.bmp", make_bmp({.width = 40, .height = 30, .bits = 24, .pixels = bmp_pixels.substr(0, 100)}), "BMP"},
+        {"half a row.bmp", make_bmp({.width = 4, .height = 4, .bits = 8, .compression = BMP_RLE8,
+                                     .palette = {{0, 0, 0}, {9, 9, 9}}, .pixels = std::string("\x02\x01", 2)}),
+         "BMP"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / c.name;
+        write_file(file, c.bytes);
+        EXPECT_THAT([&] { (void)read_image_file(file); },
+                    ThrowsMessage<std::runtime_error>(StartsWith(std::string(c.format) + " 数据不完整")))
+            << c.name << " (" << c.bytes.size() << " bytes)";
+    }
 }
 
 // ImageMagick stand-ins that answer a refused TIFF with hostile output of their own.

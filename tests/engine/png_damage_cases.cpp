@@ -94,7 +94,7 @@ std::vector<DamageCase> damage_cases(const RgbaImage& image) {
     cases.push_back({"bad Adler-32", png_with_stream(bad_adler, 1000), SIDE - 1, Truncation{1, false}, false});
     std::string bad_header = stream;
     bad_header[1] = static_cast<char>(bad_header[1] ^ 1);  // the header check fails
-    cases.push_back({"bad zlib header", png_with_stream(bad_header, 1000), 0, Truncation{SIDE, false}, false});
+    cases.push_back({"bad zlib header", png_with_stream(bad_header, 1000), 0, std::nullopt, false});
     std::string small_window = stream;  // claims a 256-byte window, but matches reach a row (513 bytes) back
     small_window[0] = 0x08;
     const int flags = small_window[1] & 0xC0;

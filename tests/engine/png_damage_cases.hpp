@@ -29,7 +29,8 @@ std::string zlib_stream(const std::string& data);
 std::string png_with_stream(const std::string& stream, size_t idat_size);
 std::string png_with_stream(const std::string& stream, size_t idat_size, const std::string& after_idat);
 
-// Rows that decode to the image's, the rest being transparent black. PARTIAL: some but not all,
+// Rows that decode to the image's, the rest being transparent black; 0: none, and the file is
+// refused as incomplete. PARTIAL: some but not all,
 // and the truncation counts the rows after them that never arrived (a row inflated from damaged
 // data may lie between).
 constexpr uint32_t PARTIAL = UINT32_MAX;

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/codecs/image_readers.hpp"
 #include "png_damage_cases.hpp"
@@ -178,12 +180,17 @@ TEST(PngReader, UnreadableHeaderFails) {
 }
 
 TEST(PngReader, AWideImageBeyondAMillionPixelsPerSideIsNotRefused) {
-    // Within the engine's size limit, whatever libpng's default limit per side says; the data ends
-    // at once, so the row comes back transparent.
-    const std::string png = testing::with_png_size(testing::make_png(testing::pattern_rgba(1, 1)), 2000000, 1);
+    // Within the engine's size limit, whatever libpng's default limit per side says.
+    // Written by hand: libpng's writer keeps that default limit.
+    constexpr uint32_t WIDTH = 2000000;
+    std::string row(1 + WIDTH, '\0');  // filter type None, then grey shades
+    for (uint32_t x = 0; x < WIDTH; ++x) row[1 + x] = static_cast<char>(x % 251);
+    const std::string png = "\x89PNG\r\n\x1A\n" + testing::png_ihdr(WIDTH, 1, 8, 0) +
+                            testing::png_chunk("IDAT", testing::zlib_stream(row)) + testing::png_chunk("IEND", "");
     const DecodedImage decoded = read_png(as_bytes(png));
-    ASSERT_EQ(decoded.rgba.width(), 2000000u);
-    EXPECT_EQ(decoded.rgba.pixel(1999999, 0)[3], 0);
+    ASSERT_EQ(decoded.rgba.width(), WIDTH);
+    EXPECT_EQ(decoded.truncation, std::nullopt);
+    EXPECT_EQ(decoded.rgba.pixel(WIDTH - 1, 0)[0], (WIDTH - 1) % 251);
 }
 
 TEST(PngReader, HugeClaimedSizeIsRefusedBeforeAllocating) {
@@ -249,6 +256,11 @@ TEST(PngReader, DamagedOrMismatchedImageDataKeepsWhatDecodes) {
     const RgbaImage image = testing::repetitive_image();
     for (const testing::DamageCase& c : testing::damage_cases(image)) {
         SCOPED_TRACE(c.name);
+        if (c.intact_rows == 0) {
+            EXPECT_THAT([&] { (void)read_png(as_bytes(c.file)); },
+                        ::testing::ThrowsMessage<std::runtime_error>(::testing::StartsWith("PNG 数据不完整")));
+            continue;
+        }
         const DecodedImage decoded = read_png(as_bytes(c.file));
         ASSERT_EQ(decoded.rgba.width(), SIDE);
         ASSERT_EQ(decoded.rgba.height(), SIDE);

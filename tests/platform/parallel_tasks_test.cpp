@@ -5,9 +5,12 @@
 #include <atomic>
 #include <fstream>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/stop_scope.hpp"
 
 namespace vitrell::testing {
 namespace {
@@ -23,6 +26,49 @@ TEST(ParallelTasks, RunsEveryTaskExactlyOnce) {
         run_tasks_in_parallel(c.count, c.threads, [&](size_t i) { ++runs[i]; });
         for (size_t i = 0; i < c.count; ++i) EXPECT_EQ(runs[i].load(), 1) << "task " << i;
     }
+}
+
+// The caller's stop token reaches the tasks on every thread; once it is stopped no task starts.
+TEST(ParallelTasks, TasksRunUnderTheCallersStopAndNoneStartsAfterIt) {
+    std::stop_source stop;
+    const StopScope scope(stop.get_token());
+    std::atomic<int> started{0};
+    std::atomic<int> saw_stop{0};
+    EXPECT_THROW(run_tasks_in_parallel(1000, 4,
+                                       [&](size_t i) {
+                                           ++started;
+                                           if (i == 3) stop.request_stop();
+                                           if (stop_requested()) ++saw_stop;
+                                       }),
+                 OperationStopped);
+    // Tasks taken before the stop may still finish; every task that ran after it saw it.
+    EXPECT_LT(started.load(), 1000);
+    EXPECT_GE(saw_stop.load(), 1);
+
+    std::atomic<int> ran_after{0};
+    EXPECT_THROW(run_tasks_in_parallel(10, 4, [&](size_t) { ++ran_after; }), OperationStopped);
+    EXPECT_EQ(ran_after.load(), 0);
+}
+
+TEST(StopScope, PutsItsTokenInForceOnItsThreadOnlyAndRestoresTheOneBefore) {
+    std::stop_source outer;
+    std::stop_source inner;
+    inner.request_stop();
+    EXPECT_FALSE(stop_requested());
+    {
+        const StopScope outer_scope(outer.get_token());
+        {
+            const StopScope inner_scope(inner.get_token());
+            EXPECT_THROW(throw_if_stopped(), OperationStopped);
+            bool other_thread_saw_stop = true;
+            std::thread([&] { other_thread_saw_stop = stop_requested(); }).join();
+            EXPECT_FALSE(other_thread_saw_stop);
+        }
+        EXPECT_NO_THROW(throw_if_stopped());
+        outer.request_stop();
+        EXPECT_TRUE(stop_requested());
+    }
+    EXPECT_FALSE(stop_requested());
 }
 
 TEST(ParallelTasks, AFailingTaskStopsTheRestAndItsExceptionReachesTheCaller) {

@@ -130,6 +130,10 @@ void TestProcess::kill() {
     if (running()) ::kill(pid_, SIGKILL);
 }
 
+void TestProcess::interrupt() {
+    if (running()) ::kill(pid_, SIGINT);
+}
+
 #endif
 
 }  // namespace vitrell::testing

@@ -23,6 +23,10 @@ public:
     // Waits for the end; the exit status, or -1 when the program was killed.
     int wait();
     void kill();
+#ifndef _WIN32
+    // Sends what a console's Ctrl+C sends (SIGINT).
+    void interrupt();
+#endif
 
 private:
 #ifdef _WIN32

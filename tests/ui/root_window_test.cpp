@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 #include "support/scoped_environment.hpp"
 #include "support/temp_dir.hpp"
@@ -36,6 +37,39 @@ TEST(CreateRoot, ExtensionThatIsFoundButFailsToLoadLeavesAPlainRoot) {
     EXPECT_FALSE(root.dnd_files);
 #endif
     EXPECT_EQ(root.interp->call({"winfo", "exists", "."}).text(), "1");
+}
+
+// Tk's own dialogs read their button and field texts from its catalogue for the chosen language.
+// Windows shows its own dialogs, in the system's language.
+#ifndef _WIN32
+TEST(CreateRoot, TksOwnDialogsSpeakChinese) {
+    RootWindow root = create_root();
+    for (const auto& [english, chinese] : {std::pair{"&Cancel", "&取消"}, {"&OK", "&确定"}, {"File &name:", "文件&名："}}) {
+        EXPECT_EQ(root.interp->call({"namespace", "eval", "::tk", tcl::TclObj::list({"::msgcat::mc", english}).text()}).text(),
+                  chinese);
+    }
+}
+#endif
+
+// Ctrl+A selects a field's whole text, whichever field it is.
+TEST(CreateRoot, CtrlASelectsAllOfAField) {
+    RootWindow root = create_root();
+    tcl::Interpreter& interp = *root.interp;
+    for (const char* widget : {"ttk::entry", "ttk::spinbox", "ttk::combobox"}) {
+        SCOPED_TRACE(widget);
+        interp.call({widget, ".field"});
+        interp.call({"pack", ".field"});
+        interp.call({".field", "insert", 0, "800x800"});
+        interp.call({".field", "icursor", 3});
+        interp.call({"focus", "-force", ".field"});
+        interp.call({"update"});
+        interp.call({"event", "generate", ".field", "<Control-a>"});
+        interp.call({"update"});
+        EXPECT_EQ(interp.call({".field", "selection", "present"}).text(), "1");
+        EXPECT_EQ(interp.call({".field", "index", "sel.first"}).text(), "0");
+        EXPECT_EQ(interp.call({".field", "index", "sel.last"}).text(), "7");
+        interp.call({"destroy", ".field"});
+    }
 }
 
 }  // namespace

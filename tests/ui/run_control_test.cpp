@@ -62,11 +62,18 @@ protected:
         environment.run_steps = steps_of(record);
         restart_in(std::move(environment));
     }
-    // The log lines from the run's start line on.
+    // The log lines from the run's start line on, but for the settings line right after it, which
+    // RunStatesItsSettingsRightAfterItsStart checks.
     std::vector<std::string> run_lines() {
         const std::vector<std::string> lines = log_lines();
         const auto start = std::find(lines.rbegin(), lines.rend(), "开始处理。");
-        return std::vector<std::string>(start.base() - 1, lines.end());
+        std::vector<std::string> run(start.base() - 1, lines.end());
+        if (run.size() < 2 || !run[1].starts_with("本次设置：")) {
+            ADD_FAILURE() << "no settings line after the start line";
+            return run;
+        }
+        run.erase(run.begin() + 1);
+        return run;
     }
 
     TempDir temp;
@@ -158,6 +165,32 @@ TEST_F(RunControlTest, OptionsAreReadTheWayTheRunUsesThem) {
         EXPECT_EQ(options.output_format, OutputFormat::png);
     }
     EXPECT_TRUE(warnings().empty());
+}
+
+// The run's second line states the settings it runs with, whatever the fields show later.
+TEST_F(RunControlTest, RunStatesItsSettingsRightAfterItsStart) {
+    const auto record = std::make_shared<RecordingSteps>();
+    reopen_recording(record);
+    add({make_file("a.png")});
+    set_shown(OUTPUT_FIELD, path_to_utf8(temp.path() / "out"));
+    pick_from_list(MODE_LIST, "去指定颜色底");
+    set_shown(COLOR_ENTRY, "#00ff00");
+    set_shown(THRESHOLD_FIELD, "35");
+    pick_from_list(FORMAT_LIST, "JPEG");
+    set_shown(QUALITY_LIST, "85");
+    pick_from_list(EDGE_LIST, "柔和（去色边）");
+    press(CLEAR_HOLES_BOX);
+    press(TRIM_BOX);
+    press(CANVAS_BOX);
+    press(START_BUTTON);
+    wait_for_run_end();
+    const std::vector<std::string> lines = log_lines();
+    const auto start = std::find(lines.begin(), lines.end(), "开始处理。");
+    ASSERT_NE(start, lines.end());
+    ASSERT_NE(start + 1, lines.end());
+    EXPECT_EQ(*(start + 1), "本次设置：去指定颜色底，阈值 35，底色 #00FF00，输出 JPEG，质量 85，柔和（去色边），清除封闭区域，"
+                            "裁边 10，画布 800x800，输出目录 " +
+                                path_to_utf8((temp.path() / "out").make_preferred()));
 }
 
 // The output's choices reach the run, and a text that reads as none stops it with its reason.
@@ -461,7 +494,7 @@ TEST_F(RunControlTest, StopInTheMiddleOfARunFinishesTheCurrentFileOnly) {
     wait_for_run_end();
 
     ASSERT_EQ(record->processed().size(), 1u);
-    EXPECT_EQ(run_lines(), (std::vector<std::string>{"开始处理。", "已请求停止：当前文件处理完后停止。",
+    EXPECT_EQ(run_lines(), (std::vector<std::string>{"开始处理。", "已请求停止：正在处理的文件不再写出。",
                                                      "[1/20] 完成：f1.png -> f1.png",
                                                      "已停止：处理了 1 个，其余 19 个未开始。",
                                                      "处理结束：共 20 个，成功 1 个，失败 0 个。",
@@ -492,7 +525,7 @@ TEST_F(RunControlTest, ClosingDuringARunAndSayingYesStopsItAfterTheCurrentFile) 
     EXPECT_EQ(calls[1].option("-icon"), "question");
     EXPECT_EQ(calls[1].option("-default"), "no");
     EXPECT_EQ(calls[1].option("-title"), std::string(APP_TITLE));
-    EXPECT_EQ(calls[1].option("-message"), "正在处理图片。要停止处理并退出吗？\n当前文件处理完后停止，已完成的输出会保留。");
+    EXPECT_EQ(calls[1].option("-message"), "正在处理图片。要停止处理并退出吗？\n正在处理的文件不会写出，已完成的输出会保留。");
     AppConfig stored;
     stored.load_from(settings_file());
     EXPECT_EQ(stored.output_format, "TIFF");

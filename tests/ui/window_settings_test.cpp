@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/utf8_path.hpp"
 #include "settings/app_config.hpp"
 #include "support/file_contents.hpp"
 #include "support/system_texts.hpp"
@@ -371,6 +372,28 @@ TEST_F(WindowSettingsTest, ClosesEvenWhenTheSettingsCannotBeWritten) {
     EXPECT_FALSE(fs::exists(elsewhere / "missing"));
     EXPECT_TRUE(fs::is_directory(elsewhere / "a_folder"));
     EXPECT_TRUE(fs::is_empty(elsewhere / "a_folder"));
+}
+
+// A program folder that takes no files (here a file stands where it should be, which stops root
+// too) sends the settings to the user's folder; the next start reads them from there, and each
+// start says once where they are kept.
+TEST_F(WindowSettingsTest, SettingsTheProgramsFolderCannotTakeGoToTheUsersFolder) {
+    TempDir elsewhere;
+    write_file(elsewhere / "program", "a file where the program's folder should be");
+    ui::AppEnvironment environment = test_environment();
+    environment.settings_path = [file = elsewhere / "program" / "settings.json"] { return file; };
+    restart_in(environment);
+    const std::string kept_line =
+        "程序所在文件夹无法写入，设置保存在：" + path_to_utf8((user_settings_folder() / "settings.json").make_preferred());
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"软件已就绪。", kept_line}));
+    pick_from_list(MODE_LIST, "去黑底");
+    request_close();
+    ASSERT_TRUE(fs::exists(user_settings_folder() / "settings.json"));
+
+    restart_in(environment);
+    EXPECT_EQ(shown(MODE_LIST), "去黑底");
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{"软件已就绪。", kept_line}));
+    EXPECT_EQ(read_file_bytes(elsewhere / "program"), "a file where the program's folder should be");
 }
 
 TEST_F(WindowSettingsTest, OpensFromADamagedOrOddFile) {

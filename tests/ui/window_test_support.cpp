@@ -73,8 +73,11 @@ ui::AppEnvironment WindowTest::test_environment(std::optional<std::filesystem::p
         return std::make_shared<const Processor>(magick_path);
     };
     environment.settings_path = [file = settings_file()] { return file; };
+    environment.user_settings_folder = [folder = user_settings_folder()] { return folder; };
     return environment;
 }
+
+std::filesystem::path WindowTest::user_settings_folder() const { return settings_dir_ / "user" / "vitrell"; }
 
 std::filesystem::path WindowTest::settings_file() const {
     return settings_dir_ / CONFIG_NAME;

@@ -81,6 +81,8 @@ protected:
     // test's own folder, never the program's real one.
     ui::AppEnvironment test_environment(std::optional<std::filesystem::path> magick_path = std::nullopt);
     std::filesystem::path settings_file() const;
+    // The user's settings folder the window is given: never the real one.
+    std::filesystem::path user_settings_folder() const;
 
     tcl::Interpreter& interp() { return *root_.interp; }
 

@@ -1,6 +1,7 @@
 // BMP, decoded by hand: core (OS/2 1.x), OS/2 2.x and Windows info headers up to V5; 1/2/4/8-bit
 // palettes, 16/24/32-bit direct colour with default or explicit bit masks, and RLE8/RLE4.
-// Offsets and sizes are 64-bit; pixel data that ends early leaves the rest transparent black.
+// Offsets and sizes are 64-bit; pixel data that ends early leaves the rest transparent black, and
+// pixel data that ends before the first stored row is whole is refused as incomplete.
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,9 @@
 #include <string>
 
 #include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/incomplete_data.hpp"
 #include "engine/image/image_limits.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -227,6 +230,7 @@ uint32_t decode_rows(std::span<const uint8_t> file, const BmpLayout& bmp, uint64
     const uint64_t stride = (uint64_t{bmp.width} * bmp.bits + 31) / 32 * 4;
     const uint64_t available = pixel_offset < file.size() ? file.size() - pixel_offset : 0;
     for (uint32_t stored_row = 0; stored_row < bmp.height; ++stored_row) {
+        throw_if_stopped();
         const uint32_t y = bmp.top_down ? stored_row : bmp.height - 1 - stored_row;
         uint8_t* out = image.row(y);
         const uint64_t start = uint64_t{stored_row} * stride;
@@ -242,12 +246,27 @@ uint32_t decode_rows(std::span<const uint8_t> file, const BmpLayout& bmp, uint64
     return incomplete;
 }
 
+// Clears the stored rows (counted from the bottom) as a run-length stream first reaches them, so
+// that a short stream touches only the rows it reaches and the rest are cleared once it is judged.
+class RowsClearedInStoredOrder {
+public:
+    explicit RowsClearedInStoredOrder(RgbaImage& image) : image_(image) {}
+    void clear_below(uint64_t stored_rows) {
+        for (; cleared_ < std::min<uint64_t>(stored_rows, image_.height()); ++cleared_) {
+            std::memset(image_.row(image_.height() - 1 - static_cast<uint32_t>(cleared_)), 0, image_.row_bytes());
+        }
+    }
+
+private:
+    RgbaImage& image_;
+    uint64_t cleared_ = 0;
+};
+
 // RLE8/RLE4 stream, rows bottom-up. Pixels the stream skips (delta, early end of line) and
 // everything after an early end of data stay transparent black. Returns the rows that the data,
 // ending before its end-of-bitmap mark and before the last row, never finished.
 uint32_t decode_rle(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t pixel_offset,
-                    const Palette& palette, RgbaImage& image) {
-    std::memset(image.data(), 0, image.byte_size());
+                    const Palette& palette, RgbaImage& image, RowsClearedInStoredOrder& clearing) {
     const bool rle8 = bmp.compression == BI_RLE8;
     const uint8_t* data = file.data();
     const uint64_t end = file.size();
@@ -261,12 +280,16 @@ uint32_t decode_rle(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_
     };
     const auto put = [&](unsigned index) {
         if (x < bmp.width && y < bmp.height) {
+            clearing.clear_below(y + 1);
             std::memcpy(image.pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(bmp.height - 1 - y)),
                         palette[index].data(), 4);
         }
         ++x;
     };
+    // A step puts at most 255 pixels.
+    StopCheckEvery stop_check(4096);
     while (pos + 2 <= end && y < bmp.height) {
+        stop_check.tick();
         const uint8_t count = data[pos];
         const uint8_t value = data[pos + 1];
         pos += 2;
@@ -321,10 +344,19 @@ DecodedImage read_bmp(std::span<const uint8_t> file) {
     if (bmp.bits <= 8) layout = PixelLayout::palette;
     if ((bmp.bits == 16 || bmp.bits == 32) && masks[3] != 0) layout = PixelLayout::rgba;
 
+    const uint64_t available = pixel_offset < file.size() ? file.size() - pixel_offset : 0;
+    const bool run_length = bmp.compression == BI_RLE8 || bmp.compression == BI_RLE4;
+    // One code of a stream; the pixels of a whole row otherwise.
+    const uint64_t first_row_bytes = run_length ? 2 : (uint64_t{bmp.width} * bmp.bits + 7) / 8;
+    if (available < first_row_bytes) throw no_first_row("BMP");
+
     DecodedImage decoded{RgbaImage(bmp.width, bmp.height), layout, {}};
     uint32_t unfinished_rows = 0;
-    if (bmp.compression == BI_RLE8 || bmp.compression == BI_RLE4) {
-        unfinished_rows = decode_rle(file, bmp, pixel_offset, palette, decoded.rgba);
+    if (run_length) {
+        RowsClearedInStoredOrder clearing(decoded.rgba);
+        unfinished_rows = decode_rle(file, bmp, pixel_offset, palette, decoded.rgba, clearing);
+        if (unfinished_rows == bmp.height) throw no_first_row("BMP");
+        clearing.clear_below(bmp.height);
     } else {
         const PixelDecoder decoder{bmp.bits, &palette,
                                    {MaskedChannel(masks[0], 0), MaskedChannel(masks[1], 0),

@@ -2,6 +2,8 @@
 // as RGBA from the codec itself; CMYK and YCCK are decoded as CMYK into the same raster (also four
 // bytes a pixel) and turned into RGB in place. Pixels come in stored order; the Exif orientation
 // (APP1), the JFIF density and an ICC profile (APP2) are reported beside them.
+// The codec fills data that ends early with grey: a file whose data cannot hold, or did not
+// hold, its first row of blocks is refused instead of decoded to the size its header claims.
 
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
@@ -23,9 +25,11 @@
 #include "engine/codecs/exif.hpp"
 #include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/incomplete_data.hpp"
 #include "engine/codecs/jpeg_error_jump.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -41,26 +45,34 @@ constexpr std::array<uint8_t, 6> EXIF_PREFIX = {'E', 'x', 'i', 'f', 0, 0};
 
 struct JpegErrorManager {
     JpegErrorJump error_jump;    // first: the codec's err pointer is a pointer to the whole
-    bool data_ended = false;     // the codec met the end of the data before the image's end
+    bool data_ended = false;     // the data, or the entropy-coded part, ended before the image did
     JDIMENSION rows_at_end = 0;  // rows output by then
+    bool ended_in_first_row = false;  // within the first scan's first row of blocks
 };
 
 // Warnings (premature end of data, corrupt entropy data) are passed over: the codec fills in. The
-// first early end is noted, with the rows that came from real data.
+// first early end (of the file, or at a marker such as the end of image) is noted, with the rows
+// that came from real data.
 void on_jpeg_message(j_common_ptr cinfo, int level) {
     auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    if (level >= 0 || cinfo->err->msg_code != JWRN_JPEG_EOF || errors->data_ended) return;
+    const bool ended = cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER;
+    if (level >= 0 || !ended || errors->data_ended) return;
     errors->data_ended = true;
     if (cinfo->is_decompressor) {
-        errors->rows_at_end = reinterpret_cast<j_decompress_ptr>(cinfo)->output_scanline;
+        const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+        errors->rows_at_end = decompress->output_scanline;
+        errors->ended_in_first_row = decompress->input_scan_number <= 1 && decompress->input_iMCU_row == 0;
     }
 }
 
-void limit_scans(j_common_ptr cinfo) {
+// Called by the codec for every row it puts out and, while a file of several scans is read whole,
+// for every row of blocks it takes in. A stop leaves the codec like an error (no exception may
+// cross its frames); the caller throws once out.
+void on_progress(j_common_ptr cinfo) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
+    JpegErrorJump& error_jump = reinterpret_cast<JpegErrorManager*>(cinfo->err)->error_jump;
+    if (stop_requested()) longjmp(error_jump.jump, 1);
     if (decompress->input_scan_number > MAX_SCANS) {
-        auto* errors = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-        JpegErrorJump& error_jump = errors->error_jump;
         std::snprintf(error_jump.message, sizeof error_jump.message, "JPEG 扫描数超过 %d，文件已损坏", MAX_SCANS);
         longjmp(error_jump.jump, 1);
     }
@@ -113,7 +125,7 @@ public:
         cinfo_.err = jumping_error_manager(errors_.error_jump);
         cinfo_.err->emit_message = on_jpeg_message;
         if (!guarded_create(&cinfo_)) fail();
-        progress_.progress_monitor = limit_scans;
+        progress_.progress_monitor = on_progress;
         cinfo_.progress = &progress_;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo_); }
@@ -121,7 +133,11 @@ public:
     Decompressor& operator=(const Decompressor&) = delete;
 
     jpeg_decompress_struct* get() { return &cinfo_; }
-    [[noreturn]] void fail() const { throw std::runtime_error(errors_.error_jump.message); }
+    [[noreturn]] void fail() const {
+        throw_if_stopped();
+        throw std::runtime_error(errors_.error_jump.message);
+    }
+    bool data_ended_in_first_row() const { return errors_.data_ended && errors_.ended_in_first_row; }
 
     // How much of the image the data left out, judged once all rows are read.
     std::optional<Truncation> truncation(bool multiple_scans) const {
@@ -140,6 +156,17 @@ private:
     jpeg_decompress_struct cinfo_{};
     jpeg_progress_mgr progress_{};
 };
+
+// Whether the entropy-coded data left after the first scan's header can hold the first row of
+// blocks. A Huffman-coded scan that starts with the DC coefficients spends at least one bit on
+// every MCU; an arithmetic-coded one or a scan of AC coefficients alone has no such floor.
+bool can_hold_first_row(const jpeg_decompress_struct* cinfo) {
+    const uint64_t bytes_left = cinfo->src->bytes_in_buffer;
+    if (cinfo->arith_code || cinfo->Ss != 0) return bytes_left > 0;
+    const uint64_t mcu_width = uint64_t{8} * static_cast<uint64_t>(std::max(cinfo->max_h_samp_factor, 1));
+    const uint64_t mcus_per_row = (uint64_t{cinfo->image_width} + mcu_width - 1) / mcu_width;
+    return bytes_left * 8 >= mcus_per_row;
+}
 
 // Adobe's writers store the inks inverted (255 = no ink); others store them plainly.
 void cmyk_to_rgba(RgbaImage& image, uint32_t rows, bool inverted) {
@@ -203,6 +230,7 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
     const Orientation orientation = exif_orientation_of(cinfo);
     ImageMetadata metadata{jfif_density(cinfo), embedded_icc_profile(cinfo)};
     check_image_size(cinfo->image_width, cinfo->image_height);
+    if (!can_hold_first_row(cinfo)) throw no_first_row("JPEG");
     // Bounds the codec's own buffers (a progressive file keeps all coefficients) like the raster.
     cinfo->mem->max_memory_to_use =
         static_cast<long>(std::min<uint64_t>(max_image_pixels() * 8, static_cast<uint64_t>(LONG_MAX)));
@@ -217,6 +245,8 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
         cinfo->out_color_space = JCS_EXT_RGBA;
     }
     if (!guarded_start(cinfo)) decompressor.fail();
+    // A file of several scans has been read whole by now.
+    if (decompressor.data_ended_in_first_row()) throw no_first_row("JPEG");
     if (cinfo->output_components != 4 || cinfo->output_width != cinfo->image_width ||
         cinfo->output_height != cinfo->image_height) {
         throw std::runtime_error("JPEG 无法转换为 RGBA");
@@ -227,9 +257,11 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
     RgbaImage& rgba = decoded.rgba;
     // Truncated data is filled in by the codec (a warning); only a hard error stops early.
     if (!guarded_read_rows(cinfo, rgba.data(), rgba.row_bytes())) {
+        throw_if_stopped();
         if (cinfo->output_scanline == 0) decompressor.fail();
         clear_rows_from(rgba, cinfo->output_scanline);
     }
+    if (decompressor.data_ended_in_first_row()) throw no_first_row("JPEG");
     if (cmyk) cmyk_to_rgba(rgba, cinfo->output_scanline, cinfo->saw_Adobe_marker != 0);
     decoded.truncation = decompressor.truncation(multiple_scans);
     return decoded;

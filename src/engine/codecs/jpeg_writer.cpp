@@ -19,6 +19,7 @@
 #include "engine/codecs/lossy_quality.hpp"
 #include "engine/codecs/own_mark.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell {
@@ -87,6 +88,12 @@ struct JpegSettings {
 
 JpegErrorJump& error_jump_of(jpeg_compress_struct* cinfo) { return *reinterpret_cast<JpegErrorJump*>(cinfo->err); }
 
+// Called by the codec for every row it takes and every row of blocks it writes out. A stop leaves
+// the codec like an error (no exception may cross its frames); the caller throws once out.
+void jump_if_stopped(j_common_ptr cinfo) {
+    if (stop_requested()) std::longjmp(reinterpret_cast<JpegErrorJump*>(cinfo->err)->jump, 1);
+}
+
 // The only functions that setjmp; they own nothing with a destructor.
 bool guarded_create(jpeg_compress_struct* cinfo) {
     if (setjmp(error_jump_of(cinfo).jump)) return false;
@@ -137,6 +144,8 @@ public:
         output_.manager.empty_output_buffer = VectorDestination::on_full;
         output_.manager.term_destination = VectorDestination::finish;
         cinfo_.dest = &output_.manager;
+        progress_.progress_monitor = jump_if_stopped;
+        cinfo_.progress = &progress_;
     }
     ~Compressor() { jpeg_destroy_compress(&cinfo_); }
     Compressor(const Compressor&) = delete;
@@ -149,6 +158,7 @@ public:
 
 private:
     [[noreturn]] void fail() const {
+        throw_if_stopped();
         throw std::runtime_error(path_to_utf8(destination_) + ": " + errors_.message);
     }
 
@@ -156,6 +166,7 @@ private:
     JpegErrorJump errors_{};
     VectorDestination output_{};
     jpeg_compress_struct cinfo_{};
+    jpeg_progress_mgr progress_{};
 };
 
 }  // namespace

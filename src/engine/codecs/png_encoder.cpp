@@ -38,6 +38,7 @@
 #include "engine/codecs/png_row_filter.hpp"
 #include "platform/large_buffer.hpp"
 #include "platform/parallel_tasks.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -138,14 +139,17 @@ std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data, int window_bit
     Deflater deflater(window_bits, strategy);
     z_stream& z = deflater.get();
     ByteBuffer room(deflate_bound(data.size()));
-    // Fed in slices, as zlib counts input and output room in 32 bits.
-    constexpr size_t SLICE = size_t{1} << 30;
+    // Fed in slices, as zlib counts input and output room in 32 bits; a stop is seen between input
+    // slices.
+    constexpr size_t IN_SLICE = size_t{4} << 20;
+    constexpr size_t OUT_SLICE = size_t{1} << 30;
     const uint8_t* in = data.data();
     size_t in_left = data.size();
     size_t out_used = 0;
     for (;;) {
-        const size_t in_slice = std::min(in_left, SLICE);
-        const size_t out_room = std::min(room.size - out_used, SLICE);
+        throw_if_stopped();
+        const size_t in_slice = std::min(in_left, IN_SLICE);
+        const size_t out_room = std::min(room.size - out_used, OUT_SLICE);
         z.next_in = const_cast<Bytef*>(in);  // zlib only reads through it
         z.avail_in = static_cast<uInt>(in_slice);
         z.next_out = room.data() + out_used;

@@ -230,4 +230,19 @@ bool feed_as_stored_idat_chunks(ByteBuffer& buffer, const std::function<bool(std
     return true;
 }
 
+uint64_t most_row_bytes_in_file(std::span<const uint8_t> file) {
+    uint64_t compressed_size = 0;
+    // Offsets stay within the file's size plus a CRC, so the sums cannot overflow.
+    for (size_t offset = SIGNATURE_BYTES; offset + CHUNK_HEAD_BYTES <= file.size();) {
+        const uint64_t length = read_be32(file.data() + offset);
+        const size_t data_begin = offset + CHUNK_HEAD_BYTES;
+        if (std::memcmp(file.data() + offset + 4, IDAT_TYPE.data(), IDAT_TYPE.size()) == 0) {
+            compressed_size += std::min<uint64_t>(length, file.size() - data_begin);
+        }
+        if (length > file.size() - data_begin) break;
+        offset = data_begin + static_cast<size_t>(length) + 4;
+    }
+    return compressed_size * MAX_DEFLATE_RATIO;
+}
+
 }  // namespace vitrell

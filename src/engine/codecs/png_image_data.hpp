@@ -33,4 +33,9 @@ struct InflatedImageData {
 // raster libpng fills meanwhile takes its place.
 bool feed_as_stored_idat_chunks(ByteBuffer& rows, const std::function<bool(std::span<const uint8_t>)>& feed);
 
+// The most bytes of filtered rows that the image data present in `file` can inflate to: its IDAT
+// bytes (a chunk the file cuts short counting as far as it goes) at deflate's largest expansion.
+// Whatever the header claims, rows beyond this cannot be in the file.
+[[nodiscard]] uint64_t most_row_bytes_in_file(std::span<const uint8_t> file);
+
 }  // namespace vitrell

@@ -4,6 +4,8 @@
 // transformations expand every layout and depth to RGBA.
 // A non-interlaced file whose image data is intact has it inflated in one go beforehand
 // (png_image_data.hpp), and libpng gets the same file with that data stored uncompressed.
+// A file whose image data cannot hold even the first row is refused before the raster is
+// allocated, and so is one whose data yields no row, whatever size the header claims.
 // An interlaced file cut short shows its finished passes the way a progressive display does:
 // each received pixel also fills the block that later passes would refine; rows that no pass
 // reached stay transparent black.
@@ -19,12 +21,15 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/incomplete_data.hpp"
 #include "engine/codecs/png_image_data.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -32,9 +37,11 @@ namespace {
 
 // Shared with libpng's callbacks, which run inside png_process_data.
 struct PngProgress {
+    uint64_t most_row_bytes = 0;          // what the file's image data can inflate to at most
     std::optional<DecodedImage> decoded;  // set once the header is read and the size accepted
     bool interlaced = false;
     uint32_t rows_done = 0;        // non-interlaced: rows finished, in order
+    bool any_row = false;          // interlaced: some pass delivered a row
     bool all_passes_done = false;  // interlaced: the seventh pass was finished
     char error[256] = {};
 };
@@ -81,12 +88,21 @@ ImageMetadata metadata_of(png_structp png, png_infop info) {
     return metadata;
 }
 
+// The filtered bytes of the first row the data delivers: the first pass's for an interlaced file.
+uint64_t first_row_bytes(png_structp png, png_infop info) {
+    const uint64_t width = png_get_image_width(png, info);
+    const uint64_t columns = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE ? width : (width + 7) / 8;
+    const uint64_t bits_per_pixel = uint64_t{png_get_channels(png, info)} * png_get_bit_depth(png, info);
+    return 1 + (columns * bits_per_pixel + 7) / 8;
+}
+
 // Allocates the raster and copies the metadata; returns an error text instead of throwing, as
 // libpng's frames are C.
 bool start_image(PngProgress& progress, png_structp png, png_infop info, uint32_t width, uint32_t height,
                  PixelLayout layout) {
     try {
         check_image_size(width, height);
+        if (progress.most_row_bytes < first_row_bytes(png, info)) throw no_first_row("PNG");
         progress.decoded.emplace(
             DecodedImage{RgbaImage(width, height), layout, {}, Orientation::upright, metadata_of(png, info)});
         return true;
@@ -115,11 +131,15 @@ void on_header(png_structp png, png_infop info) {
 }
 
 void on_row(png_structp png, png_bytep new_row, png_uint_32 row_number, int) {
+    // No exception may cross libpng's frames: a stop leaves them like an error, and the caller
+    // throws once out.
+    if (stop_requested()) png_longjmp(png, 1);
     PngProgress& progress = progress_of(png);
     RgbaImage& rgba = progress.decoded->rgba;
     if (new_row == nullptr || row_number >= rgba.height()) return;
     if (progress.interlaced) {
         png_progressive_combine_row(png, rgba.row(row_number), new_row);
+        progress.any_row = true;
     } else {
         std::memcpy(rgba.row(row_number), new_row, rgba.row_bytes());
         progress.rows_done = row_number + 1;
@@ -185,6 +205,7 @@ private:
 
 DecodedImage read_png(std::span<const uint8_t> file) {
     PngProgress progress;
+    progress.most_row_bytes = most_row_bytes_in_file(file);
     {
         PngReadStruct reader(&progress);
         std::optional<InflatedImageData> inflated = inflate_png_image_data(file);
@@ -192,8 +213,13 @@ DecodedImage read_png(std::span<const uint8_t> file) {
                                        : guarded_process(reader.png(), reader.info(), file);
         // libpng counts the passes on past the last one (the seventh) once every row is in.
         progress.all_passes_done = png_get_current_pass_number(reader.png()) >= 7;
+        if (!complete) throw_if_stopped();
         if (!progress.decoded) {
             throw std::runtime_error(complete ? std::string("PNG 文件头不完整") : std::string(progress.error));
+        }
+        // Data that simply ran out leaves libpng waiting for more, without an error.
+        if (!(progress.interlaced ? progress.any_row : progress.rows_done > 0)) {
+            throw no_first_row("PNG", complete ? std::string_view() : std::string_view(progress.error));
         }
     }
     DecodedImage& decoded = *progress.decoded;

@@ -5,7 +5,8 @@
 // included), which libtiff's RGBA interface cannot, since that interface premultiplies. Everything
 // else (CMYK, YCbCr, bilevel, tiles, other depths) goes through the RGBA interface and is
 // un-premultiplied afterwards. Both paths give the pixels in stored order; the Orientation tag,
-// the resolution and the ICC profile are reported beside them.
+// the resolution and the ICC profile are reported beside them. A file whose first strip or tile
+// lies (all or mostly) beyond its end is refused as incomplete before any pixel is allocated.
 
 #include <tiffio.h>
 
@@ -23,9 +24,11 @@
 #include "engine/codecs/c_handles.hpp"
 #include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/incomplete_data.hpp"
 #include "engine/codecs/tiff_messages.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -255,6 +258,7 @@ uint32_t read_direct(TIFF* tif, const TiffFields& f, const DirectPlan& plan, Rgb
     }
     const uint32_t strips_per_plane = (f.height - 1) / rows_per_strip + 1;
     for (uint32_t strip = 0; strip < strips_per_plane; ++strip) {
+        throw_if_stopped();
         const uint32_t first_row = strip * rows_per_strip;
         const uint32_t rows = std::min(rows_per_strip, f.height - first_row);
         for (int p = 0; p < planes_used; ++p) {
@@ -330,6 +334,7 @@ DecodedImage read_through_rgba(TIFF* tif, const TiffFields& f, const TiffMessage
     band = std::clamp<uint32_t>(band, 1, f.height);
     uint32_t rows_done = 0;
     while (rows_done < f.height) {
+        throw_if_stopped();
         const uint32_t rows = std::min(band, f.height - rows_done);
         rgba.image.row_offset = static_cast<int>(rows_done);
         rgba.image.col_offset = 0;
@@ -375,6 +380,16 @@ Orientation stated_orientation(TIFF* tif) {
     return orientation_from_tag(tag).value_or(Orientation::upright);
 }
 
+// Whether the file holds the data of the first row: of the first strip or tile, a whole row when
+// it is stored uncompressed, at least a byte when compressed.
+bool holds_first_row(TIFF* tif, const TiffFields& f, uint64_t file_size) {
+    const uint64_t offset = TIFFGetStrileOffset(tif, 0);
+    const uint64_t present = offset < file_size ? std::min<uint64_t>(TIFFGetStrileByteCount(tif, 0), file_size - offset) : 0;
+    const tmsize_t row = TIFFIsTiled(tif) ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif);
+    const uint64_t needed = f.compression == COMPRESSION_NONE && row > 0 ? static_cast<uint64_t>(row) : 1;
+    return present >= needed;
+}
+
 DecodedImage read_pixels(TIFF* tif, const TiffFields& fields, const TiffMessages& messages) {
     const std::optional<DirectPlan> plan = plan_direct(tif, fields);
     if (!plan) return read_through_rgba(tif, fields, messages);
@@ -395,6 +410,7 @@ DecodedImage read_tiff(std::span<const uint8_t> file) {
     const TiffFields fields = read_fields(tif.get());
     if (fields.width == 0 || fields.height == 0) throw std::runtime_error("TIFF 图像宽度或高度为零");
     check_image_size(fields.width, fields.height);
+    if (!holds_first_row(tif.get(), fields, file.size())) throw no_first_row("TIFF");
 
     DecodedImage decoded = read_pixels(tif.get(), fields, messages);
     decoded.orientation = stated_orientation(tif.get());

@@ -14,6 +14,7 @@
 #include "engine/codecs/own_mark.hpp"
 #include "engine/codecs/tiff_messages.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell {
@@ -128,6 +129,7 @@ std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& de
     // The predictor rewrites the buffer it is given, so each strip is encoded from a scratch copy.
     std::vector<uint8_t> strip(size_t{rows_per_strip} * image.row_bytes());
     for (uint32_t first_row = 0, index = 0; first_row < image.height(); first_row += rows_per_strip, ++index) {
+        throw_if_stopped();
         const uint32_t rows = std::min(rows_per_strip, image.height() - first_row);
         const size_t bytes = size_t{rows} * image.row_bytes();
         std::copy_n(image.row(first_row), bytes, strip.data());

@@ -2,7 +2,8 @@
 // truncated file keeps the rows it holds. An animation yields its first frame, placed on a
 // transparent canvas of the animation's size (over transparency, blending leaves the frame as is).
 // The container's EXIF chunk gives the orientation and the resolution, its ICCP chunk the colour
-// profile.
+// profile. Data that ends before the first row of the image (or frame) is refused as incomplete;
+// the raster is cleared only where the data left it unwritten, once decoding is over.
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -16,8 +17,10 @@
 #include "engine/codecs/exif.hpp"
 #include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/incomplete_data.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -27,6 +30,9 @@ using IncrementalDecoder = CHandle<WebPIDecoder, WebPIDelete>;
 using Demuxer = CHandle<WebPDemuxer, WebPDemuxDelete>;
 
 const char* INCOMPLETE_HEADER = "WebP 文件头不完整";
+
+// Compressed bytes decoded between two looks at a stop request: a fraction of a second's work.
+constexpr size_t STOP_CHECK_BYTES = size_t{256} << 10;
 
 std::string status_text(VP8StatusCode status) {
     switch (status) {
@@ -53,7 +59,13 @@ uint32_t decode_into(const uint8_t* data, size_t size, uint8_t* out, size_t stri
 
     IncrementalDecoder decoder(WebPIDecode(nullptr, 0, &config));
     if (!decoder) throw std::runtime_error(status_text(VP8_STATUS_OUT_OF_MEMORY));
-    const VP8StatusCode status = WebPIUpdate(decoder.get(), data, size);
+    // The data is handed over a piece more at a time, so that a stop is seen between pieces.
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    for (size_t given = 0; status == VP8_STATUS_SUSPENDED && given < size;) {
+        throw_if_stopped();
+        given = std::min(size, given + STOP_CHECK_BYTES);
+        status = WebPIUpdate(decoder.get(), data, given);
+    }
     if (status == VP8_STATUS_OK) return height;
     int last_row = 0;
     const bool started = WebPIDecGetRGB(decoder.get(), &last_row, nullptr, nullptr, nullptr) != nullptr;
@@ -95,6 +107,7 @@ DecodedImage read_still(std::span<const uint8_t> file, const WebPBitstreamFeatur
     DecodedImage decoded{RgbaImage(width, height), features.has_alpha ? PixelLayout::rgba : PixelLayout::rgb, {}};
     RgbaImage& rgba = decoded.rgba;
     const uint32_t rows = decode_into(file.data(), file.size(), rgba.data(), rgba.row_bytes(), width, height);
+    if (rows == 0) throw no_first_row("WebP");
     clear_rows_from(rgba, rows);
     decoded.truncation = missing_rows(height - rows);
     const WebPData data{file.data(), file.size()};
@@ -126,11 +139,18 @@ DecodedImage read_first_frame(std::span<const uint8_t> file, const WebPBitstream
     DecodedImage decoded{RgbaImage(width, height),
                          features.has_alpha || !covers_canvas ? PixelLayout::rgba : PixelLayout::rgb, {}};
     RgbaImage& canvas = decoded.rgba;
-    clear_rows_from(canvas, 0);
     const uint32_t rows = decode_into(fragment.bytes, fragment.size, canvas.pixel(x, y), canvas.row_bytes(),
                                       frame_width, frame_height);
-    for (uint32_t row = rows; row < frame_height; ++row) {  // rows the data never reached
-        std::memset(canvas.pixel(x, y + row), 0, size_t{frame_width} * 4);
+    if (rows == 0) throw no_first_row("WebP");
+    // Transparent around the frame's decoded rows: beside them, above, and below (rows the data
+    // never reached included).
+    for (uint32_t row = 0; row < height; ++row) {
+        if (row < y || row >= y + rows) {
+            std::memset(canvas.row(row), 0, canvas.row_bytes());
+        } else {
+            std::memset(canvas.row(row), 0, size_t{x} * 4);
+            std::memset(canvas.pixel(x + frame_width, row), 0, size_t{width - x - frame_width} * 4);
+        }
     }
     decoded.truncation = missing_rows(frame_height - rows);
     read_chunks(demux.get(), decoded);

@@ -13,6 +13,7 @@
 #include "engine/codecs/image_writers.hpp"
 #include "engine/codecs/lossy_quality.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell {
@@ -65,6 +66,9 @@ WebPConfig encoder_config(const WriteRequest& request) {
     return config;
 }
 
+// Called by the encoder as it goes; a stop makes it give up (the caller then throws).
+int continue_unless_stopped(int, const WebPPicture*) { return stop_requested() ? 0 : 1; }
+
 void encode_bitstream(const WriteRequest& request, EncodedBytes& encoded) {
     const RgbaImage& image = request.image;
     if (image.empty()) fail(request.destination, "WebP 图像的宽度和高度不能为零");
@@ -84,7 +88,11 @@ void encode_bitstream(const WriteRequest& request, EncodedBytes& encoded) {
     WebPMemoryWriterInit(encoded.get());
     p->writer = WebPMemoryWrite;
     p->custom_ptr = encoded.get();
-    if (!WebPEncode(&config, p)) fail(request.destination, encoding_error_text(p->error_code));
+    p->progress_hook = continue_unless_stopped;
+    if (!WebPEncode(&config, p)) {
+        throw_if_stopped();
+        fail(request.destination, encoding_error_text(p->error_code));
+    }
 }
 
 // The extended container: the bitstream with the chunks that carry the metadata.

@@ -6,6 +6,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/stop_scope.hpp"
+
 namespace vitrell {
 
 namespace {
@@ -190,6 +192,7 @@ BackgroundSurface estimate_background_surface(const RgbaImage& image, Rgb border
 
     std::vector<CellMode> modes(grid.size());
     for (size_t i = 0; i < grid.size(); ++i) {
+        if (i % grid.columns == 0) throw_if_stopped();
         const auto x = uint32_t(i % grid.columns) * cell;
         const auto y = uint32_t(i / grid.columns) * cell;
         modes[i] = cell_mode(image, x, y, std::min(image.width(), x + cell), std::min(image.height(), y + cell));

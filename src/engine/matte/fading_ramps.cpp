@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/stop_scope.hpp"
+
 namespace vitrell {
 
 namespace {
@@ -143,7 +145,9 @@ std::vector<RefinedPixel> fading_ramps(const EdgeScene& scene, std::span<const P
                                        uint8_t background_noise, PixelPlane& marked, uint8_t mark) {
     RampFinder finder(scene, background_noise);
     std::vector<RefinedPixel> ramps;
+    StopCheckEvery stop_check(4096);
     for (const auto& [x, y] : first_ring) {
+        stop_check.tick();
         if (!finder.starts_ramp(x, y)) continue;
         for (const RefinedPixel& pixel : finder.ramp_from(x, y)) {
             marked.at(pixel.x, pixel.y) = mark;

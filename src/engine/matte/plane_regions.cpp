@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/stop_scope.hpp"
+
 namespace vitrell {
 
 void take_region(PixelPlane& classes, uint32_t x, uint32_t y, uint8_t from, uint8_t to, std::vector<PixelRun>& runs) {
@@ -13,7 +15,10 @@ void take_region(PixelPlane& classes, uint32_t x, uint32_t y, uint8_t from, uint
     };
     std::vector<Start> pending{{x, y}};
     const uint32_t width = classes.width();
+    // A start fills at most one row's run.
+    StopCheckEvery stop_check(4096);
     while (!pending.empty()) {
+        stop_check.tick();
         const Start start = pending.back();
         pending.pop_back();
         uint8_t* row = classes.row(start.y);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/stop_scope.hpp"
+
 namespace vitrell {
 
 template <class IsSource>
@@ -13,6 +15,7 @@ PixelPlane chessboard_distance(uint32_t width, uint32_t height, uint8_t limit, I
     };
     // Two sweeps, down then up, each taking the neighbours it has already passed.
     for (uint32_t y = 0; y < height; ++y) {
+        throw_if_stopped();
         uint8_t* row = distance.row(y);
         const uint8_t* above = y > 0 ? distance.row(y - 1) : nullptr;
         for (uint32_t x = 0; x < width; ++x) {
@@ -30,6 +33,7 @@ PixelPlane chessboard_distance(uint32_t width, uint32_t height, uint8_t limit, I
         }
     }
     for (uint32_t y = height; y-- > 0;) {
+        throw_if_stopped();
         uint8_t* row = distance.row(y);
         const uint8_t* below = y + 1 < height ? distance.row(y + 1) : nullptr;
         for (uint32_t x = width; x-- > 0;) {

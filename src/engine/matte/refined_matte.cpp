@@ -16,6 +16,7 @@
 #include "engine/matte/plane_regions.hpp"
 #include "engine/matte/seed_points.hpp"
 #include "engine/matte/soft_edges.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -66,6 +67,7 @@ template <class Visit>
 void for_each_region(PixelPlane& classes, uint8_t from, uint8_t seen, Visit&& visit) {
     std::vector<PixelRun> runs;
     for (uint32_t y = 0; y < classes.height(); ++y) {
+        throw_if_stopped();
         for (uint32_t x = 0; x < classes.width(); ++x) {
             if (classes.at(x, y) != from) continue;
             take_region(classes, x, y, from, seen, runs);
@@ -205,8 +207,10 @@ size_t remove_background(RgbaImage& image, const PixelPlane& distance, uint8_t t
     } else {
         clear_seeded(classes);
     }
+    throw_if_stopped();
     const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, distance) : 0;
     if (refinements.uneven_background) clear_specks(classes, distance, tolerance);
+    throw_if_stopped();
     uint8_t* pixels = image.data();
     for (size_t i = 0; i < classes.size(); ++i) pixels[i * 4 + 3] = classes.data()[i] == BACKGROUND ? 0 : 255;
     return cleared_holes;
@@ -224,8 +228,10 @@ RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rg
         field = std::move(surface.field);
         level = static_cast<uint8_t>(std::clamp(NOISE_MULTIPLE * surface.noise, int{level}, 255));
     }
+    throw_if_stopped();
     const PixelPlane distance = background_distance(image, field);
     const size_t cleared_holes = remove_background(image, distance, level, field.uniform(), background, refinements);
+    throw_if_stopped();
     if (refinements.edges == EdgeMode::soft) soften_edges(image, field, distance, level);
     return {std::move(image), cleared_holes};
 }

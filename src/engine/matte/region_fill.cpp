@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/matte/pixel_tolerance.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell::detail {
 
@@ -138,6 +139,7 @@ public:
         while (overflowed_) {
             overflowed_ = false;
             for (uint32_t y = 0; y < image_.height(); ++y) {
+                throw_if_stopped();
                 uint8_t* row = image_.row(y);
                 for (uint32_t x = 0; x < image_.width(); ++x) {
                     if (row[size_t{x} * 4 + 3] != PENDING_ALPHA) continue;
@@ -156,6 +158,8 @@ private:
     // A fresh run always finds room for both its directions in the emptied list, so every
     // overflow mark is made on pixels filled since the last rescan and the rescans end.
     static constexpr size_t MIN_PENDING = 2;
+    // A span is a run of pixels at most one row long.
+    static constexpr uint32_t SPANS_BETWEEN_STOP_CHECKS = 4096;
 
     void look_both_ways(uint32_t y, uint32_t x_begin, uint32_t x_end) {
         look(y, x_begin, x_end, 1);
@@ -192,6 +196,7 @@ private:
 
     void visit_pending() {
         while (!pending_.empty()) {
+            stop_check_.tick();
             const Span span = pending_.back();
             pending_.pop_back();
             scan(span);
@@ -203,6 +208,7 @@ private:
     size_t max_pending_;
     std::vector<Span> pending_;
     bool overflowed_ = false;
+    StopCheckEvery stop_check_{SPANS_BETWEEN_STOP_CHECKS};
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "engine/matte/fading_ramps.hpp"
 #include "engine/matte/plane_regions.hpp"
+#include "platform/stop_scope.hpp"
 
 namespace vitrell {
 
@@ -172,6 +173,7 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     // neighbours of the first.
     std::array<std::vector<PixelPosition>, MAX_RING + 1> ring_pixels;
     for (uint32_t y = 0; y < height; ++y) {
+        throw_if_stopped();
         for (uint32_t x = 0; x < width; ++x) {
             const uint8_t ring = rings.at(x, y);
             if (ring != 0 && ring <= MAX_RING && scene.kept_beyond_tolerance(x, y)) ring_pixels[ring].push_back({x, y});
@@ -194,8 +196,10 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
         fading_ramps(scene, ring_pixels[1], background_noise(image, distance), taken, IN_RAMP);
     const EdgeSolver solver(scene, taken,
                             FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3)));
+    StopCheckEvery stop_check(4096);
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {
+            stop_check.tick();
             if (taken.at(x, y) != 0 || (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring))) continue;
             const std::optional<EdgeMix> mix = solver.solve(x, y);
             if (!mix || mix->coverage >= 1.0f || (ring == 0 && mix->coverage < MIN_COVERAGE)) continue;

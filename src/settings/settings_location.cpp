@@ -1,0 +1,22 @@
+#include "settings/settings_location.hpp"
+
+#include <system_error>
+
+#include "platform/write_probe.hpp"
+
+namespace vitrell {
+
+namespace fs = std::filesystem;
+
+SettingsLocation settings_location(const fs::path& beside_program, const std::optional<fs::path>& user_folder) {
+    if (!user_folder || !platform::folder_write_error(beside_program.parent_path())) return {beside_program, false};
+    return {*user_folder / beside_program.filename(), true};
+}
+
+fs::path settings_to_load(const SettingsLocation& location, const fs::path& beside_program) {
+    std::error_code error;
+    if (location.in_user_folder && !fs::exists(location.file, error)) return beside_program;
+    return location.file;
+}
+
+}  // namespace vitrell

@@ -1,15 +1,29 @@
 #include "settings/settings_location.hpp"
 
+#include <stdexcept>
 #include <system_error>
 
-#include "platform/write_probe.hpp"
+#include "platform/output_folder.hpp"
 
 namespace vitrell {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool takes_files(const fs::path& folder) {
+    try {
+        check_folder_writable(folder);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 SettingsLocation settings_location(const fs::path& beside_program, const std::optional<fs::path>& user_folder) {
-    if (!user_folder || !platform::folder_write_error(beside_program.parent_path())) return {beside_program, false};
+    if (!user_folder || takes_files(beside_program.parent_path())) return {beside_program, false};
     return {*user_folder / beside_program.filename(), true};
 }
 

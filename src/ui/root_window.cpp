@@ -18,7 +18,11 @@ namespace {
 
 // Tk's own dialogs (the file and folder pickers, message box buttons on X11) speak the window's
 // language: Tk ships the catalogue, msgcat loads it on first use.
-void speak_chinese(tcl::Interpreter& interp) { interp.call({"::msgcat::mclocale", "zh_cn"}); }
+void speak_chinese(tcl::Interpreter& interp) {
+    // Tk on X11 loads msgcat at start; elsewhere it may not have, and its dialogs are the system's.
+    interp.call({"package", "require", "msgcat"});
+    interp.call({"::msgcat::mclocale", "zh_cn"});
+}
 
 // Ctrl+A selects all of a field's text, as on every desktop, instead of X11's jump to the line start.
 void select_all_on_ctrl_a(tcl::Interpreter& interp) {

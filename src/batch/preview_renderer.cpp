@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 
+#include "engine/codecs/format_table.hpp"
 #include "engine/image/downscale.hpp"
 #include "engine/output/output_shaping.hpp"
 
@@ -33,10 +34,11 @@ std::string failure_text(const std::exception_ptr& failure) {
 
 LoadedImage copy_of(const LoadedImage& image) { return {image.rgba.clone(), image.had_alpha, image.truncation}; }
 
-// The options that change the result's pixels (the format does where it holds no transparency).
+// The options that change the result's pixels: the format only by whether it holds transparency.
 bool same_pixels_options(const ProcessOptions& a, const ProcessOptions& b) {
     return a.mode == b.mode && a.tolerance == b.tolerance && a.custom_color == b.custom_color &&
-           a.refinements == b.refinements && a.layout == b.layout && a.output_format == b.output_format;
+           a.refinements == b.refinements && a.layout == b.layout &&
+           keeps_alpha(a.output_format) == keeps_alpha(b.output_format);
 }
 
 }  // namespace

@@ -9,19 +9,14 @@
 #include "text/ascii_case.hpp"
 #include "text/whole_number.hpp"
 #include "ui/tcl/tcl_error.hpp"
+#include "ui/list_values.hpp"
 #include "ui/tk_grid.hpp"
 
 namespace vitrell::ui {
 
 namespace {
 
-constexpr std::string_view TICKED = "1";  // a check box's on value unless it is given another
 constexpr std::string_view PICK_COLOR_TITLE = "选择要去掉的底色";
-
-[[nodiscard]] tcl::TclObj text_list(std::span<const std::string_view> items) {
-    std::vector<tcl::TclObj> elements(items.begin(), items.end());
-    return tcl::TclObj::list(elements);
-}
 
 }  // namespace
 

@@ -7,23 +7,18 @@
 #include "batch/output_texts.hpp"
 #include "engine/codecs/format_table.hpp"
 #include "ui/tcl/tcl_error.hpp"
+#include "ui/list_values.hpp"
 #include "ui/tk_grid.hpp"
 
 namespace vitrell::ui {
 
 namespace {
 
-constexpr std::string_view TICKED = "1";  // a check box's on value unless it is given another
 constexpr std::string_view PICK_BACKGROUND_TITLE = "选择背景颜色";
 // What the fields beside a box that starts off hold, so ticking it gives a usable value at once.
 constexpr Margin SUGGESTED_MARGIN{10, false};
 constexpr CanvasSize SUGGESTED_CANVAS{800, 800};
 constexpr std::array<std::string_view, 6> QUALITY_CHOICES = {batch::AUTOMATIC_QUALITY_TEXT, "95", "90", "85", "80", "70"};
-
-[[nodiscard]] tcl::TclObj text_list(std::span<const std::string_view> items) {
-    std::vector<tcl::TclObj> elements(items.begin(), items.end());
-    return tcl::TclObj::list(elements);
-}
 
 [[nodiscard]] const char* state_for(bool enabled) { return enabled ? "normal" : "disabled"; }
 

@@ -16,10 +16,11 @@ namespace {
     }
 }
 
-// Tk's own dialogs (the file and folder pickers, message box buttons on X11) speak the window's
-// language: Tk ships the catalogue, msgcat loads it on first use.
+// Tk's own dialogs on X11 (the file and folder pickers, the message box buttons) speak the
+// window's language: Tk ships the catalogue, msgcat loads it on first use. Elsewhere Tk shows the
+// system's own dialogs, in the system's language, and ships no msgcat.
 void speak_chinese(tcl::Interpreter& interp) {
-    // Tk on X11 loads msgcat at start; elsewhere it may not have, and its dialogs are the system's.
+    if (interp.call({"tk", "windowingsystem"}).text() != "x11") return;
     interp.call({"package", "require", "msgcat"});
     interp.call({"::msgcat::mclocale", "zh_cn"});
 }

@@ -28,7 +28,8 @@ public:
     StopScope& operator=(const StopScope&) = delete;
 
 private:
-    std::stop_token previous_;
+    std::stop_token token_;
+    const std::stop_token* previous_;
 };
 
 // The token in force on this thread: outside every scope, one that is never stopped.

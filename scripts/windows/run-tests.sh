@@ -40,6 +40,9 @@ start_wine() {
   wineserver -k 2>/dev/null || true  # a server left by an earlier run would keep its old display
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1
+  # A program that crashes prints its backtrace and ends, instead of waiting on a crash dialog
+  # that nobody will close.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
 }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build-win/CMakeCache.txt)

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "baseline_png_encoder.hpp"
+#include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/png_row_filter.hpp"
 #include "readback.hpp"
+#include "support/fixtures.hpp"
 #include "support/pixel_comparison.hpp"
 
 #ifdef __linux__
@@ -148,9 +151,9 @@ TEST(PngEncoder, DecodesToTheSamePixelsAndIsNoLargerThanLibpngAtLevelNine) {
     }
 }
 
-// Images of more than 8 MiB of rows take the fast path: rows filtered for the least entropy, bands
-// deflated at libdeflate's lazy level 9 or by zlib's run-length matching where they are grain;
-// nearly flat ones still get libpng's rows and zlib. Each content sends bands down one of the ways.
+// Images of more than 8 MiB of rows take the banded path: rows filtered for the least entropy, bands
+// deflated by libdeflate's near-optimal parser or by zlib's run-length matching where they are
+// grain; nearly flat ones still get libpng's rows and zlib. Each content sends bands down one way.
 TEST(PngEncoder, LargeImagesDecodeToTheSamePixelsWithRowsFilteredByTheirContent) {
     constexpr uint32_t WIDTH = 1600;
     constexpr uint32_t HEIGHT = 1400;
@@ -185,6 +188,31 @@ TEST(PngEncoder, LargeImagesDecodeToTheSamePixelsWithRowsFilteredByTheirContent)
         filter_png_rows(image, 0, HEIGHT, rows.data(), c.rows);
         EXPECT_EQ(inflated_idat(file), rows);
     }
+}
+
+// A photograph of wood grain as a camera saves it: fine rings, sensor noise, then JPEG's blocks.
+// Its rows look like grain to a run-length sample, yet only a real parser codes them smaller than
+// libpng at level 9 does.
+TEST(PngEncoder, AJpegPhotographOfFineGrainIsNoLargerThanLibpngAtLevelNine) {
+    constexpr uint32_t WIDTH = 1600;
+    constexpr uint32_t HEIGHT = 1400;
+    std::mt19937 random(3);
+    std::normal_distribution<double> sensor(0, 3);
+    const RgbaImage wood = painted(WIDTH, HEIGHT, [&](uint32_t x, uint32_t y, uint8_t* p) {
+        const double ring = std::sin(0.11 * std::hypot(x + 900.0, y * 0.15 - 300.0) + 0.004 * x);
+        const double tone = 150 + 40 * ring + sensor(random);
+        p[0] = static_cast<uint8_t>(std::clamp(tone, 0.0, 255.0));
+        p[1] = static_cast<uint8_t>(std::clamp(tone * 0.7, 0.0, 255.0));
+        p[2] = static_cast<uint8_t>(std::clamp(tone * 0.45, 0.0, 255.0));
+        p[3] = 255;
+    });
+    const std::string jpeg = make_jpeg(wood, 90);
+    const RgbaImage photo =
+        read_jpeg({reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()}).rgba;
+
+    const std::vector<uint8_t> file = encode_png(photo);
+    EXPECT_TRUE(same_pixels(decode_png(file), photo));
+    EXPECT_LE(file.size(), bench::encode_png_baseline(photo).size());
 }
 
 #ifdef __linux__

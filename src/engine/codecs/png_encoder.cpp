@@ -2,14 +2,14 @@
 // goes one of these ways:
 // - Large detailed images (photographs): rows filtered for the least entropy, each band deflated
 //   on its own, again in parallel, and the bands' streams joined into the one zlib stream that PNG
-//   requires. A band is deflated by libdeflate's lazy level 9, or, when a sample of it shows grain
-//   (where runs are the only repeats worth coding and short distant matches cost more than they
-//   save), by zlib's run-length matching. Rows chosen by entropy deflate a few percent smaller than libpng's choice,
-//   which lets this lazy level stay below zlib's level 9 on libpng's rows at a fraction of the CPU.
-//   A band starts without the previous band's history, which costs a few hundred bytes.
-// - Small detailed images: libpng's rows, each band by libdeflate's near-optimal parser. They are
-//   cheap at any level, and on drawn content (logos, screenshots) only this parser stays below
-//   zlib's level 9.
+//   requires. A band is deflated by libdeflate's near-optimal parser, or, when zlib's run-length
+//   matching codes a sample of it smaller (grain and sensor noise, where runs are the only repeats
+//   worth coding), by that. The parser is what keeps photographs below zlib's level 9 on libpng's
+//   rows: JPEG-decoded photographs carry enough faint repeats that a lazy parser or runs alone
+//   come out larger. A band starts without the previous band's history, which costs a few hundred
+//   bytes.
+// - Small detailed images: libpng's rows, each band by the near-optimal parser. On drawn content
+//   (logos, screenshots) only this parser stays below zlib's level 9.
 // - Nearly flat content (clip art, icons, flat backgrounds): libpng's rows and zlib at level 9 with
 //   libpng's settings, which on such data is both fast and at least as small as the others.
 // Band sizes and every choice depend on the image alone, so the output does too.
@@ -31,7 +31,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "engine/codecs/byte_entropy.hpp"
 #include "engine/codecs/c_handles.hpp"
 #include "engine/codecs/deflate_join.hpp"
 #include "engine/codecs/own_mark.hpp"
@@ -47,15 +46,10 @@ namespace {
 // libdeflate's lowest near-optimal level: smaller than zlib's level 9 on the same filtered rows of
 // detailed content, and several times cheaper than its levels 11 and 12.
 constexpr int NEAR_OPTIMAL_LEVEL = 10;
-// libdeflate's highest lazy level, about half the CPU of the near-optimal one; on rows filtered for
-// the least entropy still below zlib's level 9 on libpng's rows, on photographs.
-constexpr int LAZY_LEVEL = 9;
 // Images with at most this many filtered bytes (about 2 megapixels) take the near-optimal parser.
 constexpr size_t SMALL_IMAGE_BYTES = size_t{8} << 20;
-// A band is grain when zlib's run-length matching brings a sample of it this far below its order-0
-// entropy: matches then only pay as runs. Photographs stay above it, grain and noise fall below.
-constexpr double GRAIN_RATIO = 0.95;
-constexpr size_t GRAIN_SAMPLE_BYTES = size_t{256} << 10;
+// The share of a band that both compressors try before one of them takes the whole band.
+constexpr size_t BAND_SAMPLE_BYTES = size_t{256} << 10;
 // Filtered bytes per band: enough bands for the cores of one machine on a large photo, few enough
 // that the history lost at each band start stays negligible.
 constexpr size_t BAND_TARGET_BYTES = size_t{2} << 20;
@@ -171,19 +165,19 @@ std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data, int window_bit
 // Raw deflate of one band with zlib's run-length matching (distance one only).
 std::vector<uint8_t> run_length_raw(std::span<const uint8_t> data) { return zlib_compress(data, -MAX_WBITS, Z_RLE); }
 
-// Grain: run-length matching on a sample beats the sample's order-0 entropy clearly, so the
-// sample's repeats are runs; matches further back would cost more than they save.
-[[nodiscard]] bool looks_like_grain(std::span<const uint8_t> band) {
-    const std::span<const uint8_t> sample = band.first(std::min(band.size(), GRAIN_SAMPLE_BYTES));
-    const double entropy_bytes = ByteEntropy().bits(sample.data(), sample.size()) / 8;
-    return static_cast<double>(run_length_raw(sample).size()) < GRAIN_RATIO * entropy_bytes;
-}
-
-std::vector<uint8_t> lazy_or_run_length_raw(std::span<const uint8_t> band) {
-    return looks_like_grain(band) ? run_length_raw(band) : libdeflate_raw(band, LAZY_LEVEL);
-}
-
 std::vector<uint8_t> near_optimal_raw(std::span<const uint8_t> band) { return libdeflate_raw(band, NEAR_OPTIMAL_LEVEL); }
+
+// Runs where a sample says runs code the band smaller (grain), else the near-optimal parser.
+std::vector<uint8_t> near_optimal_or_run_length_raw(std::span<const uint8_t> band) {
+    if (band.size() <= BAND_SAMPLE_BYTES) {
+        std::vector<uint8_t> runs = run_length_raw(band);
+        std::vector<uint8_t> parsed = near_optimal_raw(band);
+        return runs.size() < parsed.size() ? runs : parsed;
+    }
+    const std::span<const uint8_t> sample = band.first(BAND_SAMPLE_BYTES);
+    const bool runs_win = run_length_raw(sample).size() < near_optimal_raw(sample).size();
+    return runs_win ? run_length_raw(band) : near_optimal_raw(band);
+}
 
 std::array<uint8_t, 4> big_endian(uint32_t value) {
     return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
@@ -254,7 +248,7 @@ StreamPieces large_image_stream(const RgbaImage& image) {
     FilteredImage filtered = filter_in_bands(image, RowFilterRule::least_entropy);
     StreamPieces stream;
     if (!looks_nearly_flat(filtered.bytes)) {
-        stream = banded_stream(filtered, lazy_or_run_length_raw);
+        stream = banded_stream(filtered, near_optimal_or_run_length_raw);
         if (total_size(stream) * FLAT_RATIO >= filtered.bytes.size) return stream;
     }
     // Nearly flat after all: libpng's rows, in place of the others, and zlib as libpng uses it.

@@ -74,7 +74,7 @@ double entropy_bytes(const uint8_t* data, size_t size) {
     return bits / 8;
 }
 
-constexpr std::array<int, 5> LEVELS = {1, 6, 8, 9, 10};
+constexpr std::array<int, 8> LEVELS = {1, 4, 5, 6, 7, 8, 9, 10};
 
 }  // namespace
 

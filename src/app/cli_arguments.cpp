@@ -88,6 +88,8 @@ std::string help_text() {
            "                     比画布小的结果不放大，除非同时给出 --enlarge。\n"
            "  --enlarge          与 --canvas 一起使用：小的结果也放大到填满画布。\n"
            "  --quality N        WebP 和 JPEG 的质量，1 到 100：WebP 不指定时无损，JPEG 不指定时为 90。\n"
+           "  --compression 方式 PNG 和无损 WebP 的压缩：smallest 文件最小（默认），或 fast 速度优先：\n"
+           "                     快数倍，文件稍大。TIFF 和 JPEG 不受影响。\n"
            "  --keep-folders     保持文件夹结构：从文件夹中找到的图片，结果写到输出目录中对应的子文件夹\n"
            "                     （例如文件夹 照片 中的 a/b/x.jpg 写成 输出目录/a/b/x.png，子文件夹按需创建）；\n"
            "                     直接指定的图片写在输出目录本身。同名时的“主名 (2)”在每个子文件夹内各自编号。\n"
@@ -149,9 +151,9 @@ std::optional<OutputFormat> format_from_argument(std::string_view text) {
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 12> VALUE_OPTIONS = {
-    "--mode",   "--threshold", "--format", "--color",      "--edges",   "--background",
-    "--trim",   "--canvas",    "--quality", "--output",    "--files-from", "--shard"};
+constexpr std::array<std::string_view, 13> VALUE_OPTIONS = {
+    "--mode",   "--threshold", "--format",  "--color",  "--edges",      "--background", "--trim",
+    "--canvas", "--quality",   "--compression", "--output", "--files-from", "--shard"};
 
 // The word --background takes for no colour.
 constexpr std::string_view TRANSPARENT_WORD = "transparent";
@@ -186,6 +188,10 @@ std::optional<UsageError> apply_option(std::string_view name, const std::string&
         const std::optional<EdgeMode> edges = batch::edge_mode_from_word(value);
         if (!edges) return UsageError{"未知的边缘方式：" + value + "（可选 hard、soft）"};
         request.refinements.edges = *edges;
+    } else if (name == "--compression") {
+        const std::optional<Compression> compression = batch::compression_from_word(value);
+        if (!compression) return UsageError{"未知的压缩方式：" + value + "（可选 smallest、fast）"};
+        request.output.compression = *compression;
     } else if (name == "--threshold") {
         request.tolerance = value;
     } else if (name == "--color") {

@@ -22,7 +22,7 @@ namespace vitrell::cli {
 // ".bmp .jpg .jpeg ...".
 [[nodiscard]] std::string image_suffixes_text();
 
-// The mode, the format and the edge mode are chosen from fixed words, so they arrive typed; the
+// The mode, the format, the edge mode and the compression are chosen from fixed words, so they arrive typed; the
 // tolerance, the colours, the margin, the canvas and the quality are read by the same reading as
 // the window's fields.
 struct CliRequest {

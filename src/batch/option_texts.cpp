@@ -11,6 +11,11 @@ constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_WORDS = {{
     {EdgeMode::soft, "soft"},
 }};
 
+constexpr std::array<OptionText<Compression>, 2> COMPRESSION_WORDS = {{
+    {Compression::smallest, "smallest"},
+    {Compression::fast, "fast"},
+}};
+
 template <class Value, size_t N>
 std::vector<std::string_view> texts_of(const std::array<OptionText<Value>, N>& table) {
     std::vector<std::string_view> texts;
@@ -74,6 +79,14 @@ ListChoice<EdgeMode> edge_mode_choice(std::string_view label) { return choice_of
 
 std::string_view edge_mode_word(EdgeMode edges) { return text_of(EDGE_MODE_WORDS, edges); }
 std::optional<EdgeMode> edge_mode_from_word(std::string_view word) { return value_of(EDGE_MODE_WORDS, word); }
+
+std::vector<std::string_view> compression_labels() { return texts_of(COMPRESSION_LABELS); }
+std::string_view compression_label(Compression compression) { return text_of(COMPRESSION_LABELS, compression); }
+ListChoice<Compression> compression_choice(std::string_view label) {
+    return choice_of(value_of(COMPRESSION_LABELS, label), label);
+}
+std::string_view compression_word(Compression compression) { return text_of(COMPRESSION_WORDS, compression); }
+std::optional<Compression> compression_from_word(std::string_view word) { return value_of(COMPRESSION_WORDS, word); }
 
 std::vector<std::string_view> background_labels() { return texts_of(BACKGROUND_LABELS); }
 std::string_view background_label(BackgroundChoice choice) { return text_of(BACKGROUND_LABELS, choice); }

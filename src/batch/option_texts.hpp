@@ -1,8 +1,8 @@
 #pragma once
 // The texts the user sees and types for the options: the window's Chinese mode labels (also the
 // values the settings file stores), the output formats' names (their rows' in the format table),
-// and the edge modes' labels and words (the command line's and the settings file's). One table
-// each, both ways.
+// and the edge modes' and compressions' labels and words (the command line's and the settings
+// file's). One table each, both ways.
 
 #include <array>
 #include <optional>
@@ -66,6 +66,20 @@ inline constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_LABELS = {{
 [[nodiscard]] std::string_view edge_mode_word(EdgeMode edges);
 // The edge mode named exactly `word`.
 [[nodiscard]] std::optional<EdgeMode> edge_mode_from_word(std::string_view word);
+
+// In the order of the window's compression list.
+inline constexpr std::array<OptionText<Compression>, 2> COMPRESSION_LABELS = {{
+    {Compression::smallest, "文件最小"},
+    {Compression::fast, "速度优先"},
+}};
+
+[[nodiscard]] std::vector<std::string_view> compression_labels();
+[[nodiscard]] std::string_view compression_label(Compression compression);
+[[nodiscard]] ListChoice<Compression> compression_choice(std::string_view label);
+// The word the command line takes and the settings file stores: "smallest", "fast".
+[[nodiscard]] std::string_view compression_word(Compression compression);
+// The compression named exactly `word`.
+[[nodiscard]] std::optional<Compression> compression_from_word(std::string_view word);
 
 // What the output is laid over: nothing (transparent), or the colour in the background field.
 enum class BackgroundChoice { transparent, color };

@@ -71,6 +71,7 @@ void read_output_fields(const OutputFields& fields, FieldsRead& read) {
     } else {
         read.attempt([&] { read.options.quality = parse_quality(fields.quality); }, "");
     }
+    read.take(fields.compression, read.options.compression, "未知的压缩方式：");
 }
 
 // In the order a run checks the fields.

@@ -33,6 +33,7 @@ struct OutputFields {
     std::string canvas_size;
     bool enlarge_to_canvas = false;
     std::string quality;  // read only for a format that takes one
+    ListChoice<Compression> compression = DEFAULT_COMPRESSION;
     bool keep_folders = false;
 };
 
@@ -53,7 +54,7 @@ struct ValidationWarning {
 
 // The options the fields make, or the warning for the first field that makes none, in the order a
 // run checks them: the colour, the tolerance, the mode, the format, the edge mode, then the
-// output's background list, its colour, the margin, the canvas and the quality. A text beside a
+// output's background list, its colour, the margin, the canvas, the quality and the compression. A text beside a
 // check box that is off is not read. The tolerance
 // reads as a whole number (a fraction cut toward zero) limited to 0..255.
 [[nodiscard]] std::variant<ProcessOptions, ValidationWarning> read_options(const OptionFields& fields);

@@ -2,6 +2,7 @@
 
 #include "batch/option_texts.hpp"
 #include "batch/output_texts.hpp"
+#include "engine/codecs/format_table.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
@@ -13,6 +14,10 @@ std::string run_settings_line(const ProcessOptions& options, const std::filesyst
     if (options.mode == Mode::remove_custom_color) add("底色 " + hex_color_text(options.custom_color));
     add("输出 " + std::string(output_format_name(options.output_format)));
     if (options.quality) add("质量 " + std::to_string(*options.quality));
+    // Only a lossless encoding has an effort to choose.
+    if (options.compression != DEFAULT_COMPRESSION && takes_compression(options.output_format) && !options.quality) {
+        add("压缩 " + std::string(compression_label(options.compression)));
+    }
     if (options.refinements.edges != EdgeMode::hard) add(edge_mode_label(options.refinements.edges));
     if (options.refinements.clear_holes) add("清除封闭区域");
     if (options.refinements.uneven_background) add("背景不均匀");

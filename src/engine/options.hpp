@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "engine/codecs/compression.hpp"
 #include "engine/codecs/image_format.hpp"
 #include "engine/image/rgba_image.hpp"
 #include "engine/matte/matte_options.hpp"
@@ -28,6 +29,7 @@ inline constexpr std::array<Mode, 5> ALL_MODES = {Mode::automatic, Mode::keep_al
 inline constexpr Mode DEFAULT_MODE = Mode::automatic;
 inline constexpr Tolerance DEFAULT_TOLERANCE{20};
 inline constexpr OutputFormat DEFAULT_OUTPUT_FORMAT = OutputFormat::png;
+inline constexpr Compression DEFAULT_COMPRESSION = Compression::smallest;
 inline constexpr Rgb DEFAULT_CUSTOM_COLOR{255, 255, 255};
 // What a format without transparency (JPEG) is laid over when no background colour is chosen.
 inline constexpr Rgb DEFAULT_OPAQUE_BACKGROUND{255, 255, 255};
@@ -45,6 +47,7 @@ struct ProcessOptions {
     OutputLayout layout{};
     // The encoder's quality; none leaves it to the format: WebP lossless, JPEG its default quality.
     std::optional<int> quality = std::nullopt;
+    Compression compression = DEFAULT_COMPRESSION;
     // Each output under its source's path relative to the folder it was added with. The batch's
     // output naming reads it; the engine ignores it.
     bool keep_folders = false;

@@ -68,11 +68,13 @@ public:
     // file); the format alone decides the encoding, and writes as much of the metadata as it holds.
     // A format the program only reads is refused with "不支持的输出格式：" and its name.
     void save_image(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format,
-                    const ImageMetadata& metadata = {}, std::optional<int> quality = std::nullopt) const;
-    // A result as the options say: their format and quality, with the source's metadata.
+                    const ImageMetadata& metadata = {}, std::optional<int> quality = std::nullopt,
+                    Compression compression = DEFAULT_COMPRESSION) const;
+    // A result as the options say: their format, quality and compression, with the source's metadata.
     void save_image(const ProcessedImage& processed, const std::filesystem::path& destination,
                     const ProcessOptions& options) const {
-        save_image(processed.rgba, destination, options.output_format, processed.metadata, options.quality);
+        save_image(processed.rgba, destination, options.output_format, processed.metadata, options.quality,
+                   options.compression);
     }
 
 private:

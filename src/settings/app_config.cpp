@@ -77,13 +77,12 @@ void take_flag(const Json& object, const char* key, bool& field) {
     if (it != object.end() && it->is_boolean()) field = it->get<bool>();
 }
 
-// Only a word that names an edge mode is taken; anything else keeps the default.
-void take_edge_mode(const Json& object, EdgeMode& field) {
-    const auto it = object.find("edges");
+// Only a word that names a value is taken; anything else keeps the default.
+template <class Value>
+void take_word(const Json& object, const char* key, Value& field, std::optional<Value> (*from_word)(std::string_view)) {
+    const auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return;
-    if (const std::optional<EdgeMode> edges = batch::edge_mode_from_word(it->get_ref<const std::string&>())) {
-        field = *edges;
-    }
+    if (const std::optional<Value> value = from_word(it->get_ref<const std::string&>())) field = *value;
 }
 
 // A text the parser reads sets the field; any other value, or a text it refuses, keeps the default.
@@ -112,6 +111,7 @@ void take_output(const Json& object, AppConfig& config) {
     take_parsed(object, "canvas", layout.canvas, batch::parse_canvas_size);
     take_flag(object, "enlarge_to_canvas", layout.enlarge_to_canvas);
     take_quality(object, config.quality);
+    take_word(object, "compression", config.compression, batch::compression_from_word);
     take_flag(object, "keep_folders", config.keep_folders);
 }
 
@@ -122,6 +122,7 @@ void put_output(const AppConfig& config, Json& object) {
     if (layout.canvas) object["canvas"] = batch::canvas_size_text(*layout.canvas);
     if (layout.enlarge_to_canvas) object["enlarge_to_canvas"] = true;
     if (config.quality) object["quality"] = *config.quality;
+    if (config.compression != DEFAULT_COMPRESSION) object["compression"] = batch::compression_word(config.compression);
     if (config.keep_folders) object["keep_folders"] = true;
 }
 
@@ -177,7 +178,7 @@ void AppConfig::load_from(const fs::path& file) {
         }
         take_text(object, "output_format", output_format);
         take_text(object, "custom_color", custom_color);
-        take_edge_mode(object, refinements.edges);
+        take_word(object, "edges", refinements.edges, batch::edge_mode_from_word);
         take_flag(object, "clear_holes", refinements.clear_holes);
         take_flag(object, "uneven_background", refinements.uneven_background);
         take_output(object, *this);

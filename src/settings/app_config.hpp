@@ -33,6 +33,9 @@ struct AppConfig {
     // "quality" as a whole number. A value that does not read leaves its default.
     OutputLayout layout{};
     std::optional<int> quality;
+    // By its word ("smallest", "fast"), written only when not the default; any other value leaves
+    // the default.
+    Compression compression = DEFAULT_COMPRESSION;
     bool keep_folders = false;
     // The folders the input and output dialogs last picked from; empty: none yet. Written only
     // when set, so a file of a program that never used the dialogs keeps its five keys.

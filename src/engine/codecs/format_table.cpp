@@ -43,14 +43,16 @@ constexpr std::array<std::string_view, 1> PNG_EXTENSIONS = {".png"};
 constexpr std::array<std::string_view, 2> TIFF_EXTENSIONS = {".tif", ".tiff"};
 
 constexpr std::array<ImageFormatRow, 5> ROWS = {{
-    {ImageFormat::bmp, "BMP", BMP_EXTENSIONS, has_bmp_signature, bmp_stated_size, read_bmp, nullptr, false, false},
-    {ImageFormat::jpeg, "JPEG", JPEG_EXTENSIONS, has_jpeg_signature, jpeg_stated_size, read_jpeg, write_jpeg, false,
-     true},
-    {ImageFormat::webp, "WebP", WEBP_EXTENSIONS, has_webp_signature, webp_stated_size, read_webp, write_webp, true,
-     true},
-    {ImageFormat::png, "PNG", PNG_EXTENSIONS, has_png_signature, png_stated_size, read_png, write_png, true, false},
-    {ImageFormat::tiff, "TIFF", TIFF_EXTENSIONS, has_tiff_signature, tiff_stated_size, read_tiff, write_tiff, true,
+    {ImageFormat::bmp, "BMP", BMP_EXTENSIONS, has_bmp_signature, bmp_stated_size, read_bmp, nullptr, false, false,
      false},
+    {ImageFormat::jpeg, "JPEG", JPEG_EXTENSIONS, has_jpeg_signature, jpeg_stated_size, read_jpeg, write_jpeg, false,
+     true, false},
+    {ImageFormat::webp, "WebP", WEBP_EXTENSIONS, has_webp_signature, webp_stated_size, read_webp, write_webp, true,
+     true, true},
+    {ImageFormat::png, "PNG", PNG_EXTENSIONS, has_png_signature, png_stated_size, read_png, write_png, true, false,
+     true},
+    {ImageFormat::tiff, "TIFF", TIFF_EXTENSIONS, has_tiff_signature, tiff_stated_size, read_tiff, write_tiff, true,
+     false, false},
 }};
 
 // format_row() finds a row by its format's number.
@@ -91,5 +93,7 @@ bool keeps_alpha(OutputFormat format) { return format_row(format).writes_alpha; 
 std::string_view output_extension(OutputFormat format) { return format_row(format).extensions.front(); }
 
 bool takes_quality(OutputFormat format) { return format_row(format).takes_quality; }
+
+bool takes_compression(OutputFormat format) { return format_row(format).takes_compression; }
 
 }  // namespace vitrell

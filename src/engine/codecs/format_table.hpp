@@ -41,6 +41,8 @@ struct ImageFormatRow {
     bool writes_alpha;
     // Whether the writer takes a quality (WriteRequest::quality).
     bool takes_quality;
+    // Whether the writer has a lossless effort to choose (WriteRequest::compression).
+    bool takes_compression;
 };
 
 // Every row, in the order of ImageFormat.
@@ -62,6 +64,10 @@ struct ImageFormatRow {
 
 // Whether the format's encoder takes a quality (the lossy ones).
 [[nodiscard]] bool takes_quality(OutputFormat format);
+
+// Whether the format's encoder works harder or faster as the compression says (the lossless ones;
+// TIFF's LZW has no effort to choose).
+[[nodiscard]] bool takes_compression(OutputFormat format);
 
 // The extension of an output file, dot included.
 [[nodiscard]] std::string_view output_extension(OutputFormat format);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "engine/codecs/compression.hpp"
 #include "engine/image/image_metadata.hpp"
 #include "engine/image/rgba_image.hpp"
 
@@ -24,9 +25,12 @@ struct WriteRequest {
     // 1 to 100 for a lossy encoding; nothing for the format's own choice. Formats that are always
     // lossless ignore it.
     std::optional<int> quality = std::nullopt;
+    // The lossless encoders' effort (PNG, lossless WebP); lossy encodings and TIFF's LZW, which has
+    // no effort to choose, ignore it.
+    Compression compression = Compression::smallest;
 };
 
-// 8-bit truecolour with alpha, compressed for the smallest output; the software's name (own_mark)
+// 8-bit truecolour with alpha, compressed as the request's compression says; the software's name (own_mark)
 // as tEXt, the resolution as pHYs and the colour profile as iCCP.
 void write_png(const WriteRequest& request);
 

@@ -12,7 +12,8 @@
 //   (logos, screenshots) only this parser stays below zlib's level 9.
 // - Nearly flat content (clip art, icons, flat backgrounds): libpng's rows and zlib at level 9 with
 //   libpng's settings, which on such data is both fast and at least as small as the others.
-// Band sizes and every choice depend on the image alone, so the output does too.
+// Fast compression takes libpng's rows and deflates every band at libdeflate's middle level.
+// Band sizes and every choice depend on the image and the compression alone, so the output does too.
 
 #include "engine/codecs/png_encoder.hpp"
 
@@ -46,6 +47,9 @@ namespace {
 // libdeflate's lowest near-optimal level: smaller than zlib's level 9 on the same filtered rows of
 // detailed content, and several times cheaper than its levels 11 and 12.
 constexpr int NEAR_OPTIMAL_LEVEL = 10;
+// libdeflate's middle level, for fast compression: about a tenth of the near-optimal parser's CPU
+// on photographs.
+constexpr int FAST_LEVEL = 6;
 // Images with at most this many filtered bytes (about 2 megapixels) take the near-optimal parser.
 constexpr size_t SMALL_IMAGE_BYTES = size_t{8} << 20;
 // The share of a band that both compressors try before one of them takes the whole band.
@@ -257,6 +261,11 @@ StreamPieces large_image_stream(const RgbaImage& image) {
     return stream.empty() || total_size(zlib) < total_size(stream) ? zlib : stream;
 }
 
+StreamPieces fast_stream(const RgbaImage& image) {
+    const FilteredImage filtered = filter_in_bands(image, RowFilterRule::smallest_sum);
+    return banded_stream(filtered, [](std::span<const uint8_t> band) { return libdeflate_raw(band, FAST_LEVEL); });
+}
+
 StreamPieces smallest_stream(const RgbaImage& image) {
     if (filtered_row_bytes(image) * image.height() <= SMALL_IMAGE_BYTES) return small_image_stream(image);
     return large_image_stream(image);
@@ -370,13 +379,13 @@ std::vector<PngBand> png_bands(const RgbaImage& image) {
     return bands;
 }
 
-std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata) {
+std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compression compression) {
     if (image.empty()) throw std::runtime_error("PNG 图像的宽度和高度不能为零");
     if (image.width() > MAX_PNG_SIDE || image.height() > MAX_PNG_SIDE) {
         throw std::runtime_error("图像尺寸超出 PNG 的上限");
     }
     // The filtered rows go before the file is put together, to keep the peak low.
-    StreamPieces stream = smallest_stream(image);
+    StreamPieces stream = compression == Compression::fast ? fast_stream(image) : smallest_stream(image);
 
     std::vector<uint8_t> out(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end());
     const size_t stream_size = total_size(stream);

@@ -6,18 +6,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/codecs/compression.hpp"
 #include "engine/image/image_metadata.hpp"
 #include "engine/image/rgba_image.hpp"
 
 namespace vitrell {
 
-// A complete PNG file: 8-bit truecolour with alpha, not interlaced, rows filtered the way libpng
-// chooses by default and compressed with a near-optimal deflate, at least as small as libpng with
-// zlib at level 9 writes it. The bytes depend on the image and metadata alone, not on how many
-// cores helped. The colour profile goes into iCCP and the resolution into pHYs when PNG can state
-// it (per metre, or an aspect ratio).
+// A complete PNG file: 8-bit truecolour with alpha, not interlaced. For the smallest file, rows are
+// filtered and deflated to come out at least as small as libpng with zlib at level 9 writes them;
+// fast compression filters them the way libpng does and deflates them at a middle level. The bytes
+// depend on the image, metadata and compression alone, not on how many cores helped. The colour
+// profile goes into iCCP and the resolution into pHYs when PNG can state it (per metre, or an
+// aspect ratio).
 // Throws std::runtime_error with the encoder's message (an empty image is refused).
-[[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata);
+[[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata,
+                                              Compression compression = Compression::smallest);
 // The same without metadata: no chunks beyond the image's own.
 [[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image);
 

@@ -5,7 +5,7 @@
 namespace vitrell {
 
 void write_png(const WriteRequest& request) {
-    write_file_atomically(request.destination, encode_png(request.image, request.metadata));
+    write_file_atomically(request.destination, encode_png(request.image, request.metadata, request.compression));
 }
 
 }  // namespace vitrell

@@ -25,6 +25,8 @@ namespace {
 // libwebp's lossless effort, 0 to 9. Measured on cut-outs of photos and clip art: 9 saves 0.2 to
 // 3 % of 6's bytes at six to ten times its time; 5 is up to 5 % larger on photos.
 constexpr int LOSSLESS_LEVEL = 6;
+// The lossless effort for fast compression.
+constexpr int FAST_LOSSLESS_LEVEL = 1;
 // The lossy encoder's effort, 0 to 6: libwebp's own default, a fair trade of size against time.
 constexpr int LOSSY_METHOD = 4;
 
@@ -57,7 +59,8 @@ WebPConfig encoder_config(const WriteRequest& request) {
         config.method = LOSSY_METHOD;
         config.alpha_compression = 1;
         config.alpha_quality = 100;  // the alpha lossless: a cut-out's edge is what it is made for
-    } else if (!WebPConfigLosslessPreset(&config, LOSSLESS_LEVEL)) {
+    } else if (!WebPConfigLosslessPreset(
+                   &config, request.compression == Compression::fast ? FAST_LOSSLESS_LEVEL : LOSSLESS_LEVEL)) {
         throw std::runtime_error("WebP 编码参数无效");
     }
     // The colour under a fully transparent pixel is never seen; the encoder may pick the cheapest.

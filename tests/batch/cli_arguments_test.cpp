@@ -38,11 +38,12 @@ TEST(CliArguments, ReadTheRefinementsWhereverTheyStand) {
 }
 
 // The output's options as the run reads them from the request's fields.
-TEST(CliArguments, ReadTheOutputsLayoutAndQuality) {
+TEST(CliArguments, ReadTheOutputsLayoutQualityAndCompression) {
     const struct {
         std::vector<std::string> arguments;
         OutputLayout layout;
         std::optional<int> quality;
+        Compression compression = Compression::smallest;
     } cases[] = {
         {{}, {}, std::nullopt},
         {{"--background", "#00ff00"}, {.background = Rgb{0, 255, 0}}, std::nullopt},
@@ -50,6 +51,8 @@ TEST(CliArguments, ReadTheOutputsLayoutAndQuality) {
         {{"--trim", "12", "--quality=70"}, {.trim = Margin{12, false}}, 70},
         {{"--canvas", "800x800", "--trim=5%", "--enlarge"},
          {.trim = Margin{5, true}, .canvas = CanvasSize{800, 800}, .enlarge_to_canvas = true}, std::nullopt},
+        {{"--compression", "fast"}, {}, std::nullopt, Compression::fast},
+        {{"--compression=fast", "--compression=smallest"}, {}, std::nullopt, Compression::smallest},
     };
     for (const auto& c : cases) {
         const ParsedArguments result = parsed(c.arguments);
@@ -60,6 +63,8 @@ TEST(CliArguments, ReadTheOutputsLayoutAndQuality) {
         ASSERT_TRUE(std::holds_alternative<ProcessOptions>(options)) << ::testing::PrintToString(c.arguments);
         EXPECT_EQ(std::get<ProcessOptions>(options).layout, c.layout) << ::testing::PrintToString(c.arguments);
         EXPECT_EQ(std::get<ProcessOptions>(options).quality, c.quality) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(std::get<ProcessOptions>(options).compression, c.compression)
+            << ::testing::PrintToString(c.arguments);
     }
 }
 
@@ -83,11 +88,17 @@ TEST(CliArguments, KeepFoldersOnlyWhenAsked) {
     EXPECT_EQ(std::get<UsageError>(with_value).message, "未知选项：--keep-folders");
 }
 
-TEST(CliArguments, RefuseAnEdgeWordThatNamesNone) {
+TEST(CliArguments, RefuseAnEdgeOrCompressionWordThatNamesNone) {
     for (const char* word : {"Soft", "smooth", "", "柔和（去色边）"}) {
         const ParsedArguments result = parsed({"--edges", word});
         ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << word;
         EXPECT_EQ(std::get<UsageError>(result).message, "未知的边缘方式：" + std::string(word) + "（可选 hard、soft）");
+    }
+    for (const char* word : {"Fast", "9", "", "速度优先"}) {
+        const ParsedArguments result = parsed({"--compression", word});
+        ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << word;
+        EXPECT_EQ(std::get<UsageError>(result).message,
+                  "未知的压缩方式：" + std::string(word) + "（可选 smallest、fast）");
     }
 }
 

@@ -15,6 +15,7 @@
 #include "support/file_contents.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/fixtures.hpp"
+#include "support/pixel_comparison.hpp"
 #include "support/system_texts.hpp"
 #include "support/temp_dir.hpp"
 
@@ -264,6 +265,38 @@ TEST_F(CliTest, TakesTheRefinementsInAnyOrderAndTheyShowInTheFile) {
         const uint8_t edge_alpha = written.pixel(21, 12)[3];
         EXPECT_EQ(edge_alpha > 0 && edge_alpha < 255, c.soft_edge) << int{edge_alpha};
         fs::remove_all(dir / "out");
+    }
+}
+
+// Fast compression writes the same pixels as the smallest; the settings line names it where it acts,
+// for a lossless format, and a lossy one passes it over.
+TEST_F(CliTest, FastCompressionWritesTheSamePixelsAndIsNamedWhereItActs) {
+    write_test_png(dir / "a.png");
+    const struct {
+        std::vector<std::string> format;
+        const char* output;
+        const char* settings;
+    } cases[] = {
+        {{}, "a.png", "输出 PNG，压缩 速度优先，输出目录 fast"},
+        {{"--format", "webp"}, "a.webp", "输出 WebP，压缩 速度优先，输出目录 fast"},
+        {{"--format", "tiff"}, "a.tif", "输出 TIFF，输出目录 fast"},
+        {{"--format", "webp", "--quality", "90"}, "a.webp", "输出 WebP，质量 90，输出目录 fast"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const auto arguments = [&](std::vector<std::string> options) {
+            options.insert(options.end(), c.format.begin(), c.format.end());
+            options.push_back("a.png");
+            return options;
+        };
+        ASSERT_EQ(run_cli(arguments({"-o", "smallest"}), dir.path()).exit_code, 0);
+        const CliResult result = run_cli(arguments({"--compression", "fast", "-o", "fast"}), dir.path());
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.out_lines().at(1), "本次设置：自动（优先保留原透明），阈值 20，" + std::string(c.settings));
+        EXPECT_TRUE(testing::same_pixels(read_image_file(dir / "fast" / c.output).rgba,
+                                         read_image_file(dir / "smallest" / c.output).rgba));
+        fs::remove_all(dir / "fast");
+        fs::remove_all(dir / "smallest");
     }
 }
 

@@ -151,6 +151,17 @@ TEST(PngEncoder, DecodesToTheSamePixelsAndIsNoLargerThanLibpngAtLevelNine) {
     }
 }
 
+// Fast compression keeps every pixel and filters each row as libpng does; only the deflate differs.
+TEST(PngEncoder, FastCompressionKeepsThePixelsWithLibpngsRows) {
+    for (const EncoderCase& c : encoder_cases()) {
+        SCOPED_TRACE(c.name);
+        const RgbaImage image = painted(c.width, c.height, c.paint);
+        const std::vector<uint8_t> file = encode_png(image, {}, Compression::fast);
+        EXPECT_TRUE(same_pixels(decode_png(file), image));
+        EXPECT_EQ(inflated_idat(file), inflated_idat(bench::encode_png_baseline(image)));
+    }
+}
+
 // Images of more than 8 MiB of rows take the banded path: rows filtered for the least entropy, bands
 // deflated by libdeflate's near-optimal parser or by zlib's run-length matching where they are
 // grain; nearly flat ones still get libpng's rows and zlib. Each content sends bands down one way.

@@ -357,6 +357,7 @@ TEST(AppConfigOutput, RoundTripsWhatIsSetAndPassesOverWhatDoesNotRead) {
     saved.refinements.clear_holes = true;
     saved.layout = {Margin{5, true}, CanvasSize{800, 800}, true, Rgb{0, 0x80, 0xFF}};
     saved.quality = 85;
+    saved.compression = Compression::fast;
     saved.keep_folders = true;
     saved.last_output_dir = "/out";
     TempDir dir;
@@ -365,19 +366,22 @@ TEST(AppConfigOutput, RoundTripsWhatIsSetAndPassesOverWhatDoesNotRead) {
                   .find(testing::with_system_line_ends("  \"clear_holes\": true,\n  \"background\": \"#0080FF\",\n"
                                                        "  \"trim\": \"5%\",\n  \"canvas\": \"800x800\",\n"
                                                        "  \"enlarge_to_canvas\": true,\n  \"quality\": 85,\n"
-                                                       "  \"keep_folders\": true,\n  \"last_output_dir\"")),
+                                                       "  \"compression\": \"fast\",\n  \"keep_folders\": true,\n"
+                                                       "  \"last_output_dir\"")),
               std::string::npos);
     AppConfig loaded;
     loaded.load_from(dir / "settings.json");
     EXPECT_EQ(loaded.layout, saved.layout);
     EXPECT_EQ(loaded.quality, 85);
+    EXPECT_EQ(loaded.compression, Compression::fast);
     EXPECT_TRUE(loaded.keep_folders);
 
     const AppConfig unreadable = loaded_from_file_holding(
         R"({"background": "blue", "trim": "5 px", "canvas": 800, "enlarge_to_canvas": "yes", "quality": 0,)"
-        R"( "keep_folders": 1, "mode": "去黑底"})");
+        R"( "compression": "速度优先", "keep_folders": 1, "mode": "去黑底"})");
     EXPECT_EQ(unreadable.layout, OutputLayout{});
     EXPECT_EQ(unreadable.quality, std::nullopt);
+    EXPECT_EQ(unreadable.compression, Compression::smallest);
     EXPECT_FALSE(unreadable.keep_folders);
     EXPECT_EQ(unreadable.mode, "去黑底");
 }

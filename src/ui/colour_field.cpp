@@ -15,7 +15,8 @@ constexpr const char* WHITE = "#FFFFFF";
 }  // namespace
 
 ColourField::ColourField(tcl::Interpreter& interp, const std::string& group, tcl::Variable& colour,
-                         std::string dialog_parent, std::string_view dialog_title, std::function<bool()> can_pick)
+                         std::string dialog_parent, std::string_view dialog_title, std::function<bool()> can_pick,
+                         int entry_width)
     : interp_(interp),
       colour_(colour),
       dialog_parent_(std::move(dialog_parent)),
@@ -24,7 +25,7 @@ ColourField::ColourField(tcl::Interpreter& interp, const std::string& group, tcl
       entry_(child_path(group, "entry")),
       swatch_(child_path(group, "preview")),
       commands_(interp) {
-    interp_.call({"ttk::entry", entry_, "-textvariable", colour_.name(), "-width", 14});
+    interp_.call({"ttk::entry", entry_, "-textvariable", colour_.name(), "-width", entry_width});
     pack_left(interp_, entry_, 0, 0);
 
     interp_.call({"label", swatch_, "-width", 4, "-relief", "solid", "-borderwidth", 1});

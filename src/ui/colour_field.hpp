@@ -15,9 +15,10 @@ namespace vitrell::ui {
 
 class ColourField {
 public:
-    // The dialog opens over `dialog_parent` with `dialog_title`, only while `can_pick` says so.
+    // The dialog opens over `dialog_parent` with `dialog_title`, only while `can_pick` says so. The
+    // entry is `entry_width` characters wide.
     ColourField(tcl::Interpreter& interp, const std::string& group, tcl::Variable& colour, std::string dialog_parent,
-                std::string_view dialog_title, std::function<bool()> can_pick);
+                std::string_view dialog_title, std::function<bool()> can_pick, int entry_width);
     ColourField(const ColourField&) = delete;
     ColourField& operator=(const ColourField&) = delete;
 

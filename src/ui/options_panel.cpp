@@ -17,6 +17,7 @@ namespace vitrell::ui {
 namespace {
 
 constexpr std::string_view PICK_COLOR_TITLE = "选择要去掉的底色";
+constexpr int COLOUR_ENTRY_WIDTH = 14;
 
 }  // namespace
 
@@ -93,7 +94,7 @@ void OptionsPanel::build(const std::string& panel, const AppConfig& initial, con
     grid(interp_, colour_group, {1, 1, 5, "w", 0, {0, 8}});
 
     colour_.emplace(interp_, colour_group, custom_color_var_, dialog_parent_, PICK_COLOR_TITLE,
-                    [this] { return this->mode() == Mode::remove_custom_color; });
+                    [this] { return this->mode() == Mode::remove_custom_color; }, COLOUR_ENTRY_WIDTH);
 
     const std::string colour_hint = child_path(colour_group, "hint");
     interp_.call({"ttk::label", colour_hint, "-text", "仅在“去指定颜色底”时生效，例如 #FFFFFF / #000000"});

@@ -18,6 +18,8 @@ constexpr std::string_view PICK_BACKGROUND_TITLE = "选择背景颜色";
 // What the fields beside a box that starts off hold, so ticking it gives a usable value at once.
 constexpr Margin SUGGESTED_MARGIN{10, false};
 constexpr CanvasSize SUGGESTED_CANVAS{800, 800};
+// Room for "#RRGGBB" and a little more: the row holds many fields.
+constexpr int BACKGROUND_ENTRY_WIDTH = 9;
 constexpr std::array<std::string_view, 6> QUALITY_CHOICES = {batch::AUTOMATIC_QUALITY_TEXT, "95", "90", "85", "80", "70"};
 
 [[nodiscard]] const char* state_for(bool enabled) { return enabled ? "normal" : "disabled"; }
@@ -34,6 +36,7 @@ OutputRow::OutputRow(tcl::Interpreter& interp, const std::string& panel, int row
       background_color_var_(interp, "background_color_var",
                             batch::hex_color_text(initial.layout.background.value_or(DEFAULT_OPAQUE_BACKGROUND))),
       quality_var_(interp, "quality_var", batch::quality_text(initial.quality)),
+      compression_var_(interp, "compression_var", batch::compression_label(initial.compression)),
       trim_var_(interp, "trim_var", initial.layout.trim.has_value()),
       trim_margin_var_(interp, "trim_margin_var", batch::margin_text(initial.layout.trim.value_or(SUGGESTED_MARGIN))),
       canvas_var_(interp, "canvas_var", initial.layout.canvas.has_value()),
@@ -76,15 +79,24 @@ void OutputRow::build(const std::string& panel, int row, const std::string& dial
     interp_.call({"ttk::frame", colour_group});
     pack_left(interp_, colour_group, {8, 0}, 0);
     colour_.emplace(interp_, colour_group, background_color_var_, dialog_parent, PICK_BACKGROUND_TITLE,
-                    [this] { return background_is_colour(); });
+                    [this] { return background_is_colour(); }, BACKGROUND_ENTRY_WIDTH);
 
     const std::string quality_label = child_path(group, "quality_label");
     interp_.call({"ttk::label", quality_label, "-text", "质量"});
-    pack_left(interp_, quality_label, {16, 6}, 0);
+    pack_left(interp_, quality_label, {12, 6}, 0);
     quality_list_ = child_path(group, "quality");
     interp_.call({"ttk::combobox", quality_list_, "-textvariable", quality_var_.name(), "-values",
                   text_list(QUALITY_CHOICES), "-width", 6});
     pack_left(interp_, quality_list_, 0, 0);
+
+    const std::string compression_label = child_path(group, "compression_label");
+    interp_.call({"ttk::label", compression_label, "-text", "压缩"});
+    pack_left(interp_, compression_label, {12, 6}, 0);
+    compression_list_ = child_path(group, "compression");
+    interp_.call({"ttk::combobox", compression_list_, "-textvariable", compression_var_.name(), "-values",
+                  text_list(batch::compression_labels()), "-state", "readonly", "-width", 8});
+    pack_left(interp_, compression_list_, 0, 0);
+    lists.add(compression_list_);
 
     const std::string follow = commands_.add("follow_boxes", [this] { follow_boxes(); });
     const auto box = [&](std::string_view name, std::string_view text, const tcl::Variable& variable, Pad padx) {
@@ -99,7 +111,7 @@ void OutputRow::build(const std::string& panel, int row, const std::string& dial
         pack_left(interp_, path, {4, 0}, 0);
         return path;
     };
-    box("trim", "裁边", trim_var_, {16, 0});
+    box("trim", "裁边", trim_var_, {12, 0});
     margin_entry_ = entry("margin", trim_margin_var_, 5);
     box("canvas", "画布", canvas_var_, {12, 0});
     canvas_entry_ = entry("canvas_size", canvas_size_var_, 9);
@@ -129,6 +141,8 @@ void OutputRow::follow_boxes() {
 void OutputRow::follow_format(std::optional<OutputFormat> format) {
     try {
         interp_.call({quality_list_, "configure", "-state", state_for(format && takes_quality(*format))});
+        interp_.call({compression_list_, "configure", "-state",
+                      format && takes_compression(*format) ? "readonly" : "disabled"});
     } catch (const tcl::TclError&) {
         // The field keeps its previous state.
     }
@@ -144,6 +158,7 @@ batch::OutputFields OutputRow::fields() const {
         .canvas_size = canvas_size_var_.get(),
         .enlarge_to_canvas = enlarge_var_.get() == TICKED,
         .quality = quality_var_.get(),
+        .compression = batch::compression_choice(compression_var_.get()),
         .keep_folders = keep_folders(),
     };
 }
@@ -152,12 +167,15 @@ bool OutputRow::keep_folders() const { return keep_folders_var_.get() == TICKED;
 
 void OutputRow::store_into(AppConfig& config) const {
     config.quality = last_quality_;
+    // The list holds one of its labels; were it anything else, the loaded compression stays.
+    const batch::ListChoice<Compression> compression = batch::compression_choice(compression_var_.get());
+    if (const auto* chosen = std::get_if<Compression>(&compression)) config.compression = *chosen;
     config.keep_folders = keep_folders();
 }
 
 std::vector<const tcl::Variable*> OutputRow::variables() const {
-    return {&background_var_, &background_color_var_, &quality_var_,   &trim_var_,        &trim_margin_var_,
-            &canvas_var_,     &canvas_size_var_,      &enlarge_var_,    &keep_folders_var_};
+    return {&background_var_, &background_color_var_, &quality_var_, &compression_var_, &trim_var_,
+            &trim_margin_var_, &canvas_var_,        &canvas_size_var_, &enlarge_var_,  &keep_folders_var_};
 }
 
 }  // namespace vitrell::ui

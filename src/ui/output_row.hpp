@@ -1,9 +1,9 @@
 #pragma once
 // The parameters panel's row for what is written: the background ("透明" or a colour), the
-// encoder's quality, trimming to the content with a margin ("裁边"), a canvas of fixed size that a
+// encoder's quality and compression ("文件最小" or "速度优先"), trimming to the content with a margin ("裁边"), a canvas of fixed size that a
 // smaller result may be enlarged to fill ("画布", "放大"); and the box that keeps the added folders'
 // structure, which sits with the output folder. A text beside a check box that is off is greyed out; the
-// quality only for a format that takes one.
+// quality and the compression only for a format that takes them.
 
 #include <optional>
 #include <string>
@@ -30,10 +30,11 @@ public:
 
     [[nodiscard]] batch::OutputFields fields() const;
     [[nodiscard]] bool keep_folders() const;
-    // Greys out the quality unless `format` takes one (none: the format list names no format).
+    // Greys out the quality and the compression unless `format` takes them (none: the format list
+    // names no format).
     void follow_format(std::optional<OutputFormat> format);
-    // The quality as the last text that read, and the folder choice; the layout is read with the
-    // other options.
+    // The quality as the last text that read, the compression and the folder choice; the layout is
+    // read with the other options.
     void store_into(AppConfig& config) const;
     [[nodiscard]] std::vector<const tcl::Variable*> variables() const;
 
@@ -47,6 +48,7 @@ private:
     tcl::Variable background_var_;
     tcl::Variable background_color_var_;
     tcl::Variable quality_var_;
+    tcl::Variable compression_var_;
     tcl::Variable trim_var_;
     tcl::Variable trim_margin_var_;
     tcl::Variable canvas_var_;
@@ -56,6 +58,7 @@ private:
     std::optional<int> last_quality_;
     std::optional<ColourField> colour_;
     std::string quality_list_;
+    std::string compression_list_;
     std::string margin_entry_;
     std::string canvas_entry_;
     std::string enlarge_box_;

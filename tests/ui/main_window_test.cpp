@@ -291,11 +291,11 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
         OUTPUT_FIELD, CHOOSE_OUTPUT_BUTTON, KEEP_FOLDERS_BOX, MODE_LIST, FORMAT_LIST,
         THRESHOLD_FIELD, COLOR_ENTRY, PICK_COLOR_BUTTON,
         EDGE_LIST, CLEAR_HOLES_BOX, UNEVEN_BACKGROUND_BOX,
-        BACKGROUND_LIST, PICK_BACKGROUND_BUTTON, TRIM_BOX, CANVAS_BOX,
+        BACKGROUND_LIST, PICK_BACKGROUND_BUTTON, COMPRESSION_LIST, TRIM_BOX, CANVAS_BOX,
         START_BUTTON, OPEN_OUTPUT_BUTTON,
     }));
-    // The background's colour with a colour chosen, the quality with a lossy format, the margin and
-    // the canvas's size and enlarging with their boxes ticked.
+    // The background's colour with a colour chosen, the quality (and no compression) with a lossy
+    // format, the margin and the canvas's size and enlarging with their boxes ticked.
     interp().call({BACKGROUND_LIST, "set", batch::background_label(batch::BackgroundChoice::color)});
     interp().call({"event", "generate", BACKGROUND_LIST, "<<ComboboxSelected>>"});
     interp().call({FORMAT_LIST, "set", "JPEG"});

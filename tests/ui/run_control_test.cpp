@@ -202,6 +202,7 @@ TEST_F(RunControlTest, OutputChoicesInTheWindowReachTheRun) {
     pick_from_list(BACKGROUND_LIST, "颜色");
     set_shown(BACKGROUND_ENTRY, "#102030");
     set_shown(QUALITY_LIST, "80");
+    pick_from_list(COMPRESSION_LIST, "速度优先");
     press(TRIM_BOX);
     set_shown(MARGIN_ENTRY, "12");
     press(CANVAS_BOX);
@@ -214,6 +215,7 @@ TEST_F(RunControlTest, OutputChoicesInTheWindowReachTheRun) {
     EXPECT_EQ(used.output_format, OutputFormat::webp);
     EXPECT_EQ(used.layout, (OutputLayout{Margin{12, false}, CanvasSize{640, 480}, false, Rgb{0x10, 0x20, 0x30}}));
     EXPECT_EQ(used.quality, 80);
+    EXPECT_EQ(used.compression, Compression::fast);
     EXPECT_TRUE(used.keep_folders);
     EXPECT_TRUE(warnings().empty());
 

@@ -260,6 +260,7 @@ TEST_F(WindowSettingsTest, ClosingStoresTheOutputChoicesAndTheNextStartShowsThem
     pick_from_list(FORMAT_LIST, "WebP");
     set_shown(QUALITY_LIST, "85");
     pick_from_list(FORMAT_LIST, "PNG");
+    pick_from_list(COMPRESSION_LIST, "速度优先");
     press(TRIM_BOX);
     set_shown(MARGIN_ENTRY, "5%");
     press(CANVAS_BOX);
@@ -270,12 +271,14 @@ TEST_F(WindowSettingsTest, ClosingStoresTheOutputChoicesAndTheNextStartShowsThem
     const AppConfig first = stored();
     EXPECT_EQ(first.layout, (OutputLayout{Margin{5, true}, CanvasSize{800, 600}, true, Rgb{0, 0x44, 0xFF}}));
     EXPECT_EQ(first.quality, 85);
+    EXPECT_EQ(first.compression, Compression::fast);
     EXPECT_TRUE(first.keep_folders);
 
     restart();
     EXPECT_EQ(shown(BACKGROUND_LIST), "颜色");
     EXPECT_EQ(shown(BACKGROUND_ENTRY), "#0044FF");
     EXPECT_EQ(shown(QUALITY_LIST), "85");
+    EXPECT_EQ(shown(COMPRESSION_LIST), "速度优先");
     EXPECT_TRUE(ticked(TRIM_BOX));
     EXPECT_EQ(shown(MARGIN_ENTRY), "5%");
     EXPECT_EQ(shown(CANVAS_ENTRY), "800x600");

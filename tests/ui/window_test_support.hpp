@@ -43,6 +43,7 @@ inline constexpr const char* BACKGROUND_LIST = ".main.options.output.choice";
 inline constexpr const char* BACKGROUND_ENTRY = ".main.options.output.color.entry";
 inline constexpr const char* PICK_BACKGROUND_BUTTON = ".main.options.output.color.pick";
 inline constexpr const char* QUALITY_LIST = ".main.options.output.quality";
+inline constexpr const char* COMPRESSION_LIST = ".main.options.output.compression";
 inline constexpr const char* TRIM_BOX = ".main.options.output.trim";
 inline constexpr const char* MARGIN_ENTRY = ".main.options.output.margin";
 inline constexpr const char* CANVAS_BOX = ".main.options.output.canvas";

@@ -151,14 +151,16 @@ TEST(PngEncoder, DecodesToTheSamePixelsAndIsNoLargerThanLibpngAtLevelNine) {
     }
 }
 
-// Fast compression keeps every pixel and filters each row as libpng does; only the deflate differs.
-TEST(PngEncoder, FastCompressionKeepsThePixelsWithLibpngsRows) {
+// Fast compression keeps every pixel, with each row filtered for the least entropy at any size.
+TEST(PngEncoder, FastCompressionKeepsThePixelsWithRowsFilteredForTheLeastEntropy) {
     for (const EncoderCase& c : encoder_cases()) {
         SCOPED_TRACE(c.name);
         const RgbaImage image = painted(c.width, c.height, c.paint);
         const std::vector<uint8_t> file = encode_png(image, {}, Compression::fast);
         EXPECT_TRUE(same_pixels(decode_png(file), image));
-        EXPECT_EQ(inflated_idat(file), inflated_idat(bench::encode_png_baseline(image)));
+        std::vector<uint8_t> rows(filtered_row_bytes(image) * image.height());
+        filter_png_rows(image, 0, image.height(), rows.data(), RowFilterRule::least_entropy);
+        EXPECT_EQ(inflated_idat(file), rows);
     }
 }
 

@@ -12,7 +12,8 @@
 //   (logos, screenshots) only this parser stays below zlib's level 9.
 // - Nearly flat content (clip art, icons, flat backgrounds): libpng's rows and zlib at level 9 with
 //   libpng's settings, which on such data is both fast and at least as small as the others.
-// Fast compression takes libpng's rows and deflates every band at libdeflate's middle level.
+// Fast compression filters rows for the least entropy and deflates every band at libdeflate's
+// middle level, or by runs where a sample codes smaller that way.
 // Band sizes and every choice depend on the image and the compression alone, so the output does too.
 
 #include "engine/codecs/png_encoder.hpp"
@@ -47,8 +48,9 @@ namespace {
 // libdeflate's lowest near-optimal level: smaller than zlib's level 9 on the same filtered rows of
 // detailed content, and several times cheaper than its levels 11 and 12.
 constexpr int NEAR_OPTIMAL_LEVEL = 10;
-// libdeflate's middle level, for fast compression: about a tenth of the near-optimal parser's CPU
-// on photographs.
+// libdeflate's middle level, for fast compression: a tenth of the near-optimal parser's CPU on
+// photographs or less, for 4 to 27 % more bytes (the most on smooth skies, which only that parser
+// codes well); level 7 costs twice the CPU and still adds up to 19 %.
 constexpr int FAST_LEVEL = 6;
 // Images with at most this many filtered bytes (about 2 megapixels) take the near-optimal parser.
 constexpr size_t SMALL_IMAGE_BYTES = size_t{8} << 20;
@@ -171,16 +173,16 @@ std::vector<uint8_t> run_length_raw(std::span<const uint8_t> data) { return zlib
 
 std::vector<uint8_t> near_optimal_raw(std::span<const uint8_t> band) { return libdeflate_raw(band, NEAR_OPTIMAL_LEVEL); }
 
-// Runs where a sample says runs code the band smaller (grain), else the near-optimal parser.
-std::vector<uint8_t> near_optimal_or_run_length_raw(std::span<const uint8_t> band) {
+// Runs where a sample says runs code the band smaller (grain), else libdeflate at `level`.
+std::vector<uint8_t> parsed_or_run_length_raw(std::span<const uint8_t> band, int level) {
     if (band.size() <= BAND_SAMPLE_BYTES) {
         std::vector<uint8_t> runs = run_length_raw(band);
-        std::vector<uint8_t> parsed = near_optimal_raw(band);
+        std::vector<uint8_t> parsed = libdeflate_raw(band, level);
         return runs.size() < parsed.size() ? runs : parsed;
     }
     const std::span<const uint8_t> sample = band.first(BAND_SAMPLE_BYTES);
-    const bool runs_win = run_length_raw(sample).size() < near_optimal_raw(sample).size();
-    return runs_win ? run_length_raw(band) : near_optimal_raw(band);
+    const bool runs_win = run_length_raw(sample).size() < libdeflate_raw(sample, level).size();
+    return runs_win ? run_length_raw(band) : libdeflate_raw(band, level);
 }
 
 std::array<uint8_t, 4> big_endian(uint32_t value) {
@@ -252,7 +254,9 @@ StreamPieces large_image_stream(const RgbaImage& image) {
     FilteredImage filtered = filter_in_bands(image, RowFilterRule::least_entropy);
     StreamPieces stream;
     if (!looks_nearly_flat(filtered.bytes)) {
-        stream = banded_stream(filtered, near_optimal_or_run_length_raw);
+        stream = banded_stream(filtered, [](std::span<const uint8_t> band) {
+            return parsed_or_run_length_raw(band, NEAR_OPTIMAL_LEVEL);
+        });
         if (total_size(stream) * FLAT_RATIO >= filtered.bytes.size) return stream;
     }
     // Nearly flat after all: libpng's rows, in place of the others, and zlib as libpng uses it.
@@ -262,8 +266,9 @@ StreamPieces large_image_stream(const RgbaImage& image) {
 }
 
 StreamPieces fast_stream(const RgbaImage& image) {
-    const FilteredImage filtered = filter_in_bands(image, RowFilterRule::smallest_sum);
-    return banded_stream(filtered, [](std::span<const uint8_t> band) { return libdeflate_raw(band, FAST_LEVEL); });
+    const FilteredImage filtered = filter_in_bands(image, RowFilterRule::least_entropy);
+    return banded_stream(filtered,
+                         [](std::span<const uint8_t> band) { return parsed_or_run_length_raw(band, FAST_LEVEL); });
 }
 
 StreamPieces smallest_stream(const RgbaImage& image) {

@@ -14,7 +14,7 @@ namespace vitrell {
 
 // A complete PNG file: 8-bit truecolour with alpha, not interlaced. For the smallest file, rows are
 // filtered and deflated to come out at least as small as libpng with zlib at level 9 writes them;
-// fast compression filters them the way libpng does and deflates them at a middle level. The bytes
+// fast compression deflates them at a middle level instead. The bytes
 // depend on the image, metadata and compression alone, not on how many cores helped. The colour
 // profile goes into iCCP and the resolution into pHYs when PNG can state it (per metre, or an
 // aspect ratio).

@@ -25,7 +25,8 @@ namespace {
 // libwebp's lossless effort, 0 to 9. Measured on cut-outs of photos and clip art: 9 saves 0.2 to
 // 3 % of 6's bytes at six to ten times its time; 5 is up to 5 % larger on photos.
 constexpr int LOSSLESS_LEVEL = 6;
-// The lossless effort for fast compression.
+// The lossless effort for fast compression. Measured on JPEG photographs and a gradient wallpaper:
+// 1 takes 0.29 to 0.37 of 6's CPU for 0 to 8 % more bytes; 0 takes a tenth but adds up to 80 %.
 constexpr int FAST_LOSSLESS_LEVEL = 1;
 // The lossy encoder's effort, 0 to 6: libwebp's own default, a fair trade of size against time.
 constexpr int LOSSY_METHOD = 4;

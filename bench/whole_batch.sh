@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-batch benchmark: vitrell-cli against (1) the same pipeline writing PNG through libpng with
 # zlib level 9 (vitrell-baseline-export) and (2) ImageMagick flood-filling the four corners to
-# transparent with a fuzz and writing PNG at level 9, one process per file.
+# transparent with a fuzz and writing PNG at level 9, one process per file. vitrell-cli runs twice:
+# with the default compression ("ours") and with --compression fast ("fast").
 #
 #   bench/whole_batch.sh                 installs what it needs, builds Release, builds the set
 #                                        under bench/data/, runs every class RUNS times (default 3)
@@ -12,7 +13,7 @@
 # Runs of the three pipelines are interleaved; each figure is the median of the runs. Times are
 # wall-clock seconds per image; CPU is user plus system seconds per image, every thread of the
 # process counted; memory is the peak resident size of one process (/usr/bin/time); bytes are the
-# outputs' total. Ratios are ours divided by the baseline's. The photos are then run once more
+# outputs' total. Ratios are ours divided by the baseline's; the fast columns divide fast by ours. The photos are then run once more
 # with a competing CPU-bound process on the machine, so that the lead shows per core as well.
 set -euo pipefail
 
@@ -81,6 +82,30 @@ make_clipart() {  # folder, then "WxH background" per image
   "$convert_bin" "$folder/clip1.png" -quality 92 "$folder/clip_jpeg.jpg"
 }
 
+# Photographs as cameras and phones save them: the wallpapers' own JPEGs, and camera-sized
+# re-encodings at several qualities, one with sensor noise.
+make_jpeg_photos() {  # folder
+  local folder=$1 wallpapers=/usr/share/wallpapers name
+  mkdir -p "$folder"
+  for name in Autumn BytheWater ColdRipple ColorfulCups DarkestHour EveningGlow FallenLeaf; do
+    cp "$wallpapers/$name/contents/images/2560x1600.jpg" "$folder/$name.jpg"
+  done
+  "$convert_bin" "$folder/Autumn.jpg" -resize '4000x3000!' -quality 85 "$folder/camera_q85.jpg"
+  "$convert_bin" "$folder/BytheWater.jpg" -resize '4000x3000!' -quality 75 "$folder/phone_q75.jpg"
+  "$convert_bin" "$folder/Autumn.jpg" -resize '4000x3000!' -attenuate 0.5 +noise Gaussian -quality 88 \
+    "$folder/camera_noisy_q88.jpg"
+}
+
+# What makes a compressor's match finder slow: smooth gradients (renders, studio backdrops) and fine
+# repetitive texture, as 16-megapixel wallpapers; the wood as a JPEG photograph of it.
+make_slow_content() {  # folder
+  local folder=$1 backgrounds=/usr/share/backgrounds/gnome
+  mkdir -p "$folder"
+  cp "$backgrounds/adwaita-l.webp" "$backgrounds/adwaita-d.webp" "$folder/"
+  "$convert_bin" "$backgrounds/wood-l.webp" -quality 90 "$folder/wood_q90.jpg"
+  "$convert_bin" -size 4000x4000 radial-gradient:'#f4f4f4-#b8bcc4' -depth 8 "$folder/studio_backdrop.png"
+}
+
 make_generated() {  # folder, width, height: a photo-like subject on a flat margin
   local folder=$1 w=$2 h=$3
   mkdir -p "$folder"
@@ -94,6 +119,8 @@ build_set() {
   if ((smoke)); then
     make_clipart "$data/set/clipart" "96x64 white" "150x150 #f4f0e8"
     make_generated "$data/set/photos" 320 200
+    mkdir -p "$data/set/slow_content"
+    "$convert_bin" -size 320x240 radial-gradient:'#f4f4f4-#b8bcc4' -depth 8 "$data/set/slow_content/backdrop.webp"
     return
   fi
   [[ -f $data/set/.complete ]] && return
@@ -106,6 +133,8 @@ build_set() {
   done
   make_clipart "$data/set/clipart" "320x320 white" "400x300 #f4f0e8" "512x512 white" "640x480 #00aa88" \
     "800x600 white" "700x700 #fafafa" "900x640 white" "1000x1000 #ffffff" "1024x768 #eeeeee" "256x1024 white"
+  make_jpeg_photos "$data/set/jpeg_photos"
+  make_slow_content "$data/set/slow_content"
   make_generated "$data/set/generated_1mp" 1000 1000
   make_generated "$data/set/generated_16mp" 4000 4000
   make_generated "$data/set/generated_64mp" 8000 8000
@@ -157,16 +186,18 @@ worst_bytes_ratio() {
 measure_class() {  # class table
   local class=$1 table=$2 count pipeline run out t m c b
   local files
-  mapfile -t files < <(find "$data/set/$class" -maxdepth 1 -type f \( -name '*.png' -o -name '*.jpg' \) | sort)
+  mapfile -t files < <(find "$data/set/$class" -maxdepth 1 -type f \( -name '*.png' -o -name '*.jpg' -o -name '*.webp' \) | sort)
   count=${#files[@]}
   ((count)) || return 0
-  for pipeline in ours base magick; do : >"$results/$class.$pipeline"; done
+  for pipeline in ours fast base magick; do : >"$results/$class.$pipeline"; done
   for ((run = 1; run <= runs; run++)); do
-    for pipeline in ours base magick; do
+    for pipeline in ours fast base magick; do
       out=$work/out/$class/$pipeline
       rm -rf "$out"; mkdir -p "$out"
       case $pipeline in
         ours) timed "$out/.times" "$cli" --mode auto --threshold 20 --output "$out" "$data/set/$class" ;;
+        fast) timed "$out/.times" "$cli" --mode auto --threshold 20 --compression fast --output "$out" \
+                "$data/set/$class" ;;
         base) timed "$out/.times" "$baseline" "$out" "$data/set/$class" ;;
         magick) run_magick "$out" "${files[@]}" ;;
       esac
@@ -174,7 +205,7 @@ measure_class() {  # class table
         >>"$results/$class.$pipeline"
     done
   done
-  for pipeline in ours base magick; do
+  for pipeline in ours fast base magick; do
     t=$(cut -d' ' -f1 "$results/$class.$pipeline" | median)
     m=$(cut -d' ' -f2 "$results/$class.$pipeline" | median)
     c=$(cut -d' ' -f3 "$results/$class.$pipeline" | median)
@@ -182,29 +213,36 @@ measure_class() {  # class table
     echo "$class $pipeline $count $t $m $b $c" >>"$table"
   done
   echo "$class worst $(worst_bytes_ratio "$work/out/$class/ours" "$work/out/$class/base")" >>"$table"
+  echo "$class megapixels $(/usr/bin/identify -format "%w %h\n" "${files[@]}" 2>/dev/null |
+    awk '{s += $1 * $2} END {printf "%.3f", s / 1e6}')" >>"$table"
 }
 
 # Prints a table of rows that measure_class wrote.
 print_table() {  # table
   awk '
     $2 == "worst" { worst[$1] = $3; next }
+    $2 == "megapixels" { mp[$1] = $3; next }
     { key = $1; if (!(key in seen)) { order[++n] = key; seen[key] = 1 }
       files[key] = $3; t[key, $2] = $4; m[key, $2] = $5; b[key, $2] = $6; c[key, $2] = $7 }
     function ratio(a, b) { return b > 0 ? sprintf("%.3f", a / b) : "-" }
     END {
-      printf "%-16s %5s | %9s %9s %9s | %7s %8s | %9s %9s %9s | %7s %8s | %7s %7s %8s | %11s %7s %8s %8s\n",
+      printf "%-16s %5s | %9s %9s %9s | %7s %8s | %9s %9s %9s | %7s %8s %7s | %7s %7s %8s | %11s %7s %8s %8s | %9s %7s %7s %7s %8s\n",
         "class", "files", "s/img", "base1", "magick", "t/base1", "t/magick",
-        "cpu/img", "base1", "magick", "c/base1", "c/magick",
-        "MiB", "m/base1", "m/magick", "bytes", "b/base1", "b/magick", "worst/b1"
+        "cpu/img", "base1", "magick", "c/base1", "c/magick", "cpu/MP",
+        "MiB", "m/base1", "m/magick", "bytes", "b/base1", "b/magick", "worst/b1",
+        "fast cpu", "c f/ours", "f MiB", "b f/ours", "b f/base1"
       for (i = 1; i <= n; i++) {
         k = order[i]
-        printf "%-16s %5d | %9.4f %9.4f %9.4f | %7s %8s | %9.4f %9.4f %9.4f | %7s %8s | %7.1f %7s %8s | %11d %7s %8s %8s\n",
+        printf "%-16s %5d | %9.4f %9.4f %9.4f | %7s %8s | %9.4f %9.4f %9.4f | %7s %8s %7s | %7.1f %7s %8s | %11d %7s %8s %8s | %9.4f %7s %7.1f %7s %8s\n",
           k, files[k], t[k, "ours"], t[k, "base"], t[k, "magick"],
           ratio(t[k, "ours"], t[k, "base"]), ratio(t[k, "ours"], t[k, "magick"]),
           c[k, "ours"], c[k, "base"], c[k, "magick"],
           ratio(c[k, "ours"], c[k, "base"]), ratio(c[k, "ours"], c[k, "magick"]),
+          ratio(c[k, "ours"] * files[k], mp[k]),
           m[k, "ours"] / 1024, ratio(m[k, "ours"], m[k, "base"]), ratio(m[k, "ours"], m[k, "magick"]),
-          b[k, "ours"], ratio(b[k, "ours"], b[k, "base"]), ratio(b[k, "ours"], b[k, "magick"]), worst[k]
+          b[k, "ours"], ratio(b[k, "ours"], b[k, "base"]), ratio(b[k, "ours"], b[k, "magick"]), worst[k],
+          c[k, "fast"], ratio(c[k, "fast"], c[k, "ours"]), m[k, "fast"] / 1024,
+          ratio(b[k, "fast"], b[k, "ours"]), ratio(b[k, "fast"], b[k, "base"])
       }
     }' "$1"
 }
@@ -219,7 +257,7 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 print_table "$results/table"
 
 # ---- one core against two --------------------------------------------------------------------
-scaling_class=$(for c in $classes; do [[ $c == photos ]] && echo "$c"; done)
+scaling_class=$(for c in $classes; do if [[ $c == photos ]]; then echo "$c"; fi; done)
 scaling_class=${scaling_class:-${classes%% *}}
 if command -v taskset >/dev/null && (($(nproc) > 1)); then
   : >"$results/one_core"

@@ -12,7 +12,7 @@ packages=(
 )
 for option in "$@"; do
   case "$option" in
-    --with-bench) packages+=(hyperfine plasma-workspace-wallpapers) ;;
+    --with-bench) packages+=(hyperfine plasma-workspace-wallpapers gnome-backgrounds) ;;
     --with-fuzz) packages+=(clang libclang-rt-14-dev) ;;  # libFuzzer and the sanitizer runtimes
   esac
 done

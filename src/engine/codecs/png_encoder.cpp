@@ -82,28 +82,57 @@ using Compressor = CHandle<libdeflate_compressor, libdeflate_free_compressor>;
 // A zlib stream in consecutive pieces, so that bands need not be copied together first.
 using StreamPieces = std::vector<std::vector<uint8_t>>;
 
-struct FilteredImage {
-    explicit FilteredImage(const RgbaImage& image)
-        : bytes(filtered_row_bytes(image) * image.height()), bands(png_bands(image)) {}
-    ByteBuffer bytes;
-    std::vector<PngBand> bands;
+// An image's filtered rows by one rule, handed out band by band. A small image's rows are filtered
+// once, in parallel, and kept whole, since they are compressed more than one way; a large image's
+// rows are filtered where they are used and dropped after, so that they never exist whole beside
+// the image and its compressed stream.
+class FilteredRows {
+public:
+    FilteredRows(const RgbaImage& image, RowFilterRule rule, bool kept_whole)
+        : image_(image), rule_(rule), row_size_(filtered_row_bytes(image)), bands_(png_bands(image)) {
+        if (kept_whole) {
+            whole_.emplace(size());
+            run_tasks_in_parallel(bands_.size(), usable_core_count(), [&](size_t i) {
+                filter(bands_[i].offset, bands_[i].size, whole_->data() + bands_[i].offset);
+            });
+        }
+    }
+
+    [[nodiscard]] const std::vector<PngBand>& bands() const { return bands_; }
+    [[nodiscard]] size_t size() const { return row_size_ * image_.height(); }
+
+    // Calls `use` with the filtered bytes [offset, offset + count), which may start and end inside rows.
+    template <typename Use>
+    void with_bytes(size_t offset, size_t count, Use use) const {
+        if (whole_) {
+            use(std::span<const uint8_t>(whole_->data() + offset, count));
+            return;
+        }
+        const size_t first = offset / row_size_ * row_size_;
+        const size_t end = (offset + count + row_size_ - 1) / row_size_ * row_size_;
+        ByteBuffer rows(end - first);
+        filter(first, rows.size, rows.data());
+        use(std::span<const uint8_t>(rows.data() + (offset - first), count));
+    }
+
+    template <typename Use>
+    void with_band(size_t index, Use use) const {
+        with_bytes(bands_[index].offset, bands_[index].size, use);
+    }
+
+private:
+    // Filters whole rows: `offset` and `count` are multiples of the row size.
+    void filter(size_t offset, size_t count, uint8_t* out) const {
+        filter_png_rows(image_, static_cast<uint32_t>(offset / row_size_),
+                        static_cast<uint32_t>((offset + count) / row_size_), out, rule_);
+    }
+
+    const RgbaImage& image_;
+    const RowFilterRule rule_;
+    const size_t row_size_;
+    const std::vector<PngBand> bands_;
+    std::optional<ByteBuffer> whole_;
 };
-
-void filter_bands(const RgbaImage& image, RowFilterRule rule, FilteredImage& filtered) {
-    const size_t row_size = filtered_row_bytes(image);
-    run_tasks_in_parallel(filtered.bands.size(), usable_core_count(), [&](size_t i) {
-        const PngBand& band = filtered.bands[i];
-        const auto first = static_cast<uint32_t>(band.offset / row_size);
-        const auto end = static_cast<uint32_t>((band.offset + band.size) / row_size);
-        filter_png_rows(image, first, end, filtered.bytes.data() + band.offset, rule);
-    });
-}
-
-FilteredImage filter_in_bands(const RgbaImage& image, RowFilterRule rule) {
-    FilteredImage filtered(image);
-    filter_bands(image, rule, filtered);
-    return filtered;
-}
 
 std::vector<uint8_t> libdeflate_raw(std::span<const uint8_t> data, int level) {
     const Compressor compressor(libdeflate_alloc_compressor(level));
@@ -135,37 +164,56 @@ private:
 // length in 32 bits on Windows, where a large image's rows exceed that.
 [[nodiscard]] size_t deflate_bound(size_t n) { return n + (n >> 12) + (n >> 14) + (n >> 25) + 13; }
 
-std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data, int window_bits, int strategy) {
-    Deflater deflater(window_bits, strategy);
-    z_stream& z = deflater.get();
-    ByteBuffer room(deflate_bound(data.size()));
+// zlib's deflate fed piece by piece: the stream it makes does not depend on how its input is cut.
+class ZlibCompressor {
+public:
+    // `total_size`: the input of the whole stream, which bounds its output.
+    ZlibCompressor(int window_bits, int strategy, size_t total_size)
+        : deflater_(window_bits, strategy), room_(deflate_bound(total_size)) {}
+
     // Fed in slices, as zlib counts input and output room in 32 bits; a stop is seen between input
-    // slices.
-    constexpr size_t IN_SLICE = size_t{4} << 20;
-    constexpr size_t OUT_SLICE = size_t{1} << 30;
-    const uint8_t* in = data.data();
-    size_t in_left = data.size();
-    size_t out_used = 0;
-    for (;;) {
-        throw_if_stopped();
-        const size_t in_slice = std::min(in_left, IN_SLICE);
-        const size_t out_room = std::min(room.size - out_used, OUT_SLICE);
-        z.next_in = const_cast<Bytef*>(in);  // zlib only reads through it
-        z.avail_in = static_cast<uInt>(in_slice);
-        z.next_out = room.data() + out_used;
-        z.avail_out = static_cast<uInt>(out_room);
-        const int status = deflate(&z, in_slice == in_left ? Z_FINISH : Z_NO_FLUSH);
-        const size_t consumed = in_slice - z.avail_in;
-        const size_t produced = out_room - z.avail_out;
-        in += consumed;
-        in_left -= consumed;
-        out_used += produced;
-        if (status == Z_STREAM_END) break;
-        if ((status != Z_OK && status != Z_BUF_ERROR) || (consumed == 0 && produced == 0)) {
-            throw std::runtime_error("PNG 数据无法压缩");
+    // slices. The last piece ends the stream.
+    void add(std::span<const uint8_t> data, bool last) {
+        constexpr size_t IN_SLICE = size_t{4} << 20;
+        constexpr size_t OUT_SLICE = size_t{1} << 30;
+        z_stream& z = deflater_.get();
+        const uint8_t* in = data.data();
+        size_t in_left = data.size();
+        for (;;) {
+            throw_if_stopped();
+            const size_t in_slice = std::min(in_left, IN_SLICE);
+            const bool finishing = last && in_slice == in_left;
+            if (in_left == 0 && !finishing) return;
+            const size_t out_room = std::min(room_.size - used_, OUT_SLICE);
+            z.next_in = const_cast<Bytef*>(in);  // zlib only reads through it
+            z.avail_in = static_cast<uInt>(in_slice);
+            z.next_out = room_.data() + used_;
+            z.avail_out = static_cast<uInt>(out_room);
+            const int status = deflate(&z, finishing ? Z_FINISH : Z_NO_FLUSH);
+            const size_t consumed = in_slice - z.avail_in;
+            const size_t produced = out_room - z.avail_out;
+            in += consumed;
+            in_left -= consumed;
+            used_ += produced;
+            if (status == Z_STREAM_END) return;
+            if ((status != Z_OK && status != Z_BUF_ERROR) || (consumed == 0 && produced == 0)) {
+                throw std::runtime_error("PNG 数据无法压缩");
+            }
         }
     }
-    return {room.data(), room.data() + out_used};
+
+    [[nodiscard]] std::vector<uint8_t> stream() const { return {room_.data(), room_.data() + used_}; }
+
+private:
+    Deflater deflater_;
+    ByteBuffer room_;
+    size_t used_ = 0;
+};
+
+std::vector<uint8_t> zlib_compress(std::span<const uint8_t> data, int window_bits, int strategy) {
+    ZlibCompressor compressor(window_bits, strategy, data.size());
+    compressor.add(data, true);
+    return compressor.stream();
 }
 
 // Raw deflate of one band with zlib's run-length matching (distance one only).
@@ -192,27 +240,34 @@ std::array<uint8_t, 4> big_endian(uint32_t value) {
 
 // Each band deflated on its own by `deflate_raw`, in parallel, and joined into one zlib stream.
 template <typename RawDeflate>
-StreamPieces banded_stream(const FilteredImage& filtered, RawDeflate deflate_raw) {
-    const size_t count = filtered.bands.size();
+StreamPieces banded_stream(const FilteredRows& rows, RawDeflate deflate_raw) {
+    const std::vector<PngBand>& bands = rows.bands();
+    const size_t count = bands.size();
     StreamPieces pieces(count + 2);
     pieces.front().assign(ZLIB_HEADER.begin(), ZLIB_HEADER.end());
     std::vector<uint32_t> adlers(count);
     run_tasks_in_parallel(count, usable_core_count(), [&](size_t i) {
-        const std::span<const uint8_t> data(filtered.bytes.data() + filtered.bands[i].offset, filtered.bands[i].size);
-        adlers[i] = libdeflate_adler32(1, data.data(), data.size());
-        pieces[i + 1] = deflate_raw(data);
-        if (i + 1 < count) make_deflate_stream_continue(pieces[i + 1], data.size());
+        rows.with_band(i, [&](std::span<const uint8_t> data) {
+            adlers[i] = libdeflate_adler32(1, data.data(), data.size());
+            pieces[i + 1] = deflate_raw(data);
+            if (i + 1 < count) make_deflate_stream_continue(pieces[i + 1], data.size());
+        });
     });
     uint32_t adler = 1;
-    for (size_t i = 0; i < count; ++i) adler = adler32_of_joined(adler, adlers[i], filtered.bands[i].size);
+    for (size_t i = 0; i < count; ++i) adler = adler32_of_joined(adler, adlers[i], bands[i].size);
     const std::array<uint8_t, 4> trailer = big_endian(adler);
     pieces.back().assign(trailer.begin(), trailer.end());
     return pieces;
 }
 
 // zlib at level 9 with libpng's own settings for filtered image data.
-StreamPieces zlib_stream(const ByteBuffer& filtered) {
-    return {zlib_compress({filtered.data(), filtered.size}, MAX_WBITS, Z_FILTERED)};
+StreamPieces zlib_stream(const FilteredRows& rows) {
+    ZlibCompressor compressor(MAX_WBITS, Z_FILTERED, rows.size());
+    const size_t count = rows.bands().size();
+    for (size_t i = 0; i < count; ++i) {
+        rows.with_band(i, [&](std::span<const uint8_t> data) { compressor.add(data, i + 1 == count); });
+    }
+    return {compressor.stream()};
 }
 
 size_t total_size(const StreamPieces& pieces) {
@@ -221,54 +276,54 @@ size_t total_size(const StreamPieces& pieces) {
     return total;
 }
 
-bool looks_nearly_flat(const ByteBuffer& filtered) {
-    const size_t slices = std::max<size_t>(1, filtered.size / SAMPLE_SLICE_BYTES / SAMPLE_SHARE);
-    const size_t stride = filtered.size / slices;
+bool looks_nearly_flat(const FilteredRows& rows) {
+    const size_t slices = std::max<size_t>(1, rows.size() / SAMPLE_SLICE_BYTES / SAMPLE_SHARE);
+    const size_t stride = rows.size() / slices;
     const Compressor compressor(libdeflate_alloc_compressor(1));
     if (!compressor) throw std::bad_alloc();
     ByteBuffer scratch(libdeflate_deflate_compress_bound(compressor.get(), SAMPLE_SLICE_BYTES));
     size_t sampled = 0;
     size_t compressed = 0;
     for (size_t i = 0; i < slices; ++i) {
-        const size_t size = std::min(SAMPLE_SLICE_BYTES, filtered.size - i * stride);
-        const size_t out = libdeflate_deflate_compress(compressor.get(), filtered.data() + i * stride, size,
-                                                       scratch.data(), scratch.size);
-        sampled += size;
-        compressed += out == 0 ? size : out;
+        rows.with_bytes(i * stride, std::min(SAMPLE_SLICE_BYTES, rows.size() - i * stride),
+                        [&](std::span<const uint8_t> slice) {
+                            const size_t out = libdeflate_deflate_compress(compressor.get(), slice.data(), slice.size(),
+                                                                           scratch.data(), scratch.size);
+                            sampled += slice.size();
+                            compressed += out == 0 ? slice.size() : out;
+                        });
     }
     return compressed * FLAT_RATIO < sampled;
 }
 
 StreamPieces small_image_stream(const RgbaImage& image) {
-    const FilteredImage filtered = filter_in_bands(image, RowFilterRule::smallest_sum);
-    if (looks_nearly_flat(filtered.bytes)) return zlib_stream(filtered.bytes);
-    StreamPieces stream = banded_stream(filtered, near_optimal_raw);
-    if (filtered.bytes.size <= CHEAP_FOR_ZLIB_BYTES || total_size(stream) * FLAT_RATIO < filtered.bytes.size) {
-        StreamPieces zlib = zlib_stream(filtered.bytes);
+    const FilteredRows rows(image, RowFilterRule::smallest_sum, true);
+    if (looks_nearly_flat(rows)) return zlib_stream(rows);
+    StreamPieces stream = banded_stream(rows, near_optimal_raw);
+    if (rows.size() <= CHEAP_FOR_ZLIB_BYTES || total_size(stream) * FLAT_RATIO < rows.size()) {
+        StreamPieces zlib = zlib_stream(rows);
         if (total_size(zlib) < total_size(stream)) return zlib;
     }
     return stream;
 }
 
 StreamPieces large_image_stream(const RgbaImage& image) {
-    FilteredImage filtered = filter_in_bands(image, RowFilterRule::least_entropy);
+    const FilteredRows rows(image, RowFilterRule::least_entropy, false);
     StreamPieces stream;
-    if (!looks_nearly_flat(filtered.bytes)) {
-        stream = banded_stream(filtered, [](std::span<const uint8_t> band) {
+    if (!looks_nearly_flat(rows)) {
+        stream = banded_stream(rows, [](std::span<const uint8_t> band) {
             return parsed_or_run_length_raw(band, NEAR_OPTIMAL_LEVEL);
         });
-        if (total_size(stream) * FLAT_RATIO >= filtered.bytes.size) return stream;
+        if (total_size(stream) * FLAT_RATIO >= rows.size()) return stream;
     }
     // Nearly flat after all: libpng's rows, in place of the others, and zlib as libpng uses it.
-    filter_bands(image, RowFilterRule::smallest_sum, filtered);
-    StreamPieces zlib = zlib_stream(filtered.bytes);
+    StreamPieces zlib = zlib_stream(FilteredRows(image, RowFilterRule::smallest_sum, false));
     return stream.empty() || total_size(zlib) < total_size(stream) ? zlib : stream;
 }
 
 StreamPieces fast_stream(const RgbaImage& image) {
-    const FilteredImage filtered = filter_in_bands(image, RowFilterRule::least_entropy);
-    return banded_stream(filtered,
-                         [](std::span<const uint8_t> band) { return parsed_or_run_length_raw(band, FAST_LEVEL); });
+    const FilteredRows rows(image, RowFilterRule::least_entropy, false);
+    return banded_stream(rows, [](std::span<const uint8_t> band) { return parsed_or_run_length_raw(band, FAST_LEVEL); });
 }
 
 StreamPieces smallest_stream(const RgbaImage& image) {

@@ -41,22 +41,30 @@ fs::path temporary_sibling(const fs::path& destination) {
     return destination.parent_path() / fs::path(std::move(name));
 }
 
-// A temporary file that this process created, removed unless it was renamed over its destination.
-class CreatedTemporary {
+}  // namespace
+
+// A temporary file that this process created and holds open, removed unless it was renamed over its
+// destination.
+class AtomicFileWriter::Temporary {
 public:
-    explicit CreatedTemporary(fs::path path) : path_(std::move(path)) {}
-    CreatedTemporary(const CreatedTemporary&) = delete;
-    CreatedTemporary& operator=(const CreatedTemporary&) = delete;
-    ~CreatedTemporary() {
+    Temporary(fs::path path, std::unique_ptr<platform::NewFile> file) : path_(std::move(path)), file_(std::move(file)) {}
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    ~Temporary() {
+        file_.reset();  // closed before it is removed, which Windows requires
         if (!committed_) {
             std::error_code ignored;
             fs::remove(path_, ignored);
         }
     }
 
+    platform::NewFile& file() { return *file_; }
+
     // Throws with the destination's name: the user knows the file being written, not its hidden
     // stand-in.
     void commit(const fs::path& destination) {
+        if (const std::error_code error = file_->finish()) throw system_failure(destination, error);
+        file_.reset();  // a file is renamed closed
         if (const std::error_code error = platform::replace_by_rename(path_, destination)) {
             throw system_failure(destination, error);
         }
@@ -65,27 +73,38 @@ public:
 
 private:
     fs::path path_;
+    std::unique_ptr<platform::NewFile> file_;
     bool committed_ = false;
 };
 
-}  // namespace
-
-void write_file_atomically(const fs::path& destination, std::span<const uint8_t> bytes) {
+AtomicFileWriter::AtomicFileWriter(fs::path destination) : destination_(std::move(destination)) {
     constexpr int ATTEMPTS = 16;
     std::error_code error;
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        fs::path path = temporary_sibling(destination);
-        const platform::NewFileOutcome outcome = platform::write_new_file(path, bytes);
-        if (outcome.created) {
-            CreatedTemporary temporary(std::move(path));
-            if (outcome.error) throw system_failure(destination, outcome.error);
-            temporary.commit(destination);
+        fs::path path = temporary_sibling(destination_);
+        auto file = std::make_unique<platform::NewFile>(path);
+        error = file->creation_error();
+        if (!error) {
+            temporary_ = std::make_unique<Temporary>(std::move(path), std::move(file));
             return;
         }
-        error = outcome.error;
         if (!platform::is_name_taken(error)) break;
     }
-    throw system_failure(destination, error);
+    throw system_failure(destination_, error);
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::write(std::span<const uint8_t> bytes) {
+    if (const std::error_code error = temporary_->file().write(bytes)) throw system_failure(destination_, error);
+}
+
+void AtomicFileWriter::commit() { temporary_->commit(destination_); }
+
+void write_file_atomically(const fs::path& destination, std::span<const uint8_t> bytes) {
+    AtomicFileWriter file(destination);
+    file.write(bytes);
+    file.commit();
 }
 
 }  // namespace vitrell

@@ -6,12 +6,32 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 
 namespace vitrell {
 
-// Throws "<destination>: <the file system's message>" when a step fails, never naming the
-// temporary; the temporary file is removed on every way out.
+// The new content of `destination`, written in pieces as it is made, so that it need not be held
+// whole first. Each step throws "<destination>: <the file system's message>" when it fails, never
+// naming the temporary; the temporary is removed unless commit() renamed it over the destination.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::filesystem::path destination);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::span<const uint8_t> bytes);
+    // Puts the content on disk and renames it over the destination.
+    void commit();
+
+private:
+    class Temporary;
+    std::filesystem::path destination_;
+    std::unique_ptr<Temporary> temporary_;
+};
+
+// The same for content that is at hand whole.
 void write_file_atomically(const std::filesystem::path& destination, std::span<const uint8_t> bytes);
 
 }  // namespace vitrell

@@ -34,6 +34,29 @@ TEST(AtomicFile, WritesNewAndReplacesExistingFiles) {
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
 }
 
+// Content written in pieces shows under the final name only once committed; a writer given up
+// before that leaves the earlier file as it was and nothing beside it.
+TEST(AtomicFile, PiecesReplaceTheFileOnlyOnCommitAndAnAbandonedWriterLeavesItAlone) {
+    TempDir dir;
+    const fs::path file = dir / "result.png";
+    write_file_atomically(file, as_bytes("earlier"));
+    {
+        AtomicFileWriter writer(file);
+        writer.write(as_bytes("new "));
+        writer.write(as_bytes("content"));
+        EXPECT_EQ(read_file_bytes(file), "earlier");
+        EXPECT_EQ(folder_entries(dir.path()).size(), 2u) << "the temporary beside it";
+        writer.commit();
+    }
+    EXPECT_EQ(read_file_bytes(file), "new content");
+    {
+        AtomicFileWriter abandoned(file);
+        abandoned.write(as_bytes("half"));
+    }
+    EXPECT_EQ(read_file_bytes(file), "new content");
+    EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
+}
+
 // The message names the file the caller asked for, never the hidden temporary beside it.
 TEST(AtomicFile, FileSystemFailuresNameTheDestinationWithTheSystemMessageAndLeaveNoTemporary) {
     TempDir dir;

@@ -336,49 +336,53 @@ void append_u32(std::vector<uint8_t>& out, uint32_t value) {
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-// Appends whole chunks: length, type, data, CRC of type and data.
+
+// Hands whole chunks to the sink: length, type, data, then the CRC of type and data.
 class ChunkWriter {
 public:
-    explicit ChunkWriter(std::vector<uint8_t>& out) : out_(out) {}
+    explicit ChunkWriter(const ByteSink& sink) : sink_(sink) {}
 
     void chunk(const char (&type)[5], std::span<const uint8_t> data) {
-        begin(type);
-        if (!data.empty()) out_.insert(out_.end(), data.begin(), data.end());
+        begin(type, data.size());
+        add(data);
         end();
     }
 
-    // IDAT data arrives in pieces; chunks are cut wherever the length limit falls.
+    // The image data, `total` bytes that arrive in pieces; chunks are cut wherever the length
+    // limit falls.
+    void begin_idat(size_t total) { idat_left_ = total; }
     void idat_data(std::span<const uint8_t> data) {
         while (!data.empty()) {
-            if (!in_idat_) begin("IDAT");
-            const size_t room = MAX_IDAT_BYTES - (out_.size() - start_ - 8);
-            const size_t take = std::min(room, data.size());
-            out_.insert(out_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(take));
+            if (chunk_left_ == 0) begin("IDAT", std::min(MAX_IDAT_BYTES, idat_left_));
+            const size_t take = std::min(chunk_left_, data.size());
+            add(data.first(take));
+            idat_left_ -= take;
             data = data.subspan(take);
-            if (take == room) end();
+            if (chunk_left_ == 0) end();
         }
-    }
-    void end_idat() {
-        if (in_idat_) end();
     }
 
 private:
-    void begin(const char* type) {
-        start_ = out_.size();
-        append_u32(out_, 0);
-        out_.insert(out_.end(), type, type + 4);
-        in_idat_ = std::memcmp(type, "IDAT", 4) == 0;
+    void begin(const char* type, size_t length) {
+        put(big_endian(static_cast<uint32_t>(length)));
+        const std::span<const uint8_t> type_bytes(reinterpret_cast<const uint8_t*>(type), 4);
+        sink_(type_bytes);
+        crc_ = libdeflate_crc32(0, type_bytes.data(), type_bytes.size());
+        chunk_left_ = length;
     }
-    void end() {
-        const size_t length = out_.size() - start_ - 8;
-        for (int i = 0; i < 4; ++i) out_[start_ + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
-        append_u32(out_, libdeflate_crc32(0, out_.data() + start_ + 4, length + 4));
-        in_idat_ = false;
+    void add(std::span<const uint8_t> data) {
+        if (data.empty()) return;
+        sink_(data);
+        crc_ = libdeflate_crc32(crc_, data.data(), data.size());
+        chunk_left_ -= data.size();
     }
+    void end() { put(big_endian(crc_)); }
+    void put(const std::array<uint8_t, 4>& bytes) { sink_(bytes); }
 
-    std::vector<uint8_t>& out_;
-    size_t start_ = 0;
-    bool in_idat_ = false;
+    const ByteSink& sink_;
+    uint32_t crc_ = 0;
+    size_t chunk_left_ = 0;
+    size_t idat_left_ = 0;
 };
 
 std::vector<uint8_t> header_data(const RgbaImage& image) {
@@ -439,18 +443,15 @@ std::vector<PngBand> png_bands(const RgbaImage& image) {
     return bands;
 }
 
-std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compression compression) {
+void encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compression compression, const ByteSink& sink) {
     if (image.empty()) throw std::runtime_error("PNG 图像的宽度和高度不能为零");
     if (image.width() > MAX_PNG_SIDE || image.height() > MAX_PNG_SIDE) {
         throw std::runtime_error("图像尺寸超出 PNG 的上限");
     }
-    // The filtered rows go before the file is put together, to keep the peak low.
     StreamPieces stream = compression == Compression::fast ? fast_stream(image) : smallest_stream(image);
 
-    std::vector<uint8_t> out(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end());
-    const size_t stream_size = total_size(stream);
-    out.reserve(stream_size + 128 + 12 * (stream_size / MAX_IDAT_BYTES));
-    ChunkWriter writer(out);
+    sink(PNG_SIGNATURE);
+    ChunkWriter writer(sink);
     writer.chunk("IHDR", header_data(image));
     // First after the header, where a reader looking for it finds it at once.
     writer.chunk("tEXt", png_software_text());
@@ -461,13 +462,19 @@ std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& met
             writer.chunk("pHYs", *data);
         }
     }
+    writer.begin_idat(total_size(stream));
     for (std::vector<uint8_t>& piece : stream) {
         writer.idat_data(piece);
-        piece = {};  // released as soon as it is copied
+        piece = {};  // released as soon as it is handed on
     }
-    writer.end_idat();
     writer.chunk("IEND", {});
-    return out;
+}
+
+std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compression compression) {
+    std::vector<uint8_t> file;
+    encode_png(image, metadata, compression,
+               [&file](std::span<const uint8_t> bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); });
+    return file;
 }
 
 std::vector<uint8_t> encode_png(const RgbaImage& image) { return encode_png(image, {}); }

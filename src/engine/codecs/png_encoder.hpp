@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "engine/codecs/compression.hpp"
@@ -21,6 +23,12 @@ namespace vitrell {
 // Throws std::runtime_error with the encoder's message (an empty image is refused).
 [[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata,
                                               Compression compression = Compression::smallest);
+
+// Takes the file's bytes in order, piece by piece.
+using ByteSink = std::function<void(std::span<const uint8_t>)>;
+// The same file handed to `sink` as it is put together, so that it need not be held whole: the
+// image data piece by piece, each released once handed on.
+void encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compression compression, const ByteSink& sink);
 // The same without metadata: no chunks beyond the image's own.
 [[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image);
 

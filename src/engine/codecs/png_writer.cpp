@@ -1,11 +1,20 @@
+#include <optional>
+
 #include "platform/atomic_file.hpp"
 #include "engine/codecs/image_writers.hpp"
 #include "engine/codecs/png_encoder.hpp"
 
 namespace vitrell {
 
+// The file is written as the encoder hands its bytes on, so they never sit whole in memory beside
+// the compressed image data; it is opened with the first bytes, once the encoding has succeeded.
 void write_png(const WriteRequest& request) {
-    write_file_atomically(request.destination, encode_png(request.image, request.metadata, request.compression));
+    std::optional<AtomicFileWriter> file;
+    encode_png(request.image, request.metadata, request.compression, [&](std::span<const uint8_t> bytes) {
+        if (!file) file.emplace(request.destination);
+        file->write(bytes);
+    });
+    file->commit();
 }
 
 }  // namespace vitrell

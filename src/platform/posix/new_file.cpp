@@ -34,12 +34,19 @@ void sync_folder(const fs::path& folder) {
 
 }  // namespace
 
-NewFileOutcome write_new_file(const fs::path& path, std::span<const uint8_t> bytes) {
-    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0) return {last_system_error(), false};
-    if (std::error_code error = write_all(file.get(), bytes)) return {error, true};
-    if (::fsync(file.get()) != 0) return {last_system_error(), true};
-    return {{}, true};
+NewFile::NewFile(const fs::path& path) : handle_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)) {
+    if (handle_ < 0) creation_error_ = last_system_error();
+}
+
+NewFile::~NewFile() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::error_code NewFile::write(std::span<const uint8_t> bytes) { return write_all(static_cast<int>(handle_), bytes); }
+
+std::error_code NewFile::finish() {
+    if (::fsync(static_cast<int>(handle_)) != 0) return last_system_error();
+    return {};
 }
 
 bool is_name_taken(std::error_code error) { return error.value() == EEXIST; }

@@ -9,6 +9,28 @@
 
 namespace vitrell::platform {
 
+// A new file, written in pieces. While it is written it is hidden from file managers that show dot
+// files (Windows: by its attribute, cleared by finish()). Closed when it goes; removing one that was
+// created but not finished is the caller's.
+class NewFile {
+public:
+    // Creates `path`, which must not exist yet.
+    explicit NewFile(const std::filesystem::path& path);
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // Why the file could not be created; empty when it was.
+    [[nodiscard]] std::error_code creation_error() const { return creation_error_; }
+    [[nodiscard]] std::error_code write(std::span<const uint8_t> bytes);
+    // Puts the content on disk and shows the file.
+    [[nodiscard]] std::error_code finish();
+
+private:
+    std::intptr_t handle_;  // the system's: a descriptor, or a HANDLE
+    std::error_code creation_error_;
+};
+
 struct NewFileOutcome {
     // Set when a step failed.
     std::error_code error;
@@ -16,9 +38,7 @@ struct NewFileOutcome {
     bool created = false;
 };
 
-// Creates `path`, which must not exist yet, writes `bytes` into it and puts them on disk. While it
-// is written the file is hidden from file managers that show dot files (Windows: by its attribute,
-// cleared once the content is complete). The file is closed on return.
+// Creates `path` as NewFile does, writes `bytes` into it and finishes it.
 [[nodiscard]] NewFileOutcome write_new_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 // Whether `error` says that something of that name exists already.

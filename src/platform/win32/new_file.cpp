@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "platform/system/system_error.hpp"
-#include "platform/win32/unique_handle.hpp"
 
 namespace vitrell::platform {
 
@@ -23,22 +22,32 @@ std::error_code write_all(HANDLE file, std::span<const uint8_t> bytes) {
     return {};
 }
 
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
 }  // namespace
 
-// Explorer shows dot files, so the file is hidden by its attribute until it is complete. The
-// attribute goes with the file when it is renamed, so the complete file loses it before closing.
-NewFileOutcome write_new_file(const fs::path& path, std::span<const uint8_t> bytes) {
-    const UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_HIDDEN, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) return {last_system_error(), false};
-    if (std::error_code error = write_all(file.get(), bytes)) return {error, true};
+// Explorer shows dot files, so the file is hidden by its attribute until it is complete.
+NewFile::NewFile(const fs::path& path)
+    : handle_(reinterpret_cast<std::intptr_t>(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                                          CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr))) {
+    if (native(handle_) == INVALID_HANDLE_VALUE) creation_error_ = last_system_error();
+}
+
+NewFile::~NewFile() {
+    if (native(handle_) != INVALID_HANDLE_VALUE) CloseHandle(native(handle_));
+}
+
+std::error_code NewFile::write(std::span<const uint8_t> bytes) { return write_all(native(handle_), bytes); }
+
+// The attribute goes with the file when it is renamed, so the complete file loses it before closing.
+std::error_code NewFile::finish() {
     FILE_BASIC_INFO visible{};
     visible.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (!FlushFileBuffers(file.get()) ||
-        !SetFileInformationByHandle(file.get(), FileBasicInfo, &visible, sizeof visible)) {
-        return {last_system_error(), true};
+    if (!FlushFileBuffers(native(handle_)) ||
+        !SetFileInformationByHandle(native(handle_), FileBasicInfo, &visible, sizeof visible)) {
+        return last_system_error();
     }
-    return {{}, true};
+    return {};
 }
 
 bool is_name_taken(std::error_code error) {

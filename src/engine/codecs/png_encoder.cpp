@@ -25,8 +25,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
@@ -71,6 +73,8 @@ constexpr size_t SAMPLE_SHARE = 8;
 constexpr size_t CHEAP_FOR_ZLIB_BYTES = size_t{64} << 10;
 // Chunk lengths are 31-bit; IDAT payloads stay far below that.
 constexpr size_t MAX_IDAT_BYTES = size_t{1} << 30;
+// The image data goes out as it is made, in chunks of at least this much (but the last).
+constexpr size_t MIN_IDAT_BYTES = size_t{64} << 10;
 // PNG's own limit on width and height.
 constexpr uint32_t MAX_PNG_SIDE = 0x7FFFFFFF;
 
@@ -81,6 +85,8 @@ constexpr std::array<uint8_t, 2> ZLIB_HEADER = {0x78, 0xDA};
 using Compressor = CHandle<libdeflate_compressor, libdeflate_free_compressor>;
 // A zlib stream in consecutive pieces, so that bands need not be copied together first.
 using StreamPieces = std::vector<std::vector<uint8_t>>;
+// Takes a zlib stream's pieces in order.
+using PieceSink = std::function<void(std::vector<uint8_t>)>;
 
 // An image's filtered rows by one rule, handed out band by band. A small image's rows are filtered
 // once, in parallel, and kept whole, since they are compressed more than one way; a large image's
@@ -238,26 +244,89 @@ std::array<uint8_t, 4> big_endian(uint32_t value) {
             static_cast<uint8_t>(value)};
 }
 
-// Each band deflated on its own by `deflate_raw`, in parallel, and joined into one zlib stream.
+// Hands pieces made in any order on in their order, each as soon as those before it are.
+class InOrder {
+public:
+    InOrder(size_t count, const PieceSink& sink) : waiting_(count), sink_(sink) {}
+
+    void put(size_t index, std::vector<uint8_t> piece) {
+        const std::lock_guard lock(mutex_);
+        waiting_[index] = std::move(piece);
+        for (; next_ < waiting_.size() && waiting_[next_]; ++next_) {
+            sink_(std::move(*waiting_[next_]));
+            waiting_[next_].reset();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::optional<std::vector<uint8_t>>> waiting_;
+    size_t next_ = 0;
+    const PieceSink& sink_;
+};
+
+// Each band deflated on its own by `deflate_raw`, in parallel, and joined into one zlib stream that
+// is handed on in order as it is made.
 template <typename RawDeflate>
-StreamPieces banded_stream(const FilteredRows& rows, RawDeflate deflate_raw) {
+void banded_stream(const FilteredRows& rows, RawDeflate deflate_raw, const PieceSink& sink) {
     const std::vector<PngBand>& bands = rows.bands();
     const size_t count = bands.size();
-    StreamPieces pieces(count + 2);
-    pieces.front().assign(ZLIB_HEADER.begin(), ZLIB_HEADER.end());
+    InOrder in_order(count + 2, sink);
+    in_order.put(0, {ZLIB_HEADER.begin(), ZLIB_HEADER.end()});
     std::vector<uint32_t> adlers(count);
     run_tasks_in_parallel(count, usable_core_count(), [&](size_t i) {
         rows.with_band(i, [&](std::span<const uint8_t> data) {
             adlers[i] = libdeflate_adler32(1, data.data(), data.size());
-            pieces[i + 1] = deflate_raw(data);
-            if (i + 1 < count) make_deflate_stream_continue(pieces[i + 1], data.size());
+            std::vector<uint8_t> piece = deflate_raw(data);
+            if (i + 1 < count) make_deflate_stream_continue(piece, data.size());
+            in_order.put(i + 1, std::move(piece));
         });
     });
     uint32_t adler = 1;
     for (size_t i = 0; i < count; ++i) adler = adler32_of_joined(adler, adlers[i], bands[i].size);
     const std::array<uint8_t, 4> trailer = big_endian(adler);
-    pieces.back().assign(trailer.begin(), trailer.end());
+    in_order.put(count + 1, {trailer.begin(), trailer.end()});
+}
+
+template <typename RawDeflate>
+StreamPieces banded_stream(const FilteredRows& rows, RawDeflate deflate_raw) {
+    StreamPieces pieces;
+    banded_stream(rows, deflate_raw, [&pieces](std::vector<uint8_t> piece) { pieces.push_back(std::move(piece)); });
     return pieces;
+}
+
+// Holds pieces back until they add up to `enough` bytes, then hands them and every later one on: a
+// stream that stays smaller may still lose to another way of compressing.
+class HoldBack {
+public:
+    HoldBack(size_t enough, const PieceSink& sink) : enough_(enough), sink_(sink) {}
+
+    void operator()(std::vector<uint8_t> piece) {
+        if (!passing_) {
+            held_size_ += piece.size();
+            held_.push_back(std::move(piece));
+            if (held_size_ < enough_) return;
+            passing_ = true;
+            for (std::vector<uint8_t>& earlier : held_) sink_(std::move(earlier));
+            held_.clear();
+            return;
+        }
+        sink_(std::move(piece));
+    }
+
+    [[nodiscard]] bool passing() const { return passing_; }
+    [[nodiscard]] StreamPieces take_held() { return std::move(held_); }
+
+private:
+    const size_t enough_;
+    const PieceSink& sink_;
+    StreamPieces held_;
+    size_t held_size_ = 0;
+    bool passing_ = false;
+};
+
+void hand_on(StreamPieces pieces, const PieceSink& sink) {
+    for (std::vector<uint8_t>& piece : pieces) sink(std::move(piece));
 }
 
 // zlib at level 9 with libpng's own settings for filtered image data.
@@ -307,28 +376,35 @@ StreamPieces small_image_stream(const RgbaImage& image) {
     return stream;
 }
 
-StreamPieces large_image_stream(const RgbaImage& image) {
+void large_image_stream(const RgbaImage& image, const PieceSink& sink) {
     const FilteredRows rows(image, RowFilterRule::least_entropy, false);
     StreamPieces stream;
     if (!looks_nearly_flat(rows)) {
-        stream = banded_stream(rows, [](std::span<const uint8_t> band) {
-            return parsed_or_run_length_raw(band, NEAR_OPTIMAL_LEVEL);
-        });
-        if (total_size(stream) * FLAT_RATIO >= rows.size()) return stream;
+        // A stream of at least 1/FLAT_RATIO of the rows is kept and may go on as it is made.
+        HoldBack held((rows.size() + FLAT_RATIO - 1) / FLAT_RATIO, sink);
+        banded_stream(
+            rows, [](std::span<const uint8_t> band) { return parsed_or_run_length_raw(band, NEAR_OPTIMAL_LEVEL); },
+            [&held](std::vector<uint8_t> piece) { held(std::move(piece)); });
+        if (held.passing()) return;
+        stream = held.take_held();
     }
     // Nearly flat after all: libpng's rows, in place of the others, and zlib as libpng uses it.
     StreamPieces zlib = zlib_stream(FilteredRows(image, RowFilterRule::smallest_sum, false));
-    return stream.empty() || total_size(zlib) < total_size(stream) ? zlib : stream;
+    hand_on(stream.empty() || total_size(zlib) < total_size(stream) ? std::move(zlib) : std::move(stream), sink);
 }
 
-StreamPieces fast_stream(const RgbaImage& image) {
+void fast_stream(const RgbaImage& image, const PieceSink& sink) {
     const FilteredRows rows(image, RowFilterRule::least_entropy, false);
-    return banded_stream(rows, [](std::span<const uint8_t> band) { return parsed_or_run_length_raw(band, FAST_LEVEL); });
+    banded_stream(
+        rows, [](std::span<const uint8_t> band) { return parsed_or_run_length_raw(band, FAST_LEVEL); }, sink);
 }
 
-StreamPieces smallest_stream(const RgbaImage& image) {
-    if (filtered_row_bytes(image) * image.height() <= SMALL_IMAGE_BYTES) return small_image_stream(image);
-    return large_image_stream(image);
+void smallest_stream(const RgbaImage& image, const PieceSink& sink) {
+    if (filtered_row_bytes(image) * image.height() <= SMALL_IMAGE_BYTES) {
+        hand_on(small_image_stream(image), sink);
+    } else {
+        large_image_stream(image, sink);
+    }
 }
 
 void append_u32(std::vector<uint8_t>& out, uint32_t value) {
@@ -348,17 +424,12 @@ public:
         end();
     }
 
-    // The image data, `total` bytes that arrive in pieces; chunks are cut wherever the length
-    // limit falls.
-    void begin_idat(size_t total) { idat_left_ = total; }
-    void idat_data(std::span<const uint8_t> data) {
+    // Image data, in as many chunks as the length limit asks for.
+    void idat(std::span<const uint8_t> data) {
         while (!data.empty()) {
-            if (chunk_left_ == 0) begin("IDAT", std::min(MAX_IDAT_BYTES, idat_left_));
-            const size_t take = std::min(chunk_left_, data.size());
-            add(data.first(take));
-            idat_left_ -= take;
+            const size_t take = std::min(MAX_IDAT_BYTES, data.size());
+            chunk("IDAT", data.first(take));
             data = data.subspan(take);
-            if (chunk_left_ == 0) end();
         }
     }
 
@@ -368,21 +439,17 @@ private:
         const std::span<const uint8_t> type_bytes(reinterpret_cast<const uint8_t*>(type), 4);
         sink_(type_bytes);
         crc_ = libdeflate_crc32(0, type_bytes.data(), type_bytes.size());
-        chunk_left_ = length;
     }
     void add(std::span<const uint8_t> data) {
         if (data.empty()) return;
         sink_(data);
         crc_ = libdeflate_crc32(crc_, data.data(), data.size());
-        chunk_left_ -= data.size();
     }
     void end() { put(big_endian(crc_)); }
     void put(const std::array<uint8_t, 4>& bytes) { sink_(bytes); }
 
     const ByteSink& sink_;
     uint32_t crc_ = 0;
-    size_t chunk_left_ = 0;
-    size_t idat_left_ = 0;
 };
 
 std::vector<uint8_t> header_data(const RgbaImage& image) {
@@ -448,25 +515,46 @@ void encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compressi
     if (image.width() > MAX_PNG_SIDE || image.height() > MAX_PNG_SIDE) {
         throw std::runtime_error("图像尺寸超出 PNG 的上限");
     }
-    StreamPieces stream = compression == Compression::fast ? fast_stream(image) : smallest_stream(image);
-
-    sink(PNG_SIGNATURE);
     ChunkWriter writer(sink);
-    writer.chunk("IHDR", header_data(image));
-    // First after the header, where a reader looking for it finds it at once.
-    writer.chunk("tEXt", png_software_text());
-    // Both before the image data, the profile first, as the format orders them.
-    if (!metadata.icc_profile.empty()) writer.chunk("iCCP", icc_profile_data(metadata.icc_profile));
-    if (metadata.resolution) {
-        if (const std::optional<std::vector<uint8_t>> data = physical_size_data(*metadata.resolution)) {
-            writer.chunk("pHYs", *data);
+    // The chunks before the image data go with its first piece, so that nothing reaches the sink
+    // before the compression has got under way.
+    const auto write_head = [&] {
+        sink(PNG_SIGNATURE);
+        writer.chunk("IHDR", header_data(image));
+        // First after the header, where a reader looking for it finds it at once.
+        writer.chunk("tEXt", png_software_text());
+        // Both before the image data, the profile first, as the format orders them.
+        if (!metadata.icc_profile.empty()) writer.chunk("iCCP", icc_profile_data(metadata.icc_profile));
+        if (metadata.resolution) {
+            if (const std::optional<std::vector<uint8_t>> data = physical_size_data(*metadata.resolution)) {
+                writer.chunk("pHYs", *data);
+            }
         }
+    };
+    // Pieces are gathered into chunks of at least MIN_IDAT_BYTES: the zlib header and trailer and a
+    // flat band's few bytes would otherwise each cost a chunk's twelve.
+    std::vector<uint8_t> gathered;
+    bool head_written = false;
+    const auto write_gathered = [&] {
+        if (!head_written) write_head();
+        head_written = true;
+        writer.idat(gathered);
+        gathered.clear();
+    };
+    const PieceSink pieces = [&](std::vector<uint8_t> piece) {
+        if (gathered.empty() && piece.size() >= MIN_IDAT_BYTES) {
+            gathered = std::move(piece);
+        } else {
+            gathered.insert(gathered.end(), piece.begin(), piece.end());
+        }
+        if (gathered.size() >= MIN_IDAT_BYTES) write_gathered();
+    };
+    if (compression == Compression::fast) {
+        fast_stream(image, pieces);
+    } else {
+        smallest_stream(image, pieces);
     }
-    writer.begin_idat(total_size(stream));
-    for (std::vector<uint8_t>& piece : stream) {
-        writer.idat_data(piece);
-        piece = {};  // released as soon as it is handed on
-    }
+    write_gathered();
     writer.chunk("IEND", {});
 }
 

@@ -15,6 +15,8 @@
 // Fast compression filters rows for the least entropy and deflates every band at libdeflate's
 // middle level, or by runs where a sample codes smaller that way.
 // Band sizes and every choice depend on the image and the compression alone, so the output does too.
+// A large image's rows are filtered band by band and its compressed bands go out in order as they
+// are made, so that beside the image itself only a few bands' worth of data is held at a time.
 
 #include "engine/codecs/png_encoder.hpp"
 

@@ -188,8 +188,10 @@ int run(const CliRequest& request) {
     if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {
         return fail(EXIT_FAILED, failure->message);
     }
-    // Gathering knew a folder given with -o; one beside the first file is known only now.
-    const batch::RunSources sources = batch::sources_of_run(files, out_dir);
+    // Gathering already left out the outputs in a folder given with -o; the default folder beside
+    // the first file is known only now.
+    const batch::RunSources sources =
+        chosen_output.empty() ? batch::sources_of_run(files, out_dir) : batch::RunSources{files, 0};
     if (sources.own_outputs > 0) console.log(batch::skipped_own_outputs_line(out_dir, sources.own_outputs));
     if (sources.files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 

@@ -7,18 +7,6 @@ namespace vitrell {
 
 namespace {
 
-uint32_t big_endian(std::span<const uint8_t> bytes) {
-    uint32_t value = 0;
-    for (const uint8_t byte : bytes) value = value << 8 | byte;
-    return value;
-}
-
-uint32_t little_endian(std::span<const uint8_t> bytes) {
-    uint32_t value = 0;
-    for (size_t i = bytes.size(); i-- > 0;) value = value << 8 | bytes[i];
-    return value;
-}
-
 bool is_jpeg_frame_marker(uint8_t marker) {
     // SOF0..SOF15 except DHT (C4), JPG (C8) and DAC (CC).
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
@@ -30,12 +18,12 @@ std::optional<ImageSize> bmp_stated_size(HeaderReader& file) {
     const auto header = file.bytes_at<12>(14);
     if (!header) return std::nullopt;
     const std::span<const uint8_t> fields(*header);
-    if (little_endian(fields.first(4)) == 12) {  // the old core header: 16-bit sides
-        return ImageSize{little_endian(fields.subspan(4, 2)), little_endian(fields.subspan(6, 2))};
+    if (little_endian_number(fields.first(4)) == 12) {  // the old core header: 16-bit sides
+        return ImageSize{little_endian_number(fields.subspan(4, 2)), little_endian_number(fields.subspan(6, 2))};
     }
     // Signed 32-bit sides; a negative height stores the rows top-down.
-    const auto width = static_cast<int32_t>(little_endian(fields.subspan(4, 4)));
-    const auto height = static_cast<int32_t>(little_endian(fields.subspan(8, 4)));
+    const auto width = static_cast<int32_t>(little_endian_number(fields.subspan(4, 4)));
+    const auto height = static_cast<int32_t>(little_endian_number(fields.subspan(8, 4)));
     const auto side = [](int32_t value) { return static_cast<uint32_t>(value < 0 ? -int64_t{value} : value); };
     return ImageSize{side(width), side(height)};
 }
@@ -61,9 +49,9 @@ std::optional<ImageSize> jpeg_stated_size(HeaderReader& file) {
         if (is_jpeg_frame_marker(code)) {
             const auto frame = file.bytes_at<5>(offset + 4);  // precision, height, width
             if (!frame) return std::nullopt;
-            return ImageSize{big_endian(std::span(*frame).subspan(3, 2)), big_endian(std::span(*frame).subspan(1, 2))};
+            return ImageSize{big_endian_number(std::span(*frame).subspan(3, 2)), big_endian_number(std::span(*frame).subspan(1, 2))};
         }
-        const uint32_t segment_length = big_endian(*length);
+        const uint32_t segment_length = big_endian_number(*length);
         if (segment_length < 2) return std::nullopt;
         offset += 2 + segment_length;
     }
@@ -77,14 +65,14 @@ std::optional<ImageSize> webp_stated_size(HeaderReader& file) {
     const std::span<const uint8_t> data = bytes.subspan(8);
     const auto is = [&](const char* name) { return std::equal(type.begin(), type.end(), name); };
     if (is("VP8X")) {  // extended: canvas width and height minus one, 24 bits each
-        return ImageSize{little_endian(data.subspan(4, 3)) + 1, little_endian(data.subspan(7, 3)) + 1};
+        return ImageSize{little_endian_number(data.subspan(4, 3)) + 1, little_endian_number(data.subspan(7, 3)) + 1};
     }
     if (is("VP8L")) {  // lossless: signature byte, then 14-bit width and height minus one
-        const uint32_t bits = little_endian(data.subspan(1, 4));
+        const uint32_t bits = little_endian_number(data.subspan(1, 4));
         return ImageSize{(bits & 0x3FFF) + 1, (bits >> 14 & 0x3FFF) + 1};
     }
     if (is("VP8 ")) {  // lossy: frame tag, start code, then 14-bit width and height
-        return ImageSize{little_endian(data.subspan(6, 2)) & 0x3FFFu, little_endian(data.subspan(8, 2)) & 0x3FFFu};
+        return ImageSize{little_endian_number(data.subspan(6, 2)) & 0x3FFFu, little_endian_number(data.subspan(8, 2)) & 0x3FFFu};
     }
     return std::nullopt;
 }
@@ -93,7 +81,7 @@ std::optional<ImageSize> png_stated_size(HeaderReader& file) {
     // Signature, then the IHDR chunk's length and type, then width and height.
     const auto fields = file.bytes_at<8>(16);
     if (!fields) return std::nullopt;
-    return ImageSize{big_endian(std::span(*fields).first(4)), big_endian(std::span(*fields).last(4))};
+    return ImageSize{big_endian_number(std::span(*fields).first(4)), big_endian_number(std::span(*fields).last(4))};
 }
 
 std::optional<ImageSize> tiff_stated_size(HeaderReader& file) {
@@ -101,7 +89,7 @@ std::optional<ImageSize> tiff_stated_size(HeaderReader& file) {
     if (!header) return std::nullopt;
     const bool little = (*header)[0] == 'I';
     const auto number = [little](std::span<const uint8_t> bytes) {
-        return little ? little_endian(bytes) : big_endian(bytes);
+        return little ? little_endian_number(bytes) : big_endian_number(bytes);
     };
     if (number(std::span(*header).subspan(2, 2)) != 42) return std::nullopt;  // BigTIFF
     const uint32_t directory = number(std::span(*header).subspan(4, 4));

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "engine/image/image_size.hpp"
 
@@ -21,16 +23,37 @@ public:
     template <size_t N>
     [[nodiscard]] std::optional<std::array<uint8_t, N>> bytes_at(uint64_t offset) {
         std::array<uint8_t, N> bytes{};
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(offset));
-        in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(N));
-        if (!in_ || in_.gcount() != static_cast<std::streamsize>(N)) return std::nullopt;
+        if (!read(offset, bytes)) return std::nullopt;
+        return bytes;
+    }
+    [[nodiscard]] std::optional<std::vector<uint8_t>> bytes_at(uint64_t offset, size_t size) {
+        std::vector<uint8_t> bytes(size);
+        if (!read(offset, bytes)) return std::nullopt;
         return bytes;
     }
 
 private:
+    bool read(uint64_t offset, std::span<uint8_t> bytes) {
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return in_ && in_.gcount() == static_cast<std::streamsize>(bytes.size());
+    }
+
     std::ifstream in_;
 };
+
+// Unsigned whole numbers of up to four bytes, as a file stores them.
+[[nodiscard]] inline uint32_t big_endian_number(std::span<const uint8_t> bytes) {
+    uint32_t value = 0;
+    for (const uint8_t byte : bytes) value = value << 8 | byte;
+    return value;
+}
+[[nodiscard]] inline uint32_t little_endian_number(std::span<const uint8_t> bytes) {
+    uint32_t value = 0;
+    for (size_t i = bytes.size(); i-- > 0;) value = value << 8 | bytes[i];
+    return value;
+}
 
 // The size of the first frame or page of a file whose signature is the format's; nothing when the
 // header is cut short or does not say.

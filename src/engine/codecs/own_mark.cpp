@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/codecs/exif.hpp"
 #include "engine/codecs/format_table.hpp"
+#include "engine/codecs/header_probes.hpp"
 
 namespace vitrell {
 
@@ -31,37 +31,16 @@ const std::vector<uint8_t>& png_text_data() {
     return data;
 }
 
-// Pieces of a file at any offset; a piece past the end, or a file that cannot be read, is none.
-class FileBytes {
-public:
-    explicit FileBytes(const fs::path& path) : in_(path, std::ios::binary) {}
-
-    std::optional<std::vector<uint8_t>> at(uint64_t offset, size_t size) {
-        if (!in_.is_open()) return std::nullopt;
-        std::vector<uint8_t> bytes(size);
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(offset));
-        in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-        if (!in_ || in_.gcount() != static_cast<std::streamsize>(size)) return std::nullopt;
-        return bytes;
-    }
-
-private:
-    std::ifstream in_;
-};
-
 uint32_t number(std::span<const uint8_t> bytes, bool little) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) value = value << 8 | bytes[little ? bytes.size() - 1 - i : i];
-    return value;
+    return little ? little_endian_number(bytes) : big_endian_number(bytes);
 }
 
 bool is_type(std::span<const uint8_t> bytes, std::string_view type) {
     return std::equal(type.begin(), type.end(), bytes.begin(), bytes.end());
 }
 
-bool holds(FileBytes& file, uint64_t offset, std::span<const uint8_t> expected) {
-    const std::optional<std::vector<uint8_t>> bytes = file.at(offset, expected.size());
+bool holds(HeaderReader& file, uint64_t offset, std::span<const uint8_t> expected) {
+    const std::optional<std::vector<uint8_t>> bytes = file.bytes_at(offset, expected.size());
     return bytes && std::equal(bytes->begin(), bytes->end(), expected.begin(), expected.end());
 }
 
@@ -70,15 +49,15 @@ std::span<const uint8_t> name_bytes() {
 }
 
 // The chunks before the image data, for a tEXt chunk that is the mark.
-bool png_marked(FileBytes& file) {
+bool png_marked(HeaderReader& file) {
     const std::vector<uint8_t>& mark = png_text_data();
     uint64_t offset = 8;  // after the signature
     for (int chunk = 0; chunk < LARGEST_PIECE_COUNT; ++chunk) {
-        const std::optional<std::vector<uint8_t>> header = file.at(offset, 8);
+        const std::optional<std::vector<uint8_t>> header = file.bytes_at(offset, 8);
         if (!header) return false;
         const std::span<const uint8_t> type = std::span(*header).subspan(4);
         if (is_type(type, "IDAT") || is_type(type, "IEND")) return false;
-        const uint32_t length = number(std::span(*header).first(4), false);
+        const uint32_t length = big_endian_number(std::span(*header).first(4));
         if (is_type(type, "tEXt") && length == mark.size() && holds(file, offset + 8, mark)) return true;
         offset += 12 + uint64_t{length};
     }
@@ -86,14 +65,14 @@ bool png_marked(FileBytes& file) {
 }
 
 // The segments before the first scan, for a comment that is the mark.
-bool jpeg_marked(FileBytes& file) {
+bool jpeg_marked(HeaderReader& file) {
     constexpr uint8_t COMMENT = 0xFE;
     constexpr uint8_t START_OF_SCAN = 0xDA;
     uint64_t offset = 2;  // after SOI
     for (int segment = 0; segment < LARGEST_PIECE_COUNT; ++segment) {
-        const std::optional<std::vector<uint8_t>> header = file.at(offset, 4);
+        const std::optional<std::vector<uint8_t>> header = file.bytes_at(offset, 4);
         if (!header || (*header)[0] != 0xFF || (*header)[1] == START_OF_SCAN) return false;
-        const uint32_t length = number(std::span(*header).subspan(2), false);
+        const uint32_t length = big_endian_number(std::span(*header).subspan(2));
         if (length < 2) return false;
         if ((*header)[1] == COMMENT && length - 2 == SOFTWARE_NAME.size() && holds(file, offset + 4, name_bytes())) {
             return true;
@@ -104,18 +83,18 @@ bool jpeg_marked(FileBytes& file) {
 }
 
 // The first directory's Software tag.
-bool tiff_marked(FileBytes& file) {
+bool tiff_marked(HeaderReader& file) {
     constexpr uint32_t SOFTWARE_TAG = 305;
     constexpr uint32_t ASCII_TYPE = 2;
-    const std::optional<std::vector<uint8_t>> header = file.at(0, 8);
+    const std::optional<std::vector<uint8_t>> header = file.bytes_at(0, 8);
     if (!header) return false;
     const bool little = (*header)[0] == 'I';
     const uint32_t directory = number(std::span(*header).subspan(4), little);
-    const std::optional<std::vector<uint8_t>> count = file.at(directory, 2);
+    const std::optional<std::vector<uint8_t>> count = file.bytes_at(directory, 2);
     if (!count) return false;
     const uint32_t entries = number(*count, little);
     for (uint32_t i = 0; i < entries && i < 1024; ++i) {
-        const std::optional<std::vector<uint8_t>> entry = file.at(uint64_t{directory} + 2 + uint64_t{i} * 12, 12);
+        const std::optional<std::vector<uint8_t>> entry = file.bytes_at(uint64_t{directory} + 2 + uint64_t{i} * 12, 12);
         if (!entry) return false;
         const std::span<const uint8_t> fields(*entry);
         if (number(fields.first(2), little) != SOFTWARE_TAG) continue;
@@ -128,15 +107,15 @@ bool tiff_marked(FileBytes& file) {
 }
 
 // The extended container's chunks, for an EXIF chunk whose Software tag is the mark.
-bool webp_marked(FileBytes& file) {
+bool webp_marked(HeaderReader& file) {
     uint64_t offset = 12;  // after "RIFF", the size and "WEBP"
     for (int chunk = 0; chunk < LARGEST_PIECE_COUNT; ++chunk) {
-        const std::optional<std::vector<uint8_t>> header = file.at(offset, 8);
+        const std::optional<std::vector<uint8_t>> header = file.bytes_at(offset, 8);
         if (!header) return false;
         const uint32_t size = number(std::span(*header).subspan(4), true);
         if (is_type(std::span(*header).first(4), "EXIF")) {
             if (size > LARGEST_EXIF_BYTES) return false;
-            const std::optional<std::vector<uint8_t>> exif = file.at(offset + 8, size);
+            const std::optional<std::vector<uint8_t>> exif = file.bytes_at(offset + 8, size);
             return exif && exif_software(*exif) == SOFTWARE_NAME;
         }
         offset += 8 + uint64_t{size} + (size & 1);  // chunks are padded to an even size
@@ -149,8 +128,8 @@ bool webp_marked(FileBytes& file) {
 std::span<const uint8_t> png_software_text() { return png_text_data(); }
 
 bool written_by_this_program(const fs::path& path) {
-    FileBytes file(path);
-    const std::optional<std::vector<uint8_t>> head = file.at(0, SNIFF_BYTES);
+    HeaderReader file(path);
+    const std::optional<std::vector<uint8_t>> head = file.bytes_at(0, SNIFF_BYTES);
     if (!head) return false;
     const std::optional<ImageFormat> format = sniff_format(*head);
     if (!format) return false;

@@ -1,7 +1,9 @@
 #pragma once
-// Uninitialised byte buffers for whole rasters and their encodings. Large ones are placed on huge-page
-// boundaries and offered to the kernel's transparent huge pages: first touching a 60 MB raster then
-// costs a few dozen page faults instead of fifteen thousand, which is a good part of decoding time.
+// Uninitialised byte buffers for whole rasters and their encodings. Large ones get pages of their own,
+// so that what has been read for the last time can be given back while the rest is still in use.
+// On Linux they are placed on huge-page boundaries and offered to the kernel's transparent huge
+// pages: first touching a 60 MB raster then costs a few dozen page faults instead of fifteen
+// thousand, which is a good part of decoding time.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,16 +14,17 @@ namespace vitrell {
 
 struct LargeBufferRelease {
     void operator()(uint8_t* bytes) const noexcept;
+    bool whole_pages = false;  // taken from the system page by page, not from the heap (Windows)
 };
 using LargeBuffer = std::unique_ptr<uint8_t[], LargeBufferRelease>;
 
 // Throws std::bad_alloc when the memory is not there.
 LargeBuffer allocate_large_buffer(size_t size);
 
-// Gives the whole huge pages among the first `used_up` bytes of a large buffer back to the system,
-// for data that has been read for the last time: what is left there afterwards is undefined. Only
-// where the system allows it (Linux); elsewhere the memory stays until the buffer is freed.
-void discard_large_buffer_front(uint8_t* bytes, size_t used_up) noexcept;
+// Gives the whole pages among the first `used_up` bytes of a large buffer back to the system, for
+// data that has been read for the last time: those bytes must not be touched again. A buffer too
+// small to be given whole pages keeps its memory until it is freed.
+void discard_large_buffer_front(LargeBuffer& buffer, size_t used_up) noexcept;
 
 // Room for bytes that are written before they are read, and how many of them are in use (all of
 // them unless the owner sets `size` lower).

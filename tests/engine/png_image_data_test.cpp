@@ -99,10 +99,6 @@ TEST(PngImageData, FilesTheStreamingReaderMustJudgeAreLeftToIt) {
     const std::string png = testing::make_png(image);
     std::string bad_ihdr_crc = png;
     bad_ihdr_crc[29] = static_cast<char>(bad_ihdr_crc[29] ^ 1);
-    testing::PngSpec noise{.width = 100, .height = 100, .bit_depth = 16};
-    std::mt19937 random(9);
-    for (int i = 0; i < 100 * 100 * 4; ++i) noise.samples.push_back(static_cast<uint16_t>(random()));
-    const std::string noise_16_bit_png = testing::make_png(noise);
     const std::string signature = png.substr(0, 8);
     const std::string after_ihdr = png.substr(33);
     const struct {
@@ -119,13 +115,52 @@ TEST(PngImageData, FilesTheStreamingReaderMustJudgeAreLeftToIt) {
         {"no IDAT", png.substr(0, 33) + testing::png_chunk("IEND", "")},
         {"cut inside the IDAT run", png.substr(0, png.size() - 20)},
         {"not a PNG", "GIF89a" + png},
-        // Joining the IDAT chunks of noise at 16 bits would take more than the raster.
-        {"16-bit noise in several IDATs", noise_16_bit_png},
     };
     ASSERT_TRUE(inflate_png_image_data(as_bytes(png)).has_value());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(inflate_png_image_data(as_bytes(c.file)).has_value());
+    }
+}
+
+// A stream too large to be joined for libdeflate goes through zlib chunk by chunk, with the same
+// judgement of what is intact.
+TEST(PngImageData, ALargeStreamInManyChunksIsInflatedChunkByChunk) {
+    constexpr uint32_t width = 2048;
+    constexpr uint32_t height = 2100;  // noise rows of 17 MB: more than is ever joined
+    constexpr size_t row_bytes = 1 + width * 4;
+    std::string rows(height * row_bytes, '\0');
+    std::mt19937 random(9);
+    for (size_t at = 0; at < rows.size(); ++at) {
+        if (at % row_bytes != 0) rows[at] = static_cast<char>(random());
+    }
+    const std::string stream = testing::zlib_stream(rows);
+    const std::string head = std::string("\x89PNG\r\n\x1a\n", 8) + testing::png_ihdr(width, height, 8, 6);
+    const auto file_with = [&](const std::string& data) {
+        std::string file = head;
+        for (size_t at = 0; at < data.size(); at += 65536) file += testing::png_chunk("IDAT", data.substr(at, 65536));
+        return file + testing::png_chunk("IEND", "");
+    };
+    std::string flipped = stream;
+    flipped[stream.size() / 2] = static_cast<char>(flipped[stream.size() / 2] ^ 0x10);
+    const struct {
+        const char* name;
+        std::string file;
+        bool inflated;
+    } cases[] = {
+        {"intact", file_with(stream), true},
+        {"a byte changed inside the stream", file_with(flipped), false},
+        {"data after the stream's end", file_with(stream + "extra"), false},
+        {"the stream's last bytes missing", file_with(stream.substr(0, stream.size() - 3)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<InflatedImageData> inflated = inflate_png_image_data(as_bytes(c.file));
+        ASSERT_EQ(inflated.has_value(), c.inflated);
+        if (inflated) {
+            ASSERT_EQ(inflated->rows.size, rows.size());
+            EXPECT_EQ(0, std::memcmp(inflated->rows.data(), rows.data(), rows.size()));
+        }
     }
 }
 

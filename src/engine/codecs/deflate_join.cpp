@@ -1,31 +1,14 @@
 #include "engine/codecs/deflate_join.hpp"
 
-#include <zlib.h>
-
 #include <limits>
 #include <memory>
-#include <new>
 #include <stdexcept>
+
+#include "engine/codecs/zlib_inflater.hpp"
 
 namespace vitrell {
 
 namespace {
-
-class RawInflater {
-public:
-    RawInflater() {
-        const int status = inflateInit2(&stream_, -MAX_WBITS);
-        if (status == Z_MEM_ERROR) throw std::bad_alloc();
-        if (status != Z_OK) throw std::runtime_error("zlib 解压器无法创建");
-    }
-    ~RawInflater() { inflateEnd(&stream_); }
-    RawInflater(const RawInflater&) = delete;
-    RawInflater& operator=(const RawInflater&) = delete;
-    z_stream& get() { return stream_; }
-
-private:
-    z_stream stream_{};
-};
 
 [[noreturn]] void fail_walk() { throw std::runtime_error("deflate 数据流无法拼接"); }
 
@@ -37,7 +20,7 @@ bool bit_at(const std::vector<uint8_t>& bytes, uint64_t bit) {
 
 void make_deflate_stream_continue(std::vector<uint8_t>& stream, size_t inflated_size) {
     if (stream.empty() || stream.size() > std::numeric_limits<uInt>::max()) fail_walk();
-    RawInflater inflater;
+    ZlibInflater inflater(-MAX_WBITS);
     z_stream& z = inflater.get();
     z.next_in = stream.data();
     z.avail_in = static_cast<uInt>(stream.size());

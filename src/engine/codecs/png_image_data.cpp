@@ -6,9 +6,11 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <vector>
 
 #include "engine/codecs/c_handles.hpp"
+#include "engine/codecs/zlib_inflater.hpp"
 #include "engine/image/image_limits.hpp"
 
 namespace vitrell {
@@ -30,6 +32,9 @@ constexpr size_t MAX_ZLIB_WINDOW = size_t{1} << 15;
 constexpr size_t MAX_STORED_BLOCK_BYTES = 0xFFFF;
 // Deflate with a 32 KiB window, flagged as not compressed.
 constexpr std::array<uint8_t, 2> STORED_ZLIB_HEADER = {0x78, 0x01};
+// Beyond this the stream is not copied into one piece for libdeflate, as the copy would stand beside
+// the file and the rows at the decode's peak.
+constexpr uint64_t MAX_JOINED_BYTES = uint64_t{16} << 20;
 // Rows fed are given back in steps of a few huge pages.
 constexpr size_t DISCARD_STEP_BYTES = size_t{8} << 20;
 constexpr std::array<uint8_t, 4> IDAT_TYPE = {'I', 'D', 'A', 'T'};
@@ -128,6 +133,50 @@ struct ExpectedSizes {
     return window >= std::min<uint64_t>(inflated_size, MAX_ZLIB_WINDOW);
 }
 
+// By libdeflate, which takes the stream in one piece: the IDAT data joined, unless one chunk holds
+// it all. Anything but exactly the rows' size and a matching Adler-32 is a failure.
+[[nodiscard]] bool inflate_joined(const std::vector<std::span<const uint8_t>>& pieces, uint64_t compressed_size,
+                                  ByteBuffer& rows) {
+    std::optional<ByteBuffer> joined;
+    std::span<const uint8_t> stream = pieces.front();
+    if (pieces.size() > 1) {
+        joined.emplace(compressed_size);
+        uint8_t* out = joined->data();
+        for (const auto& piece : pieces) out = std::copy(piece.begin(), piece.end(), out);
+        stream = joined->view();
+    }
+    const Decompressor decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor) return false;
+    return libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(), rows.data(), rows.size,
+                                      nullptr) == LIBDEFLATE_SUCCESS;
+}
+
+// By zlib, chunk by chunk: half libdeflate's speed, but without a copy of the whole stream.
+[[nodiscard]] bool inflate_piece_by_piece(const std::vector<std::span<const uint8_t>>& pieces, ByteBuffer& rows) {
+    ZlibInflater inflater(MAX_WBITS);
+    z_stream& z = inflater.get();
+    z.next_out = rows.data();
+    size_t out_left = rows.size;
+    int status = Z_OK;
+    for (const auto& piece : pieces) {
+        z.next_in = const_cast<Bytef*>(piece.data());  // zlib's input is not const, but only read
+        z.avail_in = static_cast<uInt>(piece.size());  // a chunk is below 2^31 bytes
+        while (status == Z_OK && (z.avail_in > 0 || out_left > 0)) {
+            const auto step = static_cast<uInt>(std::min<size_t>(out_left, std::numeric_limits<uInt>::max()));
+            z.avail_out = step;
+            status = inflate(&z, Z_NO_FLUSH);
+            out_left -= step - z.avail_out;
+            if (status == Z_BUF_ERROR) {
+                status = Z_OK;  // more input wanted, or room: the loop's condition decides
+                break;
+            }
+        }
+        if (status != Z_OK && status != Z_STREAM_END) return false;
+    }
+    // Exactly the rows, the stream's end with its Adler-32, and nothing after it.
+    return status == Z_STREAM_END && out_left == 0 && z.avail_in == 0;
+}
+
 }  // namespace
 
 std::optional<InflatedImageData> inflate_png_image_data(std::span<const uint8_t> file) {
@@ -157,31 +206,14 @@ std::optional<InflatedImageData> inflate_png_image_data(std::span<const uint8_t>
         offset = chunk->end;
     }
     if (pieces.empty() || rows_size > compressed_size * MAX_DEFLATE_RATIO) return std::nullopt;
-    // Joining holds the stream and the rows at once, besides the file and before libpng allocates
-    // the raster: a stream no larger than the raster keeps the peak within the raster plus one copy
-    // of the rows. Only noisy 16-bit images exceed it; they stay with the streaming reader.
-    if (pieces.size() > 1 && compressed_size > sizes->raster) return std::nullopt;
+    if (!window_is_large_enough(pieces.front(), rows_size)) return std::nullopt;
 
     try {
-        // libdeflate takes the stream in one piece: the IDAT data joined, unless one chunk holds it all.
-        std::optional<ByteBuffer> joined;
-        std::span<const uint8_t> stream = pieces.front();
-        if (pieces.size() > 1) {
-            joined.emplace(compressed_size);
-            uint8_t* out = joined->data();
-            for (const auto& piece : pieces) out = std::copy(piece.begin(), piece.end(), out);
-            stream = joined->view();
-        }
-        if (!window_is_large_enough(stream, rows_size)) return std::nullopt;
         InflatedImageData inflated{idat_begin, offset, ByteBuffer(rows_size)};
-        const Decompressor decompressor(libdeflate_alloc_decompressor());
-        if (!decompressor) return std::nullopt;
-        // Without a size out-parameter, anything but exactly rows_size bytes and a matching
-        // Adler-32 is a failure.
-        if (libdeflate_zlib_decompress(decompressor.get(), stream.data(), stream.size(), inflated.rows.data(),
-                                       rows_size, nullptr) != LIBDEFLATE_SUCCESS) {
-            return std::nullopt;
-        }
+        const bool whole = pieces.size() == 1 || compressed_size <= MAX_JOINED_BYTES
+                               ? inflate_joined(pieces, compressed_size, inflated.rows)
+                               : inflate_piece_by_piece(pieces, inflated.rows);
+        if (!whole) return std::nullopt;
         return inflated;
     } catch (const std::bad_alloc&) {
         return std::nullopt;  // the streaming reader needs no room for the whole stream
@@ -223,7 +255,7 @@ bool feed_as_stored_idat_chunks(ByteBuffer& buffer, const std::function<bool(std
         if (!feed(head_bytes) || !feed(data) || !feed({tail.data(), tail_end})) return false;
         at += block;
         if (at - discarded >= DISCARD_STEP_BYTES) {
-            discard_large_buffer_front(buffer.data(), at);
+            discard_large_buffer_front(buffer.bytes, at);
             discarded = at;
         }
     } while (at < rows.size());

@@ -19,6 +19,7 @@ constexpr size_t HUGE_PAGE_THRESHOLD = size_t{4} << 20;
 
 }  // namespace
 
+// Aligned or not, every buffer comes from the heap.
 void LargeBufferRelease::operator()(uint8_t* bytes) const noexcept { std::free(bytes); }
 
 LargeBuffer allocate_large_buffer(size_t size) {
@@ -36,14 +37,15 @@ LargeBuffer allocate_large_buffer(size_t size) {
     return LargeBuffer(static_cast<uint8_t*>(bytes));
 }
 
-void discard_large_buffer_front(uint8_t* bytes, size_t used_up) noexcept {
+void discard_large_buffer_front(LargeBuffer& buffer, size_t used_up) noexcept {
 #ifdef __linux__
+    uint8_t* const bytes = buffer.get();
     // Whole huge pages only, so that none is split; pages given back before cost nothing again.
     const auto begin = (reinterpret_cast<uintptr_t>(bytes) + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
     const auto end = (reinterpret_cast<uintptr_t>(bytes) + used_up) & ~(HUGE_PAGE_BYTES - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 #else
-    (void)bytes;
+    (void)buffer;
     (void)used_up;
 #endif
 }

@@ -1,7 +1,8 @@
 #pragma once
-// A non-interlaced PNG's image data inflated in one go by libdeflate, several times faster than
-// zlib's streaming inflate, and handed back to libpng as stored (uncompressed) deflate blocks, so
-// that libpng's own unfiltering and transformations run unchanged while its zlib only copies.
+// A non-interlaced PNG's image data inflated in one go by libdeflate, twice as fast as zlib's
+// streaming inflate (a stream too large to copy into one piece goes through zlib chunk by chunk
+// instead), and handed back to libpng as stored (uncompressed) deflate blocks, so that libpng's own
+// unfiltering and transformations run unchanged while its zlib only copies.
 // Only data that is exactly right takes this way: anything short, long, damaged or unusual is
 // left to libpng's streaming reader, which keeps whatever rows it can.
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/codecs/image_readers.hpp"
 #include "support/fixtures.hpp"
 #include "support/pixel_comparison.hpp"
+#include "support/temp_dir.hpp"
 
 namespace vitrell {
 namespace {
@@ -224,6 +226,42 @@ TEST(TiffReader, UnreadableFilesFailWithLibtiffsMessage) {
         EXPECT_THAT([&] { (void)read_tiff(as_bytes(bytes)); },
                     ThrowsMessage<std::runtime_error>(Not(IsEmpty())))
             << name;
+    }
+}
+
+// A TIFF file is read from the disk as libtiff asks for its parts, not from memory: whole, cut
+// short or cut before its pixels, it reads as its bytes in memory would.
+TEST(TiffReader, AFileReadsAsItsBytesInMemory) {
+    RgbaImage image(8, 16);
+    std::mt19937 random(3);
+    for (size_t i = 0; i < image.byte_size(); ++i) image.data()[i] = static_cast<uint8_t>(random());
+    const std::string tiff = testing::make_tiff(
+        TiffPage{.width = 8, .height = 16, .color = TiffColor::RgbaUnassociated, .samples = testing::rgba_samples(image),
+                 .rows_per_strip = 2, .directory_first = true});
+    const testing::TempDir dir;
+    const std::pair<const char*, std::string> cases[] = {
+        {"whole", tiff},
+        {"cut inside the strips", tiff.substr(0, tiff.size() * 6 / 10)},
+        {"cut before the pixels", tiff.substr(0, first_strip_offset(tiff))},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        testing::write_file(dir / "page.tif", bytes);
+        std::string from_memory_error;
+        std::optional<DecodedImage> from_memory;
+        try {
+            from_memory = read_tiff(as_bytes(bytes));
+        } catch (const std::runtime_error& error) {
+            from_memory_error = error.what();
+        }
+        if (!from_memory) {
+            EXPECT_THAT([&] { (void)read_image_file(dir / "page.tif"); },
+                        ThrowsMessage<std::runtime_error>(from_memory_error));
+            continue;
+        }
+        const DecodedImage from_file = read_image_file(dir / "page.tif");
+        EXPECT_TRUE(same_pixels(from_file.rgba, from_memory->rgba));
+        EXPECT_EQ(from_file.truncation, from_memory->truncation);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/codecs/image_format.hpp"
+#include "engine/codecs/source_file.hpp"
 #include "engine/image/decoded_image.hpp"
 #include "engine/image/image_size.hpp"
 
@@ -34,6 +35,9 @@ struct ImageFormatRow {
     // The size the header states, read without decoding; nothing when the header is cut short.
     std::optional<ImageSize> (*stated_size)(HeaderReader& file);
     DecodedImage (*read)(std::span<const uint8_t> file);
+    // The same reader on the file itself, for a format read piece by piece; null: `read` takes the
+    // file's bytes in memory.
+    DecodedImage (*read_file)(SourceFile file);
     // Null for a format the program only reads.
     void (*write)(const WriteRequest& request);
     // Whether the writer stores alpha; a format without it gets an image already flattened over a

@@ -1,13 +1,14 @@
+#include <array>
 #include <cerrno>
-#include <fstream>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <system_error>
 
 #include "engine/codecs/format_table.hpp"
 #include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/source_file.hpp"
 #include "platform/large_buffer.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -15,32 +16,39 @@ namespace vitrell {
 
 namespace {
 
-// The file's bytes, in memory that is never cleared first: the read fills it.
-ByteBuffer read_whole_file(const std::filesystem::path& path) {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) throw std::system_error(error, path_to_utf8(path));
+// Up to `out.size()` bytes from the file's start; how many there were.
+size_t read_from_start(SourceFile& file, std::span<uint8_t> out, const std::filesystem::path& path) {
+    file.in.clear();
+    file.in.seekg(0);
     errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
-    ByteBuffer file(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size));
-    if (in.bad()) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
-    file.size = static_cast<size_t>(in.gcount());  // a file that shrank meanwhile reads as truncated
-    return file;
+    file.in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    if (file.in.bad()) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
+    return static_cast<size_t>(file.in.gcount());
 }
 
-DecodedImage decode(std::span<const uint8_t> bytes, const std::filesystem::path& path) {
-    const std::optional<ImageFormat> format = sniff_format(bytes);
+// The file's bytes, in memory that is never cleared first: the read fills it.
+ByteBuffer read_whole_file(SourceFile& file, const std::filesystem::path& path) {
+    ByteBuffer bytes(static_cast<size_t>(file.size));
+    bytes.size = read_from_start(file, {bytes.data(), bytes.size}, path);  // a file that shrank reads as cut short
+    return bytes;
+}
+
+DecodedImage decode(const std::filesystem::path& path) {
+    SourceFile file = open_source_file(path);
+    std::array<uint8_t, SNIFF_BYTES> head{};
+    const size_t head_size = read_from_start(file, head, path);
+    const std::optional<ImageFormat> format = sniff_format(std::span(head).first(head_size));
     if (!format) throw std::runtime_error("无法识别的图像格式：" + path_to_utf8(path.filename()));
-    return upright(format_row(*format).read(bytes));
+    const ImageFormatRow& row = format_row(*format);
+    if (row.read_file != nullptr) return row.read_file(std::move(file));
+    return row.read(read_whole_file(file, path).view());
 }
 
 }  // namespace
 
 DecodedImage read_image_file(const std::filesystem::path& path) {
     try {
-        return decode(read_whole_file(path).view(), path);
+        return upright(decode(path));
     } catch (const std::bad_alloc&) {
         // An image within the size limit can still meet a machine short of memory.
         throw std::runtime_error("内存不足，无法读取图像：" + path_to_utf8(path.filename()));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 
+#include "engine/codecs/source_file.hpp"
 #include "engine/image/decoded_image.hpp"
 
 namespace vitrell {
@@ -19,8 +20,13 @@ namespace vitrell {
 [[nodiscard]] DecodedImage read_tiff(std::span<const uint8_t> file);
 [[nodiscard]] DecodedImage read_bmp(std::span<const uint8_t> file);
 
-// Reads the file, recognises its format by content and calls the matching reader, then turns the
-// image upright, so that everything after sees it as it is meant to be seen.
+// TIFF read from the file as libtiff asks for its parts, so that a large file is never held whole
+// beside its pixels.
+[[nodiscard]] DecodedImage read_tiff_file(SourceFile file);
+
+// Recognises the file's format by content and calls the matching reader (on the file read into
+// memory, or on the file itself where the format's reader takes it), then turns the image upright,
+// so that everything after sees it as it is meant to be seen.
 [[nodiscard]] DecodedImage read_image_file(const std::filesystem::path& path);
 
 }  // namespace vitrell

@@ -1,4 +1,4 @@
-// TIFF through libtiff, first directory only, opened from memory.
+// TIFF through libtiff, first directory only, opened from memory or read from the file as it goes.
 //
 // Stripped 8/16-bit grey, RGB (each with or without alpha) and 8-bit palette images take a direct
 // path that reads the samples themselves: it keeps straight alpha exactly (colour under alpha 0
@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 #include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/incomplete_data.hpp"
+#include "engine/codecs/source_file.hpp"
 #include "engine/codecs/tiff_messages.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
@@ -34,21 +36,59 @@ namespace vitrell {
 
 namespace {
 
-// ---- Opening from memory, with messages kept per handle ----------------------------------------
+// ---- Opening from memory or from the file, with messages kept per handle -------------------------
 
-struct MemorySource {
-    const uint8_t* data;
-    uint64_t size;
-    uint64_t position;
+// Where libtiff reads: the file's bytes in memory, or the file itself, which then never needs to
+// be held whole beside the pixels.
+class TiffSource {
+public:
+    explicit TiffSource(uint64_t size) : size_(size) {}
+    virtual ~TiffSource() = default;
+    TiffSource(const TiffSource&) = delete;
+    TiffSource& operator=(const TiffSource&) = delete;
+
+    [[nodiscard]] uint64_t size() const { return size_; }
+    uint64_t position = 0;
+
+    // Up to `count` bytes at `position` into `out`; fewer where the file ends or cannot be read.
+    virtual uint64_t read_at_position(void* out, uint64_t count) = 0;
+
+private:
+    uint64_t size_;
 };
 
-MemorySource& source_of(thandle_t handle) { return *static_cast<MemorySource*>(handle); }
+class MemorySource final : public TiffSource {
+public:
+    explicit MemorySource(std::span<const uint8_t> file) : TiffSource(file.size()), file_(file) {}
+    uint64_t read_at_position(void* out, uint64_t count) override {
+        std::memcpy(out, file_.data() + position, count);
+        return count;
+    }
+
+private:
+    std::span<const uint8_t> file_;
+};
+
+class FileSource final : public TiffSource {
+public:
+    FileSource(std::ifstream in, uint64_t size) : TiffSource(size), in_(std::move(in)) {}
+    uint64_t read_at_position(void* out, uint64_t count) override {
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(position));
+        in_.read(static_cast<char*>(out), static_cast<std::streamsize>(count));
+        return static_cast<uint64_t>(in_.gcount());
+    }
+
+private:
+    std::ifstream in_;
+};
+
+TiffSource& source_of(thandle_t handle) { return *static_cast<TiffSource*>(handle); }
 
 tmsize_t read_proc(thandle_t handle, void* out, tmsize_t size) {
-    MemorySource& source = source_of(handle);
-    if (size <= 0 || source.position >= source.size) return 0;
-    const uint64_t count = std::min(static_cast<uint64_t>(size), source.size - source.position);
-    std::memcpy(out, source.data + source.position, count);
+    TiffSource& source = source_of(handle);
+    if (size <= 0 || source.position >= source.size()) return 0;
+    const uint64_t count = source.read_at_position(out, std::min(static_cast<uint64_t>(size), source.size() - source.position));
     source.position += count;
     return static_cast<tmsize_t>(count);
 }
@@ -56,15 +96,15 @@ tmsize_t read_proc(thandle_t handle, void* out, tmsize_t size) {
 tmsize_t write_proc(thandle_t, void*, tmsize_t) { return 0; }
 
 toff_t seek_proc(thandle_t handle, toff_t offset, int whence) {
-    MemorySource& source = source_of(handle);
+    TiffSource& source = source_of(handle);
     if (whence == SEEK_CUR) offset += source.position;
-    if (whence == SEEK_END) offset += source.size;
+    if (whence == SEEK_END) offset += source.size();
     source.position = offset;
     return offset;
 }
 
 int close_proc(thandle_t) { return 0; }
-toff_t size_proc(thandle_t handle) { return source_of(handle).size; }
+toff_t size_proc(thandle_t handle) { return source_of(handle).size(); }
 int map_proc(thandle_t, void**, toff_t*) { return 0; }
 void unmap_proc(thandle_t, void*, toff_t) {}
 
@@ -74,7 +114,7 @@ using TiffHandle = CHandle<TIFF, TIFFClose>;
     throw std::runtime_error(messages.first_error.empty() ? std::string(fallback) : messages.first_error);
 }
 
-TiffHandle open_tiff(MemorySource* source, TiffMessages* messages) {
+TiffHandle open_tiff(TiffSource* source, TiffMessages* messages) {
     const TiffOpenOptions options = tiff_open_options(*messages);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(max_image_pixels() * 8));
     TiffHandle tif(TIFFClientOpenExt("TIFF", "rm", source, read_proc, write_proc, seek_proc, close_proc,
@@ -401,21 +441,30 @@ DecodedImage read_pixels(TIFF* tif, const TiffFields& fields, const TiffMessages
             missing_rows(fields.height - rows_done)};
 }
 
-}  // namespace
-
-DecodedImage read_tiff(std::span<const uint8_t> file) {
-    MemorySource source{file.data(), file.size(), 0};
+DecodedImage read_tiff_from(TiffSource& source) {
     TiffMessages messages;
     TiffHandle tif = open_tiff(&source, &messages);
     const TiffFields fields = read_fields(tif.get());
     if (fields.width == 0 || fields.height == 0) throw std::runtime_error("TIFF 图像宽度或高度为零");
     check_image_size(fields.width, fields.height);
-    if (!holds_first_row(tif.get(), fields, file.size())) throw no_first_row("TIFF");
+    if (!holds_first_row(tif.get(), fields, source.size())) throw no_first_row("TIFF");
 
     DecodedImage decoded = read_pixels(tif.get(), fields, messages);
     decoded.orientation = stated_orientation(tif.get());
     decoded.metadata = {stated_resolution(tif.get()), embedded_icc_profile(tif.get())};
     return decoded;
+}
+
+}  // namespace
+
+DecodedImage read_tiff(std::span<const uint8_t> file) {
+    MemorySource source(file);
+    return read_tiff_from(source);
+}
+
+DecodedImage read_tiff_file(SourceFile file) {
+    FileSource source(std::move(file.in), file.size);
+    return read_tiff_from(source);
 }
 
 }  // namespace vitrell

@@ -1,0 +1,20 @@
+#include "engine/codecs/source_file.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/utf8_path.hpp"
+
+namespace vitrell {
+
+SourceFile open_source_file(const std::filesystem::path& path) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) throw std::system_error(error, path_to_utf8(path));
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
+    return {std::move(in), size};
+}
+
+}  // namespace vitrell

@@ -236,8 +236,8 @@ TEST(TiffReader, AFileReadsAsItsBytesInMemory) {
     std::mt19937 random(3);
     for (size_t i = 0; i < image.byte_size(); ++i) image.data()[i] = static_cast<uint8_t>(random());
     const std::string tiff = testing::make_tiff(
-        TiffPage{.width = 8, .height = 16, .color = TiffColor::RgbaUnassociated, .samples = testing::rgba_samples(image),
-                 .rows_per_strip = 2, .directory_first = true});
+        TiffPage{.width = 8, .height = 16, .color = TiffColor::RgbaUnassociated,
+                 .samples = testing::rgba_samples(image), .rows_per_strip = 2, .directory_first = true});
     const testing::TempDir dir;
     const std::pair<const char*, std::string> cases[] = {
         {"whole", tiff},

@@ -43,16 +43,16 @@ constexpr std::array<std::string_view, 1> PNG_EXTENSIONS = {".png"};
 constexpr std::array<std::string_view, 2> TIFF_EXTENSIONS = {".tif", ".tiff"};
 
 constexpr std::array<ImageFormatRow, 5> ROWS = {{
-    {ImageFormat::bmp, "BMP", BMP_EXTENSIONS, has_bmp_signature, bmp_stated_size, read_bmp, nullptr, nullptr, false, false,
-     false},
-    {ImageFormat::jpeg, "JPEG", JPEG_EXTENSIONS, has_jpeg_signature, jpeg_stated_size, read_jpeg, nullptr, write_jpeg, false,
-     true, false},
-    {ImageFormat::webp, "WebP", WEBP_EXTENSIONS, has_webp_signature, webp_stated_size, read_webp, nullptr, write_webp, true,
-     true, true},
-    {ImageFormat::png, "PNG", PNG_EXTENSIONS, has_png_signature, png_stated_size, read_png, nullptr, write_png, true, false,
-     true},
-    {ImageFormat::tiff, "TIFF", TIFF_EXTENSIONS, has_tiff_signature, tiff_stated_size, read_tiff, read_tiff_file, write_tiff, true,
+    {ImageFormat::bmp, "BMP", BMP_EXTENSIONS, has_bmp_signature, bmp_stated_size, read_bmp, nullptr, nullptr, false,
      false, false},
+    {ImageFormat::jpeg, "JPEG", JPEG_EXTENSIONS, has_jpeg_signature, jpeg_stated_size, read_jpeg, nullptr, write_jpeg,
+     false, true, false},
+    {ImageFormat::webp, "WebP", WEBP_EXTENSIONS, has_webp_signature, webp_stated_size, read_webp, nullptr, write_webp,
+     true, true, true},
+    {ImageFormat::png, "PNG", PNG_EXTENSIONS, has_png_signature, png_stated_size, read_png, nullptr, write_png, true,
+     false, true},
+    {ImageFormat::tiff, "TIFF", TIFF_EXTENSIONS, has_tiff_signature, tiff_stated_size, read_tiff, read_tiff_file,
+     write_tiff, true, false, false},
 }};
 
 // format_row() finds a row by its format's number.

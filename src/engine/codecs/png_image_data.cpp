@@ -94,13 +94,9 @@ struct Chunk {
     return (uint64_t{width} * channels * bit_depth + 7) / 8;
 }
 
-struct ExpectedSizes {
-    uint64_t rows = 0;    // the inflated image data
-    uint64_t raster = 0;  // the RGBA raster libpng fills from it
-};
-
-// What IHDR promises, or nothing when this file is not one for the one-go inflate.
-[[nodiscard]] std::optional<ExpectedSizes> expected_sizes(const Chunk& header) {
+// The size of the inflated image data that IHDR promises, or nothing when this file is not one for
+// the one-go inflate.
+[[nodiscard]] std::optional<uint64_t> expected_rows_size(const Chunk& header) {
     if (header.type != std::array<uint8_t, 4>{'I', 'H', 'D', 'R'} || header.data.size() != IHDR_BYTES ||
         !crc_matches(header)) {
         return std::nullopt;
@@ -122,7 +118,7 @@ struct ExpectedSizes {
     }
     const uint64_t row_bytes = row_bytes_of(width, fields[8], fields[9]);
     if (row_bytes == 0) return std::nullopt;
-    return ExpectedSizes{height * (1 + row_bytes), uint64_t{width} * height * 4};
+    return height * (1 + row_bytes);
 }
 
 // A zlib stream whose window covers every distance that `inflated_size` bytes allow, as zlib
@@ -185,9 +181,9 @@ std::optional<InflatedImageData> inflate_png_image_data(std::span<const uint8_t>
     }
     const std::optional<Chunk> header = chunk_at(file, SIGNATURE_BYTES);
     if (!header) return std::nullopt;
-    const std::optional<ExpectedSizes> sizes = expected_sizes(*header);
-    if (!sizes) return std::nullopt;
-    const uint64_t rows_size = sizes->rows;
+    const std::optional<uint64_t> expected = expected_rows_size(*header);
+    if (!expected) return std::nullopt;
+    const uint64_t rows_size = *expected;
 
     // The first run of IDAT chunks; what follows it goes to libpng as it stands.
     std::vector<std::span<const uint8_t>> pieces;

@@ -88,7 +88,8 @@ TiffSource& source_of(thandle_t handle) { return *static_cast<TiffSource*>(handl
 tmsize_t read_proc(thandle_t handle, void* out, tmsize_t size) {
     TiffSource& source = source_of(handle);
     if (size <= 0 || source.position >= source.size()) return 0;
-    const uint64_t count = source.read_at_position(out, std::min(static_cast<uint64_t>(size), source.size() - source.position));
+    const uint64_t wanted = std::min(static_cast<uint64_t>(size), source.size() - source.position);
+    const uint64_t count = source.read_at_position(out, wanted);
     source.position += count;
     return static_cast<tmsize_t>(count);
 }

@@ -4,7 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/random_token.hpp"
 #include "platform/system/new_file.hpp"
 #include "platform/system_failure.hpp"
 
@@ -34,10 +33,10 @@ fs::path::string_type shortened_name(fs::path::string_type name) {
     return name;
 }
 
-fs::path temporary_sibling(const fs::path& destination) {
+fs::path temporary_sibling(const fs::path& destination, const std::string& token) {
     fs::path::string_type name = fs::path(".").native();
     name += shortened_name(destination.filename().native());
-    name += fs::path(std::string(".").append(random_token()).append(".tmp")).native();
+    name += fs::path(std::string(".").append(token).append(".tmp")).native();
     return destination.parent_path() / fs::path(std::move(name));
 }
 
@@ -47,7 +46,8 @@ fs::path temporary_sibling(const fs::path& destination) {
 // destination.
 class AtomicFileWriter::Temporary {
 public:
-    Temporary(fs::path path, std::unique_ptr<platform::NewFile> file) : path_(std::move(path)), file_(std::move(file)) {}
+    Temporary(fs::path path, std::unique_ptr<platform::NewFile> file)
+        : path_(std::move(path)), file_(std::move(file)) {}
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
     ~Temporary() {
@@ -78,19 +78,10 @@ private:
 };
 
 AtomicFileWriter::AtomicFileWriter(fs::path destination) : destination_(std::move(destination)) {
-    constexpr int ATTEMPTS = 16;
-    std::error_code error;
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        fs::path path = temporary_sibling(destination_);
-        auto file = std::make_unique<platform::NewFile>(path);
-        error = file->creation_error();
-        if (!error) {
-            temporary_ = std::make_unique<Temporary>(std::move(path), std::move(file));
-            return;
-        }
-        if (!platform::is_name_taken(error)) break;
-    }
-    throw system_failure(destination_, error);
+    platform::FreshFile fresh = platform::create_fresh_file(
+        [this](const std::string& token) { return temporary_sibling(destination_, token); });
+    if (!fresh.file) throw system_failure(destination_, fresh.error);
+    temporary_ = std::make_unique<Temporary>(std::move(fresh.path), std::move(fresh.file));
 }
 
 AtomicFileWriter::~AtomicFileWriter() = default;

@@ -1,12 +1,22 @@
+#include "platform/random_token.hpp"
 #include "platform/system/new_file.hpp"
 
 namespace vitrell::platform {
 
-NewFileOutcome write_new_file(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    NewFile file(path);
-    if (file.creation_error()) return {file.creation_error(), false};
-    if (const std::error_code error = file.write(bytes)) return {error, true};
-    return {file.finish(), true};
+FreshFile create_fresh_file(const NameForToken& name_for) {
+    constexpr int ATTEMPTS = 16;
+    FreshFile fresh;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        fresh.path = name_for(random_token());
+        auto file = std::make_unique<NewFile>(fresh.path);
+        fresh.error = file->creation_error();
+        if (!fresh.error) {
+            fresh.file = std::move(file);
+            break;
+        }
+        if (!is_name_taken(fresh.error)) break;
+    }
+    return fresh;
 }
 
 }  // namespace vitrell::platform

@@ -3,7 +3,6 @@
 #include <string>
 #include <system_error>
 
-#include "platform/random_token.hpp"
 #include "platform/system/new_file.hpp"
 #include "platform/system_failure.hpp"
 
@@ -20,18 +19,13 @@ void create_output_folder(const std::filesystem::path& folder) {
 }
 
 void check_folder_writable(const std::filesystem::path& folder) {
-    constexpr int ATTEMPTS = 16;
-    std::error_code error;
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        const std::filesystem::path probe = folder / (".vitrell-write-check." + random_token() + ".tmp");
-        const platform::NewFileOutcome outcome = platform::write_new_file(probe, {});
-        if (outcome.created) {
-            std::error_code ignored;
-            std::filesystem::remove(probe, ignored);
-        }
-        error = outcome.error;
-        if (outcome.created || !platform::is_name_taken(error)) break;
-    }
+    platform::FreshFile probe = platform::create_fresh_file(
+        [&folder](const std::string& token) { return folder / (".vitrell-write-check." + token + ".tmp"); });
+    if (!probe.file) throw system_failure(folder, probe.error);
+    const std::error_code error = probe.file->finish();
+    probe.file.reset();  // closed before it is removed, which Windows requires
+    std::error_code ignored;
+    std::filesystem::remove(probe.path, ignored);
     if (error) throw system_failure(folder, error);
 }
 

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
+#include <string>
 #include <system_error>
 
 namespace vitrell::platform {
@@ -31,15 +34,17 @@ private:
     std::error_code creation_error_;
 };
 
-struct NewFileOutcome {
-    // Set when a step failed.
-    std::error_code error;
-    // The file was created before the failure, so it is the caller's to remove.
-    bool created = false;
+// A new file under a name made from a random token, for temporaries and probes.
+struct FreshFile {
+    std::filesystem::path path;
+    std::unique_ptr<NewFile> file;  // null when no name could be created
+    std::error_code error;          // why not, then
 };
 
-// Creates `path` as NewFile does, writes `bytes` into it and finishes it.
-[[nodiscard]] NewFileOutcome write_new_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+// Creates the file that `name_for` names for a fresh random token, with another token while a
+// name is taken, up to 16 times.
+using NameForToken = std::function<std::filesystem::path(const std::string& token)>;
+[[nodiscard]] FreshFile create_fresh_file(const NameForToken& name_for);
 
 // Whether `error` says that something of that name exists already.
 [[nodiscard]] bool is_name_taken(std::error_code error);

@@ -49,7 +49,8 @@ std::optional<ImageSize> jpeg_stated_size(HeaderReader& file) {
         if (is_jpeg_frame_marker(code)) {
             const auto frame = file.bytes_at<5>(offset + 4);  // precision, height, width
             if (!frame) return std::nullopt;
-            return ImageSize{big_endian_number(std::span(*frame).subspan(3, 2)), big_endian_number(std::span(*frame).subspan(1, 2))};
+            const std::span<const uint8_t> fields(*frame);
+            return ImageSize{big_endian_number(fields.subspan(3, 2)), big_endian_number(fields.subspan(1, 2))};
         }
         const uint32_t segment_length = big_endian_number(*length);
         if (segment_length < 2) return std::nullopt;
@@ -65,14 +66,16 @@ std::optional<ImageSize> webp_stated_size(HeaderReader& file) {
     const std::span<const uint8_t> data = bytes.subspan(8);
     const auto is = [&](const char* name) { return std::equal(type.begin(), type.end(), name); };
     if (is("VP8X")) {  // extended: canvas width and height minus one, 24 bits each
-        return ImageSize{little_endian_number(data.subspan(4, 3)) + 1, little_endian_number(data.subspan(7, 3)) + 1};
+        return ImageSize{little_endian_number(data.subspan(4, 3)) + 1,
+                         little_endian_number(data.subspan(7, 3)) + 1};
     }
     if (is("VP8L")) {  // lossless: signature byte, then 14-bit width and height minus one
         const uint32_t bits = little_endian_number(data.subspan(1, 4));
         return ImageSize{(bits & 0x3FFF) + 1, (bits >> 14 & 0x3FFF) + 1};
     }
     if (is("VP8 ")) {  // lossy: frame tag, start code, then 14-bit width and height
-        return ImageSize{little_endian_number(data.subspan(6, 2)) & 0x3FFFu, little_endian_number(data.subspan(8, 2)) & 0x3FFFu};
+        return ImageSize{little_endian_number(data.subspan(6, 2)) & 0x3FFFu,
+                         little_endian_number(data.subspan(8, 2)) & 0x3FFFu};
     }
     return std::nullopt;
 }
@@ -81,7 +84,8 @@ std::optional<ImageSize> png_stated_size(HeaderReader& file) {
     // Signature, then the IHDR chunk's length and type, then width and height.
     const auto fields = file.bytes_at<8>(16);
     if (!fields) return std::nullopt;
-    return ImageSize{big_endian_number(std::span(*fields).first(4)), big_endian_number(std::span(*fields).last(4))};
+    const std::span<const uint8_t> sides(*fields);
+    return ImageSize{big_endian_number(sides.first(4)), big_endian_number(sides.last(4))};
 }
 
 std::optional<ImageSize> tiff_stated_size(HeaderReader& file) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/codecs/source_file.hpp"
 #include "engine/image/image_size.hpp"
 
 namespace vitrell {
@@ -33,12 +34,7 @@ public:
     }
 
 private:
-    bool read(uint64_t offset, std::span<uint8_t> bytes) {
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(offset));
-        in_.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return in_ && in_.gcount() == static_cast<std::streamsize>(bytes.size());
-    }
+    bool read(uint64_t offset, std::span<uint8_t> bytes) { return read_at(in_, offset, bytes) == bytes.size(); }
 
     std::ifstream in_;
 };

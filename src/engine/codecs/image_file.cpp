@@ -18,12 +18,10 @@ namespace {
 
 // Up to `out.size()` bytes from the file's start; how many there were.
 size_t read_from_start(SourceFile& file, std::span<uint8_t> out, const std::filesystem::path& path) {
-    file.in.clear();
-    file.in.seekg(0);
     errno = 0;
-    file.in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    const size_t count = read_at(file.in, 0, out);
     if (file.in.bad()) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
-    return static_cast<size_t>(file.in.gcount());
+    return count;
 }
 
 // The file's bytes, in memory that is never cleared first: the read fills it.

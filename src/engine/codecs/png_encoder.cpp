@@ -36,6 +36,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "engine/codecs/c_handles.hpp"
 #include "engine/codecs/deflate_join.hpp"
@@ -297,6 +298,10 @@ StreamPieces banded_stream(const FilteredRows& rows, RawDeflate deflate_raw) {
     return pieces;
 }
 
+void hand_on(StreamPieces pieces, const PieceSink& sink) {
+    for (std::vector<uint8_t>& piece : pieces) sink(std::move(piece));
+}
+
 // Holds pieces back until they add up to `enough` bytes, then hands them and every later one on: a
 // stream that stays smaller may still lose to another way of compressing.
 class HoldBack {
@@ -309,8 +314,7 @@ public:
             held_.push_back(std::move(piece));
             if (held_size_ < enough_) return;
             passing_ = true;
-            for (std::vector<uint8_t>& earlier : held_) sink_(std::move(earlier));
-            held_.clear();
+            hand_on(std::exchange(held_, {}), sink_);
             return;
         }
         sink_(std::move(piece));
@@ -326,10 +330,6 @@ private:
     size_t held_size_ = 0;
     bool passing_ = false;
 };
-
-void hand_on(StreamPieces pieces, const PieceSink& sink) {
-    for (std::vector<uint8_t>& piece : pieces) sink(std::move(piece));
-}
 
 // zlib at level 9 with libpng's own settings for filtered image data.
 StreamPieces zlib_stream(const FilteredRows& rows) {
@@ -413,7 +413,6 @@ void append_u32(std::vector<uint8_t>& out, uint32_t value) {
     const std::array<uint8_t, 4> bytes = big_endian(value);
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
-
 
 // Hands whole chunks to the sink: length, type, data, then the CRC of type and data.
 class ChunkWriter {

@@ -7,7 +7,8 @@
 namespace vitrell {
 
 // The file is written as the encoder hands its bytes on, so they never sit whole in memory beside
-// the compressed image data; it is opened with the first bytes, once the encoding has succeeded.
+// the compressed image data. It is opened with the first bytes, once the compression is under way;
+// an encoding that fails after that leaves only the temporary, which goes with the writer.
 void write_png(const WriteRequest& request) {
     std::optional<AtomicFileWriter> file;
     encode_png(request.image, request.metadata, request.compression, [&](std::span<const uint8_t> bytes) {

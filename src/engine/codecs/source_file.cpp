@@ -17,4 +17,11 @@ SourceFile open_source_file(const std::filesystem::path& path) {
     return {std::move(in), size};
 }
 
+size_t read_at(std::ifstream& in, uint64_t offset, std::span<uint8_t> out) noexcept {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return static_cast<size_t>(in.gcount());
+}
+
 }  // namespace vitrell

@@ -15,7 +15,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -71,16 +70,13 @@ private:
 
 class FileSource final : public TiffSource {
 public:
-    FileSource(std::ifstream in, uint64_t size) : TiffSource(size), in_(std::move(in)) {}
+    explicit FileSource(SourceFile file) : TiffSource(file.size), file_(std::move(file)) {}
     uint64_t read_at_position(void* out, uint64_t count) override {
-        in_.clear();
-        in_.seekg(static_cast<std::streamoff>(position));
-        in_.read(static_cast<char*>(out), static_cast<std::streamsize>(count));
-        return static_cast<uint64_t>(in_.gcount());
+        return read_at(file_.in, position, {static_cast<uint8_t*>(out), static_cast<size_t>(count)});
     }
 
 private:
-    std::ifstream in_;
+    SourceFile file_;
 };
 
 TiffSource& source_of(thandle_t handle) { return *static_cast<TiffSource*>(handle); }
@@ -464,7 +460,7 @@ DecodedImage read_tiff(std::span<const uint8_t> file) {
 }
 
 DecodedImage read_tiff_file(SourceFile file) {
-    FileSource source(std::move(file.in), file.size);
+    FileSource source(std::move(file));
     return read_tiff_from(source);
 }
 

@@ -22,6 +22,10 @@ trap cleanup EXIT
 
 log() { printf '[windows-tests] %s\n' "$*" >&2; }
 
+# The Windows name of a Unix path, through the Z: drive every Wine prefix maps to the root. Worked
+# out here rather than by winepath, which would be one more Wine start that can fail silently.
+windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
+
 # WxH+X+Y of the program's window on the display named in the file $1, or nothing yet.
 window_placement() {
   DISPLAY=:$(cat "$1") xwininfo -root -tree | grep '"Vitrell' | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -n1 || true
@@ -67,8 +71,8 @@ option_sets=("" "--edges soft --holes --uneven")
 for i in "${!option_sets[@]}"; do
   read -ra options <<<"${option_sets[$i]}"
   build/src/vitrell-cli "${options[@]}" --output "$work/linux$i" "$images" >/dev/null
-  wine "$work/便携 版/vitrell-$version-win64/vitrell-cli.exe" "${options[@]}" --output "$(winepath -w "$work/windows$i")" \
-    "$(winepath -w "$images")" >"$work/cli.out"
+  scripts/windows/wine-run "$work/便携 版/vitrell-$version-win64/vitrell-cli.exe" "${options[@]}" \
+    --output "$(windows_path "$work/windows$i")" "$(windows_path "$images")" >"$work/cli.out"
   grep -q "失败 0" "$work/cli.out" || { cat "$work/cli.out"; exit 1; }
   for result in "$work/linux$i"/*; do
     name=$(basename "$result")
@@ -80,7 +84,8 @@ done
 
 log "silent install, window start and close"
 wine "dist/vitrell-$version-win64-setup.exe" /S
-installed=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')")/Programs/Vitrell
+local_app_data=$(scripts/windows/wine-run cmd /c 'echo %LOCALAPPDATA%' | tr -d '\r')
+installed=$(scripts/windows/wine-run winepath.exe -u "$local_app_data")/Programs/Vitrell
 [[ -x $installed/vitrell.exe && -f $installed/lib/tk8.6/tk.tcl ]] || { log "nothing installed in $installed"; exit 1; }
 rm -f "$installed/transparent_batch_v1_config.json"
 wine "$installed/vitrell.exe" &

@@ -22,8 +22,9 @@ trap cleanup EXIT
 
 log() { printf '[windows-tests] %s\n' "$*" >&2; }
 
-# The Windows name of a Unix path, through the Z: drive every Wine prefix maps to the root. Worked
-# out here rather than by winepath, which would be one more Wine start that can fail silently.
+# The Windows name of a Unix path, through the Z: drive that Wine maps to the root in every prefix
+# it makes. Worked out here rather than by winepath, which would be one more Wine start that can
+# fail silently.
 windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
 
 # WxH+X+Y of the program's window on the display named in the file $1, or nothing yet.

@@ -51,6 +51,19 @@ TEST(CreateRoot, TksOwnDialogsSpeakChinese) {
 }
 #endif
 
+// On X11 the window's fonts are the families the program installs, whatever the machine's font
+// configuration ranks first for the generic names (CTest runs this once more under one that ranks
+// others first). Windows keeps its system fonts.
+#ifndef _WIN32
+TEST(CreateRoot, UsesTheInstalledFontFamiliesOnX11) {
+    RootWindow root = create_root();
+    for (const auto& [font, family] : {std::pair{"TkDefaultFont", "DejaVu Sans"}, {"TkTextFont", "DejaVu Sans"},
+                                       {"TkHeadingFont", "DejaVu Sans"}, {"TkFixedFont", "DejaVu Sans Mono"}}) {
+        EXPECT_EQ(root.interp->call({"font", "actual", font, "-family"}).text(), family) << font;
+    }
+}
+#endif
+
 // Ctrl+A selects a field's whole text, whichever field it is.
 TEST(CreateRoot, CtrlASelectsAllOfAField) {
     RootWindow root = create_root();

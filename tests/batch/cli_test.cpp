@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/codecs/image_readers.hpp"
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/cli_run.hpp"
 #include "support/file_contents.hpp"
@@ -179,6 +180,26 @@ TEST_F(CliTest, ReportsAFailingFileOnStandardErrorAndExitsWithOne) {
     EXPECT_EQ(result.err.rfind("[2/2] 失败：broken.jpg | ", 0), 0u) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_TRUE(fs::is_regular_file(dir / "relative out/a.tif"));
+}
+
+// A codec library's complaint reaches the user in Chinese, its own words kept in brackets for a bug
+// report.
+TEST_F(CliTest, ADamagedFileFailsInChineseWithTheLibrarysWordsInBrackets) {
+    std::string jpeg = testing::make_jpeg(testing::pattern_rgba(16, 16));
+    const size_t table = jpeg.find("\xFF\xC4");
+    ASSERT_NE(table, std::string::npos);
+    std::fill_n(jpeg.begin() + static_cast<std::ptrdiff_t>(table) + 5, 16, '\xFF');  // codes far beyond 256
+    write_file(dir / "in/bad table.jpg", jpeg);
+    std::string png = testing::make_png(testing::pattern_rgba(4, 3));
+    png[29] = static_cast<char>(png[29] ^ 1);  // IHDR's CRC
+    write_file(dir / "in/bad crc.png", png);
+
+    const CliResult result = run_cli({"-o", "out", text("in")}, dir.path());
+    EXPECT_EQ(result.exit_code, 1);
+    for (const char* line : {"失败：bad crc.png | PNG 文件无法解码（IHDR: CRC error）\n",
+                             "失败：bad table.jpg | JPEG 文件无法解码（Bogus Huffman table definition）\n"}) {
+        EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+    }
 }
 
 // Each path that is neither a folder nor a supported image gets one line on standard error saying
@@ -367,7 +388,7 @@ TEST_F(CliTest, FailsWithOneWhenThereIsNothingToDoOrNowhereToWrite) {
     } cases[] = {
         {{text("notes.txt"), text("missing.png")}, "未找到可处理的图片文件。"},
         {{"--output", text("taken"), text("a.png")},
-         "无法创建输出目录：" + text("taken") + ": " + std::make_error_code(std::errc::not_a_directory).message()},
+         "无法创建输出目录：" + text("taken") + ": " + system_reason(std::make_error_code(std::errc::not_a_directory))},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli(c.arguments, dir.path());
@@ -543,7 +564,7 @@ TEST_F(CliTest, FailsWithOneOnAListItCannotRead) {
                             std::make_error_code(std::errc::no_such_file_or_directory).message() + "）"},
         {"utf16.txt", "文件列表 utf16.txt 是 UTF-16 编码，请存为 UTF-8"},
         {"gbk.txt", "文件列表 gbk.txt 第 2 行不是有效的 UTF-8"},
-        {".", "无法读取文件列表 .：" + std::make_error_code(std::errc::is_a_directory).message()},
+        {".", "无法读取文件列表 .：" + system_reason(std::make_error_code(std::errc::is_a_directory))},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli({"a.png", "--files-from", c.list}, dir.path());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/codecs/image_readers.hpp"
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "recording_steps.hpp"
 #include "settings/app_config.hpp"
@@ -294,7 +295,7 @@ TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {
         ASSERT_FALSE(warnings().empty());
         // The folder as typed and the system's own reason, not the library's raw exception text.
         EXPECT_EQ(warnings().back(), "无法创建输出目录：" + path_to_utf8(target) + ": " +
-                                         std::make_error_code(std::errc::not_a_directory).message());
+                                         system_reason(std::make_error_code(std::errc::not_a_directory)));
         EXPECT_EQ(shown(STATUS_LINE), "就绪");
         EXPECT_EQ(count_lines("开始处理。"), 0);
     }

@@ -1,6 +1,7 @@
 #include "ui/root_window.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "ui/native_file_drops.hpp"
 #include "ui/tcl/tcl_error.hpp"
@@ -21,9 +22,14 @@ namespace {
 // Tk's own dialogs on X11 (the file and folder pickers, the message box buttons) speak the
 // window's language: Tk ships the catalogue, msgcat loads it on first use. Elsewhere Tk shows the
 // system's own dialogs, in the system's language, and ships no msgcat.
+// Tk's catalogue calls a question's yes and no "确定" and "取消", which do not answer a question;
+// the program's questions are worded to be answered 是 or 否.
 void speak_chinese(tcl::Interpreter& interp) {
     interp.call({"package", "require", "msgcat"});
     interp.call({"::msgcat::mclocale", "zh_cn"});
+    for (const auto& [english, chinese] : {std::pair{"&Yes", "&是"}, {"&No", "&否"}}) {
+        interp.call({"namespace", "eval", "::tk", tcl::TclObj::list({"::msgcat::mcset", "zh_cn", english, chinese})});
+    }
 }
 
 // Tk's X11 fonts are the generic "sans-serif" and "monospace", which each machine's font

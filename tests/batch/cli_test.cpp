@@ -72,6 +72,9 @@ TEST_F(CliTest, RefusesBadUsageWithExitCodeTwo) {
         {{"--edges=硬边", image}, "未知的边缘方式：硬边（可选 hard、soft）"},
         {{image, "--edges"}, "选项 --edges 缺少取值"},
         {{"--holes=yes", image}, "未知选项：--holes"},
+        // A quality that is none is refused whatever the format, as a typo is one either way.
+        {{"--quality", "0", image}, "质量应为 1 到 100 的整数，或“自动”（auto）"},
+        {{"--format=webp", "--quality=high", image}, "质量应为 1 到 100 的整数，或“自动”（auto）"},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli(c.arguments, dir.path());
@@ -180,6 +183,33 @@ TEST_F(CliTest, ReportsAFailingFileOnStandardErrorAndExitsWithOne) {
     EXPECT_EQ(result.err.rfind("[2/2] 失败：broken.jpg | ", 0), 0u) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_TRUE(fs::is_regular_file(dir / "relative out/a.tif"));
+}
+
+// --quality takes the window's words; a format that takes no quality says it passed it over, as the
+// window greys its quality field out for one.
+TEST_F(CliTest, QualityTakesTheWindowsWordsAndAFormatWithoutOneSaysSo) {
+    write_test_png(dir / "a.png");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string settings;  // part of the run's settings line
+        std::string note;      // on standard error
+    } cases[] = {
+        {{"--format", "webp", "--quality", "auto"}, "输出 WebP，输出目录", ""},
+        {{"--format", "jpeg", "--quality=自动"}, "输出 JPEG，输出目录", ""},
+        {{"--format", "jpeg", "--quality", "AUTO"}, "输出 JPEG，输出目录", ""},
+        {{"--format", "jpeg", "--quality", "75"}, "输出 JPEG，质量 75，输出目录", ""},
+        {{"--quality", "90"}, "输出 PNG，输出目录", "注意：PNG 不使用质量，已忽略 --quality。\n"},
+        {{"--format", "tiff", "--quality", "auto"}, "输出 TIFF，输出目录", "注意：TIFF 不使用质量，已忽略 --quality。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "out", text("a.png")});
+        const CliResult result = run_cli(arguments, dir.path());
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_NE(result.out.find(c.settings), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, c.note);
+    }
 }
 
 // A codec library's complaint reaches the user in Chinese, its own words kept in brackets for a bug

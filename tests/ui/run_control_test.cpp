@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -224,6 +225,36 @@ TEST_F(RunControlTest, OutputChoicesInTheWindowReachTheRun) {
     press(START_BUTTON);
     EXPECT_EQ(warnings(), std::vector<std::string>{"画布尺寸应为 宽x高，每边 1 到 20000 像素，例如 800x800"});
     EXPECT_EQ(record->processed().size(), 1u);
+}
+
+// The quality field takes the command line's word too; for a format that takes no quality the field
+// is greyed out and not read, whatever it holds, as vitrell-cli passes --quality over with a note.
+TEST_F(RunControlTest, QualityReadsAutoAndIsPassedOverForAFormatWithoutOne) {
+    const auto record = std::make_shared<RecordingSteps>();
+    reopen_recording(record);
+    add({make_file("a.png")});
+    const struct {
+        const char* format;
+        const char* quality;
+        std::optional<int> used;
+        const char* field_state;
+    } cases[] = {
+        {"JPEG", "Auto", std::nullopt, "normal"},
+        {"WebP", "70", 70, "normal"},
+        {"PNG", "70", std::nullopt, "disabled"},
+        {"TIFF", "0", std::nullopt, "disabled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        pick_from_list(FORMAT_LIST, c.format);
+        set_shown(QUALITY_LIST, c.quality);
+        EXPECT_EQ(option_of(QUALITY_LIST, "-state"), c.field_state);
+        press(START_BUTTON);
+        wait_for_run_end();
+        EXPECT_TRUE(warnings().empty());
+        ASSERT_FALSE(record->processed().empty());
+        EXPECT_EQ(record->processed().back().options.quality, c.used);
+    }
 }
 
 // What the user picks in the edge list and ticks reaches the run, one change at a time.

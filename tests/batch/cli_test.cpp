@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/codecs/image_readers.hpp"
+#include "engine/output/visible_bounds.hpp"
 #include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/cli_run.hpp"
@@ -382,6 +383,22 @@ TEST_F(CliTest, MakesAShopReadySquareOnWhiteInEveryOutputFormat) {
         }
         fs::remove_all(dir / "out");
     }
+}
+
+// A canvas without a trim centres what is left of the picture, not the picture: a product on the
+// left of its photo lands in the middle of the canvas, at its size.
+TEST_F(CliTest, ACanvasWithoutATrimCentresTheVisibleContent) {
+    RgbaImage photo = testing::solid_rgba(40, 20, {255, 255, 255});
+    for (uint32_t y = 5; y < 15; ++y) {
+        for (uint32_t x = 2; x < 12; ++x) testing::set_pixel(photo, x, y, {255, 0, 0});
+    }
+    write_file(dir / "left.png", testing::make_png(photo));
+    const CliResult result =
+        run_cli({"--mode", "white", "--canvas", "40x40", "-o", "out", text("left.png")}, dir.path());
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const RgbaImage written = read_image_file(dir / "out/left.png").rgba;
+    ASSERT_EQ(written.width(), 40u);
+    EXPECT_EQ(visible_bounds(written), (PixelRect{15, 15, 10, 10}));
 }
 
 TEST_F(CliTest, QuietKeepsErrorsAndTheFinalTally) {

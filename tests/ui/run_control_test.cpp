@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -285,6 +287,42 @@ TEST_F(RunControlTest, RefinementsChosenInTheWindowReachTheRun) {
     }
     EXPECT_EQ(record->processed().size(), std::size(steps));
     EXPECT_TRUE(warnings().empty());
+}
+
+// A large file moves the bar within itself, and the status line says which stage it is in. The
+// steps wait (bounded) until the window has shown their stage.
+TEST_F(RunControlTest, TheBarMovesWithinAFileAndTheStatusNamesItsStage) {
+    std::promise<void> removal_shown, writing_shown;
+    const std::shared_future<void> removal = removal_shown.get_future().share();
+    const std::shared_future<void> writing = writing_shown.get_future().share();
+    ui::AppEnvironment environment = test_environment();
+    environment.run_steps = batch::BatchSteps{
+        [removal](const fs::path&, const ProcessOptions&) {
+            batch::enter_stage(batch::FileStage::removing_background);
+            (void)removal.wait_for(std::chrono::seconds(20));
+            return ProcessedImage{solid_rgba(1, 1, {9, 9, 9, 255}), std::nullopt, false};
+        },
+        [writing](const ProcessedImage&, const fs::path&, const ProcessOptions&) {
+            (void)writing.wait_for(std::chrono::seconds(20));
+        }};
+    restart_in(std::move(environment));
+    add({make_file("big.jpg")});
+    record_progress();
+    press(START_BUTTON);
+
+    const auto status_becomes = [&](const std::string& wanted) {
+        return pump_until([&] { return shown(STATUS_LINE) == wanted; });
+    };
+    ASSERT_TRUE(status_becomes("处理中 1/1：big.jpg（去背景中）")) << shown(STATUS_LINE);
+    EXPECT_DOUBLE_EQ(std::stod(shown(PROGRESS_BAR)), 100.0 * batch::stage_start(batch::FileStage::removing_background));
+    removal_shown.set_value();
+    ASSERT_TRUE(status_becomes("处理中 1/1：big.jpg（写出中）")) << shown(STATUS_LINE);
+    EXPECT_DOUBLE_EQ(std::stod(shown(PROGRESS_BAR)), 100.0 * batch::stage_start(batch::FileStage::writing));
+    writing_shown.set_value();
+    wait_for_run_end();
+    const std::vector<double> seen = progress_seen();
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen.back(), 100.0);
 }
 
 // A result whose border shows no clear backdrop is written and noted in the log's note colour.

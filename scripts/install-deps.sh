@@ -8,7 +8,7 @@ packages=(
   tcl8.6-dev tk8.6-dev tkdnd
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libwebp-dev libtiff-dev libdeflate-dev libstb-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick fonts-noto-cjk xdg-utils time
+  xvfb xauth x11-utils imagemagick fonts-dejavu-core fonts-noto-cjk xdg-utils time
 )
 for option in "$@"; do
   case "$option" in

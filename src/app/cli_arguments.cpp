@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
+#include "batch/output_texts.hpp"
 #include "engine/codecs/format_table.hpp"
 #include "text/ascii_case.hpp"
 
@@ -84,10 +86,11 @@ std::string help_text() {
            "                     保持透明（默认）。JPEG 没有透明，未指定颜色时铺白色。\n"
            "  --trim 边距        裁到可见内容，四周留出边距：像素数，或带 % 的百分比（相对内容的长边），\n"
            "                     例如 --trim 10 或 --trim 5%。\n"
-           "  --canvas 宽x高     把结果等比缩小放进这个尺寸的画布并居中，例如 --canvas 800x800；\n"
+           "  --canvas 宽x高     把结果等比缩小放进这个尺寸的画布，可见内容居中，例如 --canvas 800x800；\n"
            "                     比画布小的结果不放大，除非同时给出 --enlarge。\n"
            "  --enlarge          与 --canvas 一起使用：小的结果也放大到填满画布。\n"
-           "  --quality N        WebP 和 JPEG 的质量，1 到 100：WebP 不指定时无损，JPEG 不指定时为 90。\n"
+           "  --quality N        WebP 和 JPEG 的质量，1 到 100；auto（或 自动，即不指定）时 WebP 无损，\n"
+           "                     JPEG 为 90。PNG 和 TIFF 不使用质量：给出时提示并忽略。\n"
            "  --compression 方式 PNG 和无损 WebP 的压缩：smallest 文件最小（默认），或 fast 速度优先：\n"
            "                     快数倍，文件稍大。TIFF 和 JPEG 不受影响。\n"
            "  --keep-folders     保持文件夹结构：从文件夹中找到的图片，结果写到输出目录中对应的子文件夹\n"
@@ -207,7 +210,14 @@ std::optional<UsageError> apply_option(std::string_view name, const std::string&
         request.output.canvas = true;
         request.output.canvas_size = value;
     } else if (name == "--quality") {
+        // Checked whatever the format, as a typo is one either way.
+        try {
+            (void)batch::parse_quality(value);
+        } catch (const std::runtime_error& error) {
+            return UsageError{error.what()};
+        }
         request.output.quality = value;
+        request.quality_given = true;
     } else if (name == "--files-from") {
         request.path_lists.push_back(value);
     } else if (name == "--shard") {

@@ -32,6 +32,7 @@ struct CliRequest {
     std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
     MatteRefinements refinements{};
     batch::OutputFields output{};
+    bool quality_given = false;  // a format that takes none says it was passed over
     std::optional<std::string> output_dir;
     bool quiet = false;  // only errors and the final tally
     std::vector<std::string> paths;

@@ -23,10 +23,12 @@
 #include "batch/file_list.hpp"
 #include "batch/gather.hpp"
 #include "batch/job_list.hpp"
+#include "batch/option_texts.hpp"
 #include "batch/run_batch.hpp"
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
 #include "batch/run_settings_line.hpp"
+#include "engine/codecs/format_table.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
 #include "platform/system/console_interrupt.hpp"
@@ -183,6 +185,11 @@ int run(const CliRequest& request) {
         return fail(EXIT_USAGE, warning->message);
     }
     const ProcessOptions& options = std::get<ProcessOptions>(checked);
+    // The window greys its quality field out for such a format; here the user is told.
+    if (request.quality_given && !takes_quality(options.output_format)) {
+        Console::error("注意：" + std::string(batch::output_format_name(options.output_format)) +
+                       " 不使用质量，已忽略 --quality。");
+    }
 
     const fs::path out_dir = path_from_utf8(text::trim_white_space(output_text));
     if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <variant>
 
+#include "batch/file_stage.hpp"
+
 namespace vitrell::batch {
 
 // What a file's log line tells: the file was written, something about it deserves a second look,
@@ -29,6 +31,14 @@ struct ProgressRecord {
     double percent = 0.0;  // share of files finished, above 0 up to 100
 };
 
+// The file the report waits for is in a stage; put only once the report has waited on it a while,
+// so a small file puts none.
+struct FileStageRecord {
+    int index = 0;  // 1-based, as its CurrentFileRecord
+    FileStage stage = FileStage::reading;
+    double percent = 0.0;  // the files finished and the stages of this one before `stage`, up to 100
+};
+
 struct DoneRecord {
     int ok = 0;
     int failed = 0;
@@ -39,7 +49,7 @@ struct DoneRecord {
     [[nodiscard]] int handled() const { return ok + failed; }
 };
 
-using BatchRecord = std::variant<CurrentFileRecord, LogRecord, ProgressRecord, DoneRecord>;
+using BatchRecord = std::variant<CurrentFileRecord, LogRecord, ProgressRecord, FileStageRecord, DoneRecord>;
 
 // The status line and the two closing log lines for a finished run.
 [[nodiscard]] std::string done_status_text(const DoneRecord& done);

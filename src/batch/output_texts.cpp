@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "text/ascii_case.hpp"
 #include "text/white_space.hpp"
 #include "text/whole_number.hpp"
 
@@ -57,11 +58,15 @@ std::string canvas_size_text(CanvasSize size) {
 
 std::optional<int> parse_quality(std::string_view text) {
     const std::string_view trimmed = text::trim_white_space(text);
-    if (trimmed.empty() || trimmed == AUTOMATIC_QUALITY_TEXT) return std::nullopt;
+    if (trimmed.empty() || trimmed == AUTOMATIC_QUALITY_TEXT ||
+        text::equal_ignoring_ascii_case(trimmed, AUTOMATIC_QUALITY_WORD)) {
+        return std::nullopt;
+    }
     const std::optional<uint32_t> quality = bounded_number(trimmed, MIN_QUALITY, MAX_QUALITY);
     if (!quality) {
         throw std::runtime_error("质量应为 " + std::to_string(MIN_QUALITY) + " 到 " + std::to_string(MAX_QUALITY) +
-                                 " 的整数，或“" + std::string(AUTOMATIC_QUALITY_TEXT) + "”");
+                                 " 的整数，或“" + std::string(AUTOMATIC_QUALITY_TEXT) + "”（" +
+                                 std::string(AUTOMATIC_QUALITY_WORD) + "）");
     }
     return static_cast<int>(*quality);
 }

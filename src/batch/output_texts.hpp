@@ -16,6 +16,8 @@ inline constexpr uint32_t MAX_MARGIN_PERCENT = 100;
 inline constexpr uint32_t MAX_CANVAS_SIDE = 20'000;
 // The quality field's text for "the format decides": WebP lossless, JPEG its default quality.
 inline constexpr std::string_view AUTOMATIC_QUALITY_TEXT = "自动";
+// The same in the command line's words, taken in any case by both programs.
+inline constexpr std::string_view AUTOMATIC_QUALITY_WORD = "auto";
 
 // Each parser throws std::runtime_error with the user-facing reason for a text it cannot read.
 
@@ -27,7 +29,8 @@ inline constexpr std::string_view AUTOMATIC_QUALITY_TEXT = "自动";
 [[nodiscard]] CanvasSize parse_canvas_size(std::string_view text);
 [[nodiscard]] std::string canvas_size_text(CanvasSize size);
 
-// A whole number from MIN_QUALITY to MAX_QUALITY, or AUTOMATIC_QUALITY_TEXT (or nothing) for none.
+// A whole number from MIN_QUALITY to MAX_QUALITY, or AUTOMATIC_QUALITY_TEXT, AUTOMATIC_QUALITY_WORD
+// (or nothing) for none.
 [[nodiscard]] std::optional<int> parse_quality(std::string_view text);
 [[nodiscard]] std::string quality_text(std::optional<int> quality);
 

@@ -5,6 +5,7 @@
 
 #include "engine/codecs/format_table.hpp"
 #include "engine/image/downscale.hpp"
+#include "engine/matte/alpha_coverage.hpp"
 #include "engine/output/output_shaping.hpp"
 
 namespace vitrell::batch {
@@ -45,6 +46,11 @@ bool same_pixels_options(const ProcessOptions& a, const ProcessOptions& b) {
 
 PreviewRenderer::PreviewRenderer(const Processor& processor, size_t quick_pixels, std::function<void()> finished)
     : processor_(processor), quick_pixels_(quick_pixels), worker_(std::move(finished)) {}
+
+std::optional<double> PreviewRenderer::transparent_share() const {
+    if (!keeps_alpha(options_.output_format)) return std::nullopt;
+    return transparent_share_;
+}
 
 const RgbaImage* PreviewRenderer::original() const { return source_ ? &source_->full.rgba : nullptr; }
 
@@ -116,7 +122,7 @@ void PreviewRenderer::compute() {
         worker_.cancel();
         return fail(failure_text(std::current_exception()));
     }
-    transparent_share_ = result_->cutout_transparency.share();
+    transparent_share_ = vitrell::transparent_share(result_->rgba);
     stage_ = source_->reduced ? PreviewStage::reduced : PreviewStage::full;
     if (!source_->reduced) return worker_.cancel();
 
@@ -131,7 +137,7 @@ void PreviewRenderer::compute() {
             failure = std::current_exception();
         }
         if (stop.stop_requested()) return {};
-        const double share = full ? full->cutout_transparency.share() : 0.0;
+        const double share = full ? vitrell::transparent_share(full->rgba) : 0.0;
         return [this, generation, full = std::make_shared<std::optional<ProcessedImage>>(std::move(full)), failure, share] {
             if (generation != generation_) return;
             if (failure) return fail(failure_text(failure));

@@ -58,8 +58,9 @@ public:
     // unless the layout trims or fits it into a canvas (for a reduced result, that of the full one
     // as near as the reduced copy tells).
     [[nodiscard]] ImageSize result_size() const;
-    // The share of transparent pixels in the result shown.
-    [[nodiscard]] double transparent_share() const { return transparent_share_; }
+    // The share of transparent pixels in the file the result shown stands for (trimmed, fitted
+    // into its canvas, laid over its colour); nothing for a format that holds no transparency.
+    [[nodiscard]] std::optional<double> transparent_share() const;
     // What the result shown reports: the enclosed regions it cleared, and whether the border
     // named no clear backdrop.
     [[nodiscard]] size_t cleared_holes() const { return result_ ? result_->cleared_holes : 0; }

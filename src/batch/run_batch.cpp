@@ -1,6 +1,7 @@
 #include "batch/run_batch.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/file_stage.hpp"
 #include "batch/in_flight_budget.hpp"
 #include "batch/output_names.hpp"
 #include "batch/result_notes.hpp"
@@ -92,6 +94,10 @@ private:
     std::optional<std::string> failure_;
 };
 
+// How long the report waits on a file before it tells the file's stages: a small file's stages
+// would only flicker past in the status line.
+constexpr std::chrono::seconds STAGE_REPORT_DELAY{2};
+
 std::string joined_notes(const std::vector<std::string>& notes) {
     std::string text;
     for (const std::string& note : notes) text.append(text.empty() ? "" : "；").append(note);
@@ -135,6 +141,7 @@ public:
 private:
     struct Slot {
         std::optional<uint64_t> bytes;  // estimated RGBA bytes, read once the file is next to start
+        std::optional<FileStage> stage;  // the stage its steps announced last
         bool finished = false;
         FileOutcome outcome;
     };
@@ -175,7 +182,13 @@ private:
     FileOutcome process_one(size_t position) {
         const SourceFile& source = files_[position];
         const StopScope stop_scope(stop_);
+        const FileStageScope stage_scope([this, position](FileStage stage) {
+            const std::lock_guard lock(mutex_);
+            slots_[position].stage = stage;
+            changed_.notify_all();
+        });
         try {
+            enter_stage(FileStage::reading);
             const ProcessedImage processed = steps_.process(source.path, options_);
             fs::path destination;
             {
@@ -187,6 +200,7 @@ private:
             }
             const fs::path subfolder = output_subfolder(source, options_.keep_folders);
             if (!subfolder.empty()) make_output_subfolder(out_dir_, subfolder);
+            enter_stage(FileStage::writing);
             steps_.save(processed, destination, options_);
             {
                 const std::lock_guard lock(mutex_);
@@ -211,11 +225,23 @@ private:
         return position < next_;
     }
 
-    // The outcome of a file that has started, once it has one.
-    FileOutcome wait_for_outcome(size_t position) {
+    // The outcome of a file that has started, once it has one. A file still unfinished after
+    // STAGE_REPORT_DELAY is a large one: from then on each stage it is in goes to `on_stage`
+    // (called without the lock).
+    FileOutcome wait_for_outcome(size_t position, const std::function<void(FileStage)>& on_stage) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return slots_[position].finished; });
-        return std::move(slots_[position].outcome);
+        if (changed_.wait_for(lock, STAGE_REPORT_DELAY, [&] { return slots_[position].finished; })) {
+            return std::move(slots_[position].outcome);
+        }
+        std::optional<FileStage> told;
+        for (;;) {
+            changed_.wait(lock, [&] { return slots_[position].finished || slots_[position].stage != told; });
+            if (slots_[position].finished) return std::move(slots_[position].outcome);
+            told = slots_[position].stage;
+            lock.unlock();
+            on_stage(*told);
+            lock.lock();
+        }
     }
 
     void report(const std::function<void(BatchRecord)>& put) {
@@ -227,7 +253,9 @@ private:
             const std::string source_name = display_name(source);
             if (!wait_for_start(position)) break;  // stopped: the files from here on never start
             put(CurrentFileRecord{index, total, source_name});
-            const FileOutcome outcome = wait_for_outcome(position);
+            const FileOutcome outcome = wait_for_outcome(position, [&](FileStage stage) {
+                put(FileStageRecord{index, stage, (index - 1 + stage_start(stage)) / total * 100.0});
+            });
             // Left unfinished, like the files never started; a later file already written is
             // still reported.
             if (outcome.stopped) continue;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "batch/batch_records.hpp"
+#include "batch/file_stage.hpp"
 #include "batch/shard.hpp"
 #include "batch/source_file.hpp"
 #include "engine/processor.hpp"
@@ -26,9 +27,11 @@ struct BatchSteps {
 };
 
 // Processes `files` into `out_dir`, which the caller has made (make_run_output_folder), and reports
-// them strictly in order. For each file puts one CurrentFileRecord when the report comes to it,
-// one LogRecord (two when the result deserves a second look, see result_notes) once its outcome is
-// known, then one ProgressRecord; after the last, one DoneRecord. A failing file (a folder removed
+// them strictly in order. For each file puts one CurrentFileRecord when the report comes to it; when
+// the report has waited two seconds on it, a FileStageRecord for the stage it is in and for each
+// later one (reading, the background removal when its steps announce it, writing); one LogRecord (two when the result
+// deserves a second look, see result_notes) once its outcome is known, then one ProgressRecord;
+// after the last, one DoneRecord. A failing file (a folder removed
 // during the run fails the files saved after) is reported and the run goes on;
 // no failure of a file escapes (`put` itself must not throw; it is called on the caller's thread).
 // No output replaces another output of the run or one of its sources (RunOutputNames), and each
@@ -45,10 +48,13 @@ void run_batch(const BatchSteps& steps, std::span<const SourceFile> files,
                const std::filesystem::path& out_dir, const ProcessOptions& options,
                const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
 
-// The engine's own steps; `processor` must outlive them.
+// The engine's own steps; `processor` must outlive them. Processing announces the background
+// removal once the source is decoded (enter_stage).
 [[nodiscard]] inline BatchSteps engine_steps(const Processor& processor) {
     return {[&processor](const std::filesystem::path& source, const ProcessOptions& run_options) {
-                return processor.apply_mode(source, run_options);
+                LoadedImage loaded = processor.open_image(source);
+                enter_stage(FileStage::removing_background);
+                return processor.apply_mode(std::move(loaded), run_options);
             },
             [&processor](const ProcessedImage& processed, const std::filesystem::path& destination,
                          const ProcessOptions& run_options) { processor.save_image(processed, destination, run_options); }};

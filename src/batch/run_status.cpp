@@ -62,10 +62,12 @@ std::string time_left_text(std::chrono::seconds left) {
     return text;
 }
 
-std::string running_status_text(const CurrentFileRecord& current, std::optional<std::chrono::seconds> left) {
+std::string running_status_text(const CurrentFileRecord& current, std::optional<std::chrono::seconds> left,
+                                std::optional<FileStage> stage) {
     std::string text = "处理中 ";
     text.append(std::to_string(current.index)).append("/").append(std::to_string(current.total)).append("：");
     text.append(current.name);
+    if (stage) text.append("（").append(stage_text(*stage)).append("）");
     if (left) text.append("，剩余").append(time_left_text(*left));
     return text;
 }

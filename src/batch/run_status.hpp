@@ -46,8 +46,10 @@ private:
 // "约 8 秒", "约 2 分 05 秒", "约 1 小时 20 分"; never below one second.
 [[nodiscard]] std::string time_left_text(std::chrono::seconds left);
 
-// "处理中 3/20：photo.jpg", followed by "，剩余约 …" when there is a guess.
+// "处理中 3/20：photo.jpg", with the file's stage when known ("（去背景中）"), followed by
+// "，剩余约 …" when there is a guess.
 [[nodiscard]] std::string running_status_text(const CurrentFileRecord& current,
-                                              std::optional<std::chrono::seconds> left);
+                                              std::optional<std::chrono::seconds> left,
+                                              std::optional<FileStage> stage = std::nullopt);
 
 }  // namespace vitrell::batch

@@ -37,8 +37,7 @@ std::string_view words_for(CommonFailure failure) {
 std::string system_reason(std::error_code error) {
     std::string own_text = error.message();
     const std::optional<CommonFailure> common = common_failure(error);
-    if (!common) return own_text;
-    return std::string(words_for(*common)) + "（" + own_text + "）";
+    return std::string(common ? words_for(*common) : "系统错误") + "（" + own_text + "）";
 }
 
 std::runtime_error system_failure(const std::filesystem::path& subject, std::error_code error) {

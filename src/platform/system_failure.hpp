@@ -13,9 +13,9 @@ namespace vitrell {
 // The error the last failed system call left behind, for system_failure.
 using platform::last_system_error;
 
-// The reason as the user reads it: for the common failures (no permission, disk full, read-only,
-// not found) their Chinese words with the system's own text in brackets, "没有权限（Permission
-// denied）"; for any other, the system's text alone.
+// The reason as the user reads it: Chinese words with the system's own text in brackets, "没有权限
+// （Permission denied）"; the common failures (no permission, disk full, read-only, not found) by
+// name, any other as "系统错误".
 [[nodiscard]] std::string system_reason(std::error_code error);
 
 // "<path>: <system_reason>".

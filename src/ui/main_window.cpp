@@ -1,11 +1,13 @@
 #include "ui/main_window.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/codecs/magick.hpp"
 #include "platform/utf8_path.hpp"
 #include "ui/app_title.hpp"
 #include "ui/tk_grid.hpp"
@@ -15,7 +17,13 @@ namespace vitrell::ui {
 namespace {
 
 constexpr std::string_view MAGICK_FOUND_TEXT = "特殊 TIFF 兼容：已检测到 ImageMagick";
+constexpr std::string_view MAGICK6_FOUND_TEXT = "特殊 TIFF 兼容：已检测到 ImageMagick 6（convert）";
 constexpr std::string_view MAGICK_MISSING_TEXT = "特殊 TIFF 兼容：未检测到 ImageMagick（普通图片不影响）";
+
+[[nodiscard]] std::string_view magick_status_text(const std::optional<std::filesystem::path>& magick_path) {
+    if (!magick_path) return MAGICK_MISSING_TEXT;
+    return is_imagemagick6_converter(*magick_path) ? MAGICK6_FOUND_TEXT : MAGICK_FOUND_TEXT;
+}
 
 // On a small screen the file list and the log ask for this many lines (instead of the toolkit's
 // ten and the log's eight), and grow again with any height left.
@@ -59,7 +67,7 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
       panels_(lay_out_panels(*root.interp, root.path)),
       log_(*root.interp, panels_.log),
       jobs_(*root.interp, {panels_.import, panels_.files, panels_.output}, log_,
-            processor_->magick_path() ? MAGICK_FOUND_TEXT : MAGICK_MISSING_TEXT,
+            magick_status_text(processor_->magick_path()),
             {settings_.loaded().last_input_dir, settings_.loaded().last_output_dir}),
       options_(*root.interp, panels_.options, root.path, settings_.loaded(), jobs_.output_choice_slot()),
       run_(*root.interp, panels_.run,

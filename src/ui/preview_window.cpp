@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "batch/option_texts.hpp"
 #include "batch/result_notes.hpp"
@@ -257,8 +258,8 @@ void PreviewWindow::renderer_changed() {
         case PreviewStage::full: stage_var_->set(PREVIEW_FULL_TEXT); break;
         case PreviewStage::failed: stage_var_->set(PREVIEW_FAILED_TEXT); break;
     }
-    const bool has_result = renderer_.result() != nullptr;
-    share_var_->set(has_result ? "透明像素 " + percent_text(renderer_.transparent_share()) : "");
+    const std::optional<double> share = renderer_.transparent_share();
+    share_var_->set(renderer_.result() != nullptr && share ? "透明像素 " + percent_text(*share) : "");
     holes_var_->set(cleared_holes_text(renderer_.cleared_holes()));
     backdrop_var_->set(renderer_.backdrop_uncertain() ? batch::BACKDROP_UNCERTAIN_NOTE : "");
     schedule_redraw();
@@ -279,12 +280,15 @@ void PreviewWindow::redraw() {
     if (!exists()) return;
     if (fitted_) placement_ = fit_placement(renderer_.full_size(), view_size(original_->canvas));
     draw(*original_, renderer_.original(), renderer_.full_size(), placement_);
-    // A result trimmed or fitted into a canvas has a size of its own: it is shown whole, while one
-    // of the original's size follows the original's zoom and position.
+    // A result trimmed or fitted into a canvas has a size of its own: it starts whole, while one of
+    // the original's size follows the original's zoom and position.
     const ImageSize result_size = renderer_.result_size();
     const bool own_size = result_size != renderer_.full_size();
-    draw(*result_, renderer_.result(), result_size,
-         own_size ? fit_placement(result_size, view_size(result_->canvas)) : placement_);
+    if (own_size && (fitted_ || result_size != result_placed_size_)) {
+        result_placement_ = fit_placement(result_size, view_size(result_->canvas));
+        result_placed_size_ = result_size;
+    }
+    draw(*result_, renderer_.result(), result_size, own_size ? result_placement_ : placement_);
     std::string message;
     if (renderer_.stage() == PreviewStage::loading) message = PREVIEW_LOADING_TEXT;
     if (renderer_.stage() == PreviewStage::failed) message = std::string(PREVIEW_FAILED_TEXT) + "：" + renderer_.error();
@@ -317,6 +321,7 @@ void PreviewWindow::fit() {
 void PreviewWindow::actual_size() {
     const ImageSize view = view_size(original_->canvas);
     placement_ = zoom_about(placement_, 1.0, view.width / 2.0, view.height / 2.0);
+    result_placement_ = zoom_about(result_placement_, 1.0, view.width / 2.0, view.height / 2.0);
     fitted_ = false;
     schedule_redraw();
 }
@@ -326,6 +331,8 @@ void PreviewWindow::wheel(double view_x, double view_y, int notches) {
     if (full.width == 0) return;
     const double smallest = fit_placement(full, view_size(original_->canvas)).zoom / 4.0;
     const double zoom = std::clamp(placement_.zoom * std::pow(WHEEL_STEP, notches), std::min(smallest, 1.0), MAX_ZOOM);
+    // Both views zoom about the point under the wheel, by the original's step.
+    result_placement_ = zoom_about(result_placement_, result_placement_.zoom * zoom / placement_.zoom, view_x, view_y);
     placement_ = zoom_about(placement_, zoom, view_x, view_y);
     fitted_ = false;
     schedule_redraw();
@@ -338,6 +345,7 @@ void PreviewWindow::drag(double view_x, double view_y) {
     if (!drag_->moved && std::hypot(view_x - drag_->start_x, view_y - drag_->start_y) < DRAG_START) return;
     drag_->moved = true;
     placement_ = pan_by(placement_, view_x - drag_->last_x, view_y - drag_->last_y);
+    result_placement_ = pan_by(result_placement_, view_x - drag_->last_x, view_y - drag_->last_y);
     drag_->last_x = view_x;
     drag_->last_y = view_y;
     fitted_ = false;

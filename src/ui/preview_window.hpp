@@ -106,7 +106,11 @@ private:
     size_t index_ = 0;
 
     ViewPlacement placement_;
-    bool fitted_ = true;  // the placement follows the view's size (fit), until the user zooms or pans
+    // A result of a size of its own (trimmed, fitted into a canvas) has its own placement, which
+    // the wheel and dragging move in step with the original's; refitted when its size changes.
+    ViewPlacement result_placement_;
+    ImageSize result_placed_size_{};
+    bool fitted_ = true;  // the placements follow the view's size (fit), until the user zooms or pans
     struct Drag {
         double start_x, start_y, last_x, last_y;
         bool moved;

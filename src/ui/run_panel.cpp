@@ -145,8 +145,14 @@ bool RunPanel::may_close() {
 void RunPanel::show(const batch::BatchRecord& record) {
     std::visit(Overloaded{
                    [this](const batch::CurrentFileRecord& current) {
+                       current_file_ = current;
                        if (stop_pressed_) return;  // the status line says the run is stopping
                        status_var_.set(batch::running_status_text(current, time_left_->left()));
+                   },
+                   [this](const batch::FileStageRecord& stage) {
+                       if (stop_pressed_ || stage.index != current_file_.index) return;
+                       status_var_.set(batch::running_status_text(current_file_, time_left_->left(), stage.stage));
+                       progress_var_.set(stage.percent);
                    },
                    [this](const batch::LogRecord& line) { show_line(line); },
                    [this](const batch::ProgressRecord& progress) {

@@ -60,6 +60,7 @@ private:
     // Of the current run, or the last one.
     bool stop_pressed_ = false;
     std::optional<batch::TimeLeftEstimate> time_left_;
+    batch::CurrentFileRecord current_file_;  // the file the status line names
     std::vector<std::filesystem::path> failed_files_;
     tcl::CommandSet commands_;
     // Last: its worker is joined before the rest of the panel goes.

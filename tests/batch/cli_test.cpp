@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/codecs/image_readers.hpp"
+#include "engine/output/visible_bounds.hpp"
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/cli_run.hpp"
 #include "support/file_contents.hpp"
@@ -71,6 +73,9 @@ TEST_F(CliTest, RefusesBadUsageWithExitCodeTwo) {
         {{"--edges=硬边", image}, "未知的边缘方式：硬边（可选 hard、soft）"},
         {{image, "--edges"}, "选项 --edges 缺少取值"},
         {{"--holes=yes", image}, "未知选项：--holes"},
+        // A quality that is none is refused whatever the format, as a typo is one either way.
+        {{"--quality", "0", image}, "质量应为 1 到 100 的整数，或“自动”（auto）"},
+        {{"--format=webp", "--quality=high", image}, "质量应为 1 到 100 的整数，或“自动”（auto）"},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli(c.arguments, dir.path());
@@ -179,6 +184,53 @@ TEST_F(CliTest, ReportsAFailingFileOnStandardErrorAndExitsWithOne) {
     EXPECT_EQ(result.err.rfind("[2/2] 失败：broken.jpg | ", 0), 0u) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_TRUE(fs::is_regular_file(dir / "relative out/a.tif"));
+}
+
+// --quality takes the window's words; a format that takes no quality says it passed it over, as the
+// window greys its quality field out for one.
+TEST_F(CliTest, QualityTakesTheWindowsWordsAndAFormatWithoutOneSaysSo) {
+    write_test_png(dir / "a.png");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string settings;  // part of the run's settings line
+        std::string note;      // on standard error
+    } cases[] = {
+        {{"--format", "webp", "--quality", "auto"}, "输出 WebP，输出目录", ""},
+        {{"--format", "jpeg", "--quality=自动"}, "输出 JPEG，输出目录", ""},
+        {{"--format", "jpeg", "--quality", "AUTO"}, "输出 JPEG，输出目录", ""},
+        {{"--format", "jpeg", "--quality", "75"}, "输出 JPEG，质量 75，输出目录", ""},
+        {{"--quality", "90"}, "输出 PNG，输出目录", "注意：PNG 不使用质量，已忽略 --quality。\n"},
+        {{"--format", "tiff", "--quality", "auto"}, "输出 TIFF，输出目录", "注意：TIFF 不使用质量，已忽略 --quality。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.end(), {"-o", "out", text("a.png")});
+        const CliResult result = run_cli(arguments, dir.path());
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_NE(result.out.find(c.settings), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, c.note);
+    }
+}
+
+// A codec library's complaint reaches the user in Chinese, its own words kept in brackets for a bug
+// report.
+TEST_F(CliTest, ADamagedFileFailsInChineseWithTheLibrarysWordsInBrackets) {
+    std::string jpeg = testing::make_jpeg(testing::pattern_rgba(16, 16));
+    const size_t table = jpeg.find("\xFF\xC4");
+    ASSERT_NE(table, std::string::npos);
+    std::fill_n(jpeg.begin() + static_cast<std::ptrdiff_t>(table) + 5, 16, '\xFF');  // codes far beyond 256
+    write_file(dir / "in/bad table.jpg", jpeg);
+    std::string png = testing::make_png(testing::pattern_rgba(4, 3));
+    png[29] = static_cast<char>(png[29] ^ 1);  // IHDR's CRC
+    write_file(dir / "in/bad crc.png", png);
+
+    const CliResult result = run_cli({"-o", "out", text("in")}, dir.path());
+    EXPECT_EQ(result.exit_code, 1);
+    for (const char* line : {"失败：bad crc.png | PNG 文件无法解码（IHDR: CRC error）\n",
+                             "失败：bad table.jpg | JPEG 文件无法解码（Bogus Huffman table definition）\n"}) {
+        EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
+    }
 }
 
 // Each path that is neither a folder nor a supported image gets one line on standard error saying
@@ -333,6 +385,22 @@ TEST_F(CliTest, MakesAShopReadySquareOnWhiteInEveryOutputFormat) {
     }
 }
 
+// A canvas without a trim centres what is left of the picture, not the picture: a product on the
+// left of its photo lands in the middle of the canvas, at its size.
+TEST_F(CliTest, ACanvasWithoutATrimCentresTheVisibleContent) {
+    RgbaImage photo = testing::solid_rgba(40, 20, {255, 255, 255});
+    for (uint32_t y = 5; y < 15; ++y) {
+        for (uint32_t x = 2; x < 12; ++x) testing::set_pixel(photo, x, y, {255, 0, 0});
+    }
+    write_file(dir / "left.png", testing::make_png(photo));
+    const CliResult result =
+        run_cli({"--mode", "white", "--canvas", "40x40", "-o", "out", text("left.png")}, dir.path());
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const RgbaImage written = read_image_file(dir / "out/left.png").rgba;
+    ASSERT_EQ(written.width(), 40u);
+    EXPECT_EQ(visible_bounds(written), (PixelRect{15, 15, 10, 10}));
+}
+
 TEST_F(CliTest, QuietKeepsErrorsAndTheFinalTally) {
     write_test_png(dir / "in/a.png");
     write_test_png(dir / "in/透明输出/a.png");
@@ -367,7 +435,7 @@ TEST_F(CliTest, FailsWithOneWhenThereIsNothingToDoOrNowhereToWrite) {
     } cases[] = {
         {{text("notes.txt"), text("missing.png")}, "未找到可处理的图片文件。"},
         {{"--output", text("taken"), text("a.png")},
-         "无法创建输出目录：" + text("taken") + ": " + std::make_error_code(std::errc::not_a_directory).message()},
+         "无法创建输出目录：" + text("taken") + ": " + system_reason(std::make_error_code(std::errc::not_a_directory))},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli(c.arguments, dir.path());
@@ -543,7 +611,7 @@ TEST_F(CliTest, FailsWithOneOnAListItCannotRead) {
                             std::make_error_code(std::errc::no_such_file_or_directory).message() + "）"},
         {"utf16.txt", "文件列表 utf16.txt 是 UTF-16 编码，请存为 UTF-8"},
         {"gbk.txt", "文件列表 gbk.txt 第 2 行不是有效的 UTF-8"},
-        {".", "无法读取文件列表 .：" + std::make_error_code(std::errc::is_a_directory).message()},
+        {".", "无法读取文件列表 .：" + system_reason(std::make_error_code(std::errc::is_a_directory))},
     };
     for (const auto& c : cases) {
         const CliResult result = run_cli({"a.png", "--files-from", c.list}, dir.path());

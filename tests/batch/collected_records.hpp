@@ -14,6 +14,7 @@ struct CollectedRecords {
     std::vector<std::string> lines;    // the log lines' texts
     std::vector<LogRecord> log;        // the log records themselves
     std::vector<double> progress;
+    std::vector<FileStageRecord> stages;  // apart from `kinds`: how many there are depends on timing
     std::vector<DoneRecord> done;
     std::string kinds;  // one letter per record: c(urrent file), l(og), p(rogress), d(one)
 
@@ -29,6 +30,8 @@ struct CollectedRecords {
         } else if (const auto* share = std::get_if<ProgressRecord>(&record)) {
             progress.push_back(share->percent);
             kinds += 'p';
+        } else if (const auto* stage = std::get_if<FileStageRecord>(&record)) {
+            stages.push_back(*stage);
         } else {
             done.push_back(std::get<DoneRecord>(record));
             kinds += 'd';

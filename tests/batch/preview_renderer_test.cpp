@@ -99,7 +99,9 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         ASSERT_EQ(renderer.stage(), PreviewStage::full) << renderer.error();
         EXPECT_TRUE(same_pixels(*renderer.result(), written.rgba));
         EXPECT_EQ(renderer.result_size(), (ImageSize{written.rgba.width(), written.rgba.height()}));
-        EXPECT_DOUBLE_EQ(renderer.transparent_share(), processed.cutout_transparency.share());
+        // The share describes the file written, laid out as it is.
+        ASSERT_TRUE(renderer.transparent_share());
+        EXPECT_DOUBLE_EQ(*renderer.transparent_share(), transparent_share(written.rgba));
         EXPECT_EQ(renderer.cleared_holes(), processed.cleared_holes);
         EXPECT_EQ(renderer.backdrop_uncertain(), processed.backdrop_uncertain);
     }
@@ -134,6 +136,20 @@ protected:
     const Processor processor{std::nullopt};
 };
 
+// A format that holds no transparency has no share of transparent pixels to tell.
+TEST_F(PreviewRendererTest, AFormatWithoutTransparencyHasNoShare) {
+    PreviewRenderer renderer(processor);
+    renderer.open(write_scene("scene.png", 90, 60), {.mode = Mode::remove_white});
+    settle(renderer);
+    EXPECT_GT(renderer.transparent_share().value_or(0.0), 0.1);
+    for (const OutputFormat format : {OutputFormat::jpeg, OutputFormat::png}) {
+        renderer.set_options({.mode = Mode::remove_white, .output_format = format});
+        settle(renderer);
+        ASSERT_EQ(renderer.stage(), PreviewStage::full);
+        EXPECT_EQ(renderer.transparent_share().has_value(), format == OutputFormat::png);
+    }
+}
+
 TEST_F(PreviewRendererTest, LargeImageShowsTheReducedResultFirstThenTheFullOne) {
     PreviewRenderer renderer(processor, 60'000);
     renderer.open(write_scene("large.png", 900, 600), {.mode = Mode::remove_white});
@@ -145,7 +161,7 @@ TEST_F(PreviewRendererTest, LargeImageShowsTheReducedResultFirstThenTheFullOne) 
     EXPECT_EQ(renderer.stage(), PreviewStage::reduced);
     ASSERT_NE(renderer.result(), nullptr);
     EXPECT_LE(renderer.result()->pixel_count(), 60'000u);
-    EXPECT_GT(renderer.transparent_share(), 0.1);  // the black band
+    EXPECT_GT(renderer.transparent_share().value_or(0.0), 0.1);  // the black band
     EXPECT_EQ(settle(renderer), (std::vector<PreviewStage>{PreviewStage::reduced, PreviewStage::full}));
     EXPECT_EQ(renderer.result()->width(), 900u);
 

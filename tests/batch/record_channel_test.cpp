@@ -36,7 +36,8 @@ TEST(RecordChannel, GivesTheRecordsInTheOrderPut) {
     channel.put(DoneRecord{1, 0, 2, "/out"});
     std::vector<size_t> kinds;
     while (const std::optional<BatchRecord> record = channel.try_take()) kinds.push_back(record->index());
-    EXPECT_EQ(kinds, (std::vector<size_t>{0, 1, 3}));
+    const auto kind_of = [](BatchRecord record) { return record.index(); };
+    EXPECT_EQ(kinds, (std::vector<size_t>{kind_of(CurrentFileRecord{}), kind_of(LogRecord{}), kind_of(DoneRecord{})}));
 }
 
 }  // namespace

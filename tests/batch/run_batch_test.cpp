@@ -312,6 +312,53 @@ TEST(RunBatchWithTheEngine, TwoSourcesWithOneStemKeepBothResults) {
 
 // The folder is made once, when the run starts: removed after the first file was written, it fails
 // the next file with the writer's reason and is not made again, and the run still ends.
+// The file the report waits for tells each stage it enters, at the share of the run that stage
+// starts at: each step below goes on only once its stage was put (bounded, so that a stage never
+// told fails the test instead of hanging it).
+TEST(RunBatch, TheFileTheReportWaitsForTellsEachStageItEnters) {
+    std::promise<void> reading_told, removal_told, writing_told;
+    const std::shared_future<void> reading = reading_told.get_future().share();
+    const std::shared_future<void> removal = removal_told.get_future().share();
+    const std::shared_future<void> writing = writing_told.get_future().share();
+    const BatchSteps steps{[&](const fs::path& source, const ProcessOptions&) {
+                               if (source.filename() == "big.jpg") {
+                                   (void)reading.wait_for(std::chrono::seconds(20));
+                                   enter_stage(FileStage::removing_background);
+                                   (void)removal.wait_for(std::chrono::seconds(20));
+                               }
+                               return ProcessedImage{testing::solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
+                           },
+                           [&](const ProcessedImage&, const fs::path& destination, const ProcessOptions&) {
+                               if (destination.filename() == "big.png") (void)writing.wait_for(std::chrono::seconds(20));
+                           }};
+    CollectedRecords collected;
+    const std::vector<fs::path> files = {"/in/small.png", "/in/big.jpg"};
+    run_batch(steps, files_added_directly(files), "/out", {}, [&](BatchRecord record) {
+        if (const auto* stage = std::get_if<FileStageRecord>(&record); stage && stage->index == 2) {
+            switch (stage->stage) {
+                case FileStage::reading: reading_told.set_value(); break;
+                case FileStage::removing_background: removal_told.set_value(); break;
+                case FileStage::writing: writing_told.set_value(); break;
+            }
+        }
+        collected(std::move(record));
+    });
+
+    std::vector<FileStage> told;
+    for (const FileStageRecord& stage : collected.stages) {
+        if (stage.index != 2) continue;
+        told.push_back(stage.stage);
+        EXPECT_DOUBLE_EQ(stage.percent, (1 + stage_start(stage.stage)) / 2 * 100.0);
+    }
+    EXPECT_EQ(told, (std::vector<FileStage>{FileStage::reading, FileStage::removing_background, FileStage::writing}));
+    EXPECT_EQ(collected.kinds, "clpclpd") << "the stages come besides the usual records";
+    EXPECT_EQ(collected.lines.back(), "[2/2] 完成：big.jpg -> big.png");
+    // Each stage starts later in the file than the one before.
+    EXPECT_LT(stage_start(FileStage::reading), stage_start(FileStage::removing_background));
+    EXPECT_LT(stage_start(FileStage::removing_background), stage_start(FileStage::writing));
+    EXPECT_LT(stage_start(FileStage::writing), 1.0);
+}
+
 TEST(RunBatchWithTheEngine, AFolderRemovedDuringTheRunFailsTheFilesSavedAfterwards) {
     testing::TempDir dir;
     testing::write_file(dir / "a.png", testing::make_png(testing::solid_rgba(3, 2, {255, 0, 0})));

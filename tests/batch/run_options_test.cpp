@@ -248,6 +248,8 @@ TEST(OutputTexts, ReadMarginsCanvasesAndQualitiesAndWriteThemBack) {
     EXPECT_EQ(parse_quality("85"), 85);
     EXPECT_EQ(parse_quality(AUTOMATIC_QUALITY_TEXT), std::nullopt);
     EXPECT_EQ(parse_quality(""), std::nullopt);
+    // The command line's word, in any case, as the window's.
+    for (const char* automatic : {"auto", " AUTO ", "Auto"}) EXPECT_EQ(parse_quality(automatic), std::nullopt) << automatic;
     for (const Margin margin : {Margin{0, false}, Margin{37, false}, Margin{8, true}}) {
         EXPECT_EQ(parse_margin(margin_text(margin)), margin);
     }
@@ -260,7 +262,7 @@ TEST(OutputTexts, ReadMarginsCanvasesAndQualitiesAndWriteThemBack) {
     for (const char* canvas : {"", "800", "0x10", "10x0", "20001x5", "axb", "800x", "-5x5"}) {
         EXPECT_THROW((void)parse_canvas_size(canvas), std::runtime_error) << canvas;
     }
-    for (const char* quality : {"0", "101", "high", "9.5"}) {
+    for (const char* quality : {"0", "101", "high", "9.5", "automatic"}) {
         EXPECT_THROW((void)parse_quality(quality), std::runtime_error) << quality;
     }
 }
@@ -292,7 +294,7 @@ TEST(ReadOptions, MakesTheLayoutAndQualityFromTheOutputFields) {
          "边距应为 0 到 10000 的像素数，或 0% 到 100%，例如 10 或 5%"},
         {{BackgroundChoice::transparent, "", false, "", true, "800", false, ""},
          "画布尺寸应为 宽x高，每边 1 到 20000 像素，例如 800x800"},
-        {{BackgroundChoice::transparent, "", false, "", false, "", false, "0"}, "质量应为 1 到 100 的整数，或“自动”"},
+        {{BackgroundChoice::transparent, "", false, "", false, "", false, "0"}, "质量应为 1 到 100 的整数，或“自动”（auto）"},
     };
     for (const auto& c : cases) {
         const auto refused = read_options({Mode::automatic, "20", OutputFormat::webp, "#FFFFFF", {}, c.fields});

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
@@ -20,7 +21,7 @@ TEST(MakeRunOutputFolder, MakesTheFolderOrSaysWhyNotInTheUsersWords) {
     testing::TempDir dir;
     testing::write_file(dir / "taken", "a file where the folder should go");
     fs::create_directory(dir / "existing");
-    const std::string not_a_folder = std::make_error_code(std::errc::not_a_directory).message();
+    const std::string not_a_folder = system_reason(std::make_error_code(std::errc::not_a_directory));
     const struct {
         fs::path folder;
         std::optional<std::string> message;  // none: the folder is there afterwards

@@ -53,6 +53,11 @@ TEST(RunStatus, NamesTheFileAndAddsTheGuessWhenThereIsOne) {
     const CurrentFileRecord current{3, 20, "照片 01.jpg"};
     EXPECT_EQ(running_status_text(current, std::nullopt), "处理中 3/20：照片 01.jpg");
     EXPECT_EQ(running_status_text(current, 125s), "处理中 3/20：照片 01.jpg，剩余约 2 分 05 秒");
+    // Within a large file, the stage it is in.
+    EXPECT_EQ(running_status_text(current, std::nullopt, FileStage::reading), "处理中 3/20：照片 01.jpg（读取中）");
+    EXPECT_EQ(running_status_text(current, 125s, FileStage::removing_background),
+              "处理中 3/20：照片 01.jpg（去背景中），剩余约 2 分 05 秒");
+    EXPECT_EQ(running_status_text(current, std::nullopt, FileStage::writing), "处理中 3/20：照片 01.jpg（写出中）");
 }
 
 }  // namespace

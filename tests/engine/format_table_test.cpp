@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "engine/codecs/image_header.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/image_writers.hpp"
+#include "platform/system_failure.hpp"
+#include "platform/utf8_path.hpp"
 #include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -169,16 +172,18 @@ TEST(ReadImageFile, UnrecognisedOrEmptyContentNamesTheFile) {
     }
 }
 
+// In Chinese, with the system's own words in brackets (system_reason).
 TEST(ReadImageFile, MissingFileOrFolderFailsWithTheFileSystemsMessage) {
     testing::TempDir dir;
     try {
         (void)read_image_file(dir / "gone.png");
         ADD_FAILURE() << "a missing file was read";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
-        EXPECT_NE(std::string(error.what()).find("gone.png"), std::string::npos);
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  path_to_utf8(dir / "gone.png") + ": " +
+                      system_reason(std::make_error_code(std::errc::no_such_file_or_directory)));
     }
-    EXPECT_THROW((void)read_image_file(dir.path()), std::system_error);
+    EXPECT_THROW((void)read_image_file(dir.path()), std::runtime_error);
 }
 
 }  // namespace

@@ -83,6 +83,36 @@ TEST(MagickSearch, TheFirstExistingCandidateWinsOverLaterOnesAndOverThePath) {
     }
 }
 
+// Debian 12 ships only ImageMagick 6, whose converter is "convert": taken along PATH when no
+// "magick" is found anywhere, never before one. Windows has a system tool of that name.
+#ifdef _WIN32
+TEST(MagickSearch, ConvertIsNeverTakenOnWindows) {
+    TempDir dir;
+    write_file(dir / "bin/convert.exe", "");
+    ScopedEnvironmentVariable path("PATH", (dir / "bin").string());
+    EXPECT_EQ(find_magick(packaged(dir / "res", dir / "exe")), std::nullopt);
+    EXPECT_FALSE(is_imagemagick6_converter(dir / "bin/convert.exe"));
+}
+#else
+TEST(MagickSearch, ImageMagick6sConverterIsTheLastResort) {
+    TempDir dir;
+    write_script(dir / "im6/convert", "");
+    write_script(dir / "im7/magick", "");
+    const ProgramFolders folders = packaged(dir / "res", dir / "exe");
+    {
+        ScopedEnvironmentVariable path("PATH", (dir / "im6").string() + ":" + (dir / "im7").string());
+        EXPECT_EQ(find_magick(folders), dir / "im7/magick");
+    }
+    ScopedEnvironmentVariable path("PATH", (dir / "im6").string());
+    write_file(dir / "exe/tools/magick", "");
+    EXPECT_EQ(find_magick(folders), dir / "exe/tools/magick");
+    fs::remove(dir / "exe/tools/magick");
+    EXPECT_EQ(find_magick(folders), dir / "im6/convert");
+    EXPECT_TRUE(is_imagemagick6_converter(dir / "im6/convert"));
+    EXPECT_FALSE(is_imagemagick6_converter(dir / "im7/magick"));
+}
+#endif
+
 TEST(MagickSearch, AFolderNamedLikeACandidateCounts) {
     TempDir dir;
     fs::create_directories(dir / "exe/tools/magick");

@@ -140,6 +140,61 @@ TEST(FillBackground, ComposesEachPixelOverTheColourByItsAlpha) {
     EXPECT_EQ(pixel_at(image, 2, 0), (Rgba8{0, 0, 255, 255}));
 }
 
+TEST(CentredOnContent, MovesTheVisibleContentToTheMiddleAndClearsTheRest) {
+    struct Case {
+        const char* label;
+        uint32_t width, height;
+        std::initializer_list<std::pair<uint32_t, uint32_t>> marks;
+        PixelRect centred;
+    };
+    const Case cases[] = {
+        {"right and down", 10, 8, {{0, 0}, {2, 1}}, PixelRect{3, 3, 3, 2}},
+        {"left and up, rows overlapping", 10, 8, {{7, 5}, {9, 7}}, PixelRect{3, 2, 3, 3}},
+        {"odd room: half a pixel left and up", 9, 7, {{8, 6}}, PixelRect{4, 3, 1, 1}},
+        {"already centred", 9, 7, {{4, 3}}, PixelRect{4, 3, 1, 1}},
+        {"fills one side", 6, 4, {{0, 0}, {5, 0}}, PixelRect{0, 1, 6, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RgbaImage image = red_marks(c.width, c.height, c.marks);
+        // Colours are moved with their alpha, and a transparent pixel inside the content stays.
+        const PixelRect before = *visible_bounds(image);
+        const RgbaImage centred = centred_on_content(image.clone());
+        ASSERT_EQ(centred.width(), c.width);
+        ASSERT_EQ(centred.height(), c.height);
+        EXPECT_EQ(visible_bounds(centred), c.centred);
+        for (uint32_t y = 0; y < before.height; ++y) {
+            for (uint32_t x = 0; x < before.width; ++x) {
+                EXPECT_EQ(pixel_at(centred, c.centred.left + x, c.centred.top + y),
+                          pixel_at(image, before.left + x, before.top + y));
+            }
+        }
+    }
+    const RgbaImage blank = centred_on_content(solid_rgba(3, 2, {7, 7, 7, 0}));
+    EXPECT_EQ(pixel_at(blank, 0, 0), (Rgba8{7, 7, 7, 0})) << "nothing visible: nothing to move";
+}
+
+// A canvas without a trim centres the visible content at the scale the whole picture fits with: a
+// product whose background was removed on one side only lands in the middle, at the same size.
+TEST(ShapedForOutput, ACanvasCentresTheContentWithoutATrim) {
+    RgbaImage cutout = solid_rgba(200, 100, CLEAR);
+    for (uint32_t y = 10; y < 50; ++y) {
+        for (uint32_t x = 0; x < 60; ++x) set_pixel(cutout, x, y, RED);
+    }
+    const RgbaImage shaped = shaped_for_output(std::move(cutout), OutputLayout{.canvas = CanvasSize{100, 100}});
+    ASSERT_EQ(shaped.width(), 100u);
+    ASSERT_EQ(shaped.height(), 100u);
+    // Scaled by a half as the whole 200x100 picture: about 30x20 (the filter's reach adds a pixel
+    // or two of edge), with as much room on either side.
+    const std::optional<PixelRect> bounds = visible_bounds(shaped);
+    ASSERT_TRUE(bounds);
+    EXPECT_NEAR(bounds->width, 30, 4);
+    EXPECT_NEAR(bounds->height, 20, 4);
+    EXPECT_NEAR(bounds->left, 100.0 - (bounds->left + bounds->width), 1);
+    EXPECT_NEAR(bounds->top, 100.0 - (bounds->top + bounds->height), 1);
+    EXPECT_EQ(pixel_at(shaped, 50, 50), RED);
+}
+
 TEST(ShapedForOutput, TrimsThenFitsThenFills) {
     // A 10x20 object in a large transparent picture.
     RgbaImage cutout = solid_rgba(200, 100, CLEAR);

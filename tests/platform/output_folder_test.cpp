@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -33,7 +34,8 @@ TEST(CreateOutputFolder, AFileInTheWayGivesTheFolderAndTheSystemsReason) {
     testing::write_file(dir / "taken", "a file");
     for (const fs::path& folder : {dir / "taken", dir / "taken" / "sub"}) {
         EXPECT_THAT([&] { (void)create_output_folder(folder); },
-                    ThrowsMessage<std::runtime_error>(path_to_utf8(folder) + ": " + std::make_error_code(std::errc::not_a_directory).message()))
+                    ThrowsMessage<std::runtime_error>(
+                        path_to_utf8(folder) + ": " + system_reason(std::make_error_code(std::errc::not_a_directory))))
             << folder;
     }
     EXPECT_TRUE(fs::is_regular_file(dir / "taken"));

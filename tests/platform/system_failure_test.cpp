@@ -14,26 +14,26 @@ namespace {
 
 struct ReasonCase {
     std::error_code error;
-    std::string words;  // empty: the system's text stands alone
+    std::string words;  // before the system's own text in brackets
 };
 
 void expect_reasons(std::initializer_list<ReasonCase> cases) {
     for (const ReasonCase& c : cases) {
         const std::string own_text = c.error.message();
         SCOPED_TRACE(own_text);
-        EXPECT_EQ(system_reason(c.error), c.words.empty() ? own_text : c.words + "（" + own_text + "）");
+        EXPECT_EQ(system_reason(c.error), c.words + "（" + own_text + "）");
     }
 }
 
-TEST(SystemReason, NamesTheCommonFailuresInChineseBeforeTheSystemsText) {
+TEST(SystemReason, PutsChineseWordsBeforeTheSystemsText) {
     expect_reasons({
         {std::make_error_code(std::errc::permission_denied), "没有权限"},
         {std::make_error_code(std::errc::operation_not_permitted), "没有权限"},
         {std::make_error_code(std::errc::no_space_on_device), "磁盘空间不足"},
         {std::make_error_code(std::errc::read_only_file_system), "磁盘或文件系统只读"},
         {std::make_error_code(std::errc::no_such_file_or_directory), "文件或文件夹不存在"},
-        {std::make_error_code(std::errc::not_a_directory), ""},
-        {std::make_error_code(std::errc::io_error), ""},
+        {std::make_error_code(std::errc::not_a_directory), "系统错误"},
+        {std::make_error_code(std::errc::io_error), "系统错误"},
     });
 }
 
@@ -47,7 +47,7 @@ TEST(SystemReason, NamesWindowsOwnCodesForTheCommonFailures) {
         {windows(ERROR_WRITE_PROTECT), "磁盘或文件系统只读"},
         {windows(ERROR_FILE_NOT_FOUND), "文件或文件夹不存在"},
         {windows(ERROR_PATH_NOT_FOUND), "文件或文件夹不存在"},
-        {windows(ERROR_SHARING_VIOLATION), ""},
+        {windows(ERROR_SHARING_VIOLATION), "系统错误"},
     });
 }
 #endif

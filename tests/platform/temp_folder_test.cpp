@@ -46,7 +46,7 @@ TEST(TempFolder, AnUnusableSystemTemporaryFolderFailsWithTheSystemMessage) {
     };
     const Case cases[] = {
         {dir / "missing", "文件或文件夹不存在（No such file or directory）"},
-        {dir / "a file", "Not a directory"},
+        {dir / "a file", "系统错误（Not a directory）"},
     };
     for (const Case& c : cases) {
         ScopedEnvironmentVariable tmpdir(TEMP_VARIABLE, path_to_utf8(c.tmpdir));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_drop_driver.hpp"
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/scoped_environment.hpp"
@@ -307,7 +308,7 @@ TEST_F(DesktopOpenerTest, FolderThatCannotBeCreatedShowsTheErrorBox) {
     EXPECT_EQ(boxes[0].option("-icon"), "error");
     const std::string message = boxes[0].option("-message").value_or("");
     EXPECT_EQ(message, "打开输出目录失败：" + text(blocker / "sub") + ": " +
-                           std::make_error_code(std::errc::not_a_directory).message());
+                           system_reason(std::make_error_code(std::errc::not_a_directory)));
     EXPECT_FALSE(fs::exists(blocker / "sub"));
 }
 

@@ -101,10 +101,35 @@ TEST_F(JobListTest, FileDialogAsksForSeveralImagesWithAPatternListFilter) {
     const std::vector<tcl::TclObj> images = filters[0].elements();
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0].text(), "图片文件");
-    EXPECT_EQ(texts_of(images[1]),
-              (std::vector<std::string>{"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.webp", "*.tif", "*.tiff"}));
+    std::vector<std::string> expected = {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.webp", "*.tif", "*.tiff"};
+#ifndef _WIN32
+    // Tk's own X11 dialog matches with glob, which minds case: the any-case forms follow.
+    expected.insert(expected.end(), {"*.[pP][nN][gG]", "*.[jJ][pP][gG]", "*.[jJ][pP][eE][gG]", "*.[bB][mM][pP]",
+                                     "*.[wW][eE][bB][pP]", "*.[tT][iI][fF]", "*.[tT][iI][fF][fF]"});
+#endif
+    EXPECT_EQ(texts_of(images[1]), expected);
     EXPECT_EQ(filters[1].text(), tcl::TclObj::list({"全部文件", "*.*"}).text());
 }
+
+#ifndef _WIN32
+// A camera's IMG_0001.JPG shows in the dialog's image filter, which Tk's X11 dialog applies with
+// glob over the folder.
+TEST_F(JobListTest, FileDialogFilterShowsImagesWhateverTheCaseOfTheirExtension) {
+    const std::vector<std::string> images = {"IMG_0001.JPG", "a.png", "b.Png", "c.Jpeg", "d.BMP", "e.WebP", "f.TIFF", "g.tif"};
+    for (const std::string& name : images) make_file("shots/" + name);
+    for (const char* other : {"notes.txt", "h.jpg.bak", "JPG"}) make_file(std::string("shots/") + other);
+    add_files({make_file("a.png")});
+    const std::vector<DialogCall> calls = dialog_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const tcl::TclObj patterns = tcl::TclObj(*calls[0].option("-filetypes")).elements().at(0).elements().at(1);
+    std::vector<tcl::TclObj> words = {"glob", "-tails", "-nocomplain", "-directory", text(temp.path() / "shots"), "--"};
+    for (const tcl::TclObj& pattern : patterns.elements()) words.push_back(pattern);
+    std::vector<std::string> shown_names = texts_of(interp().call({"lsort", "-unique", interp().call(words)}));
+    std::vector<std::string> expected = images;
+    std::ranges::sort(expected);
+    EXPECT_EQ(shown_names, expected);
+}
+#endif
 
 // A format added to the program is offered by the dialog too, once each extension.
 TEST_F(JobListTest, FileDialogOffersEveryExtensionOfEveryFormatRead) {
@@ -116,6 +141,8 @@ TEST_F(JobListTest, FileDialogOffersEveryExtensionOfEveryFormatRead) {
     const std::vector<tcl::TclObj> images = filters[0].elements();
     ASSERT_EQ(images.size(), 2u);
     std::vector<std::string> offered = texts_of(images[1]);
+    // The plain patterns; on X11 each is followed by its any-case form.
+    std::erase_if(offered, [](const std::string& pattern) { return pattern.find('[') != std::string::npos; });
     std::vector<std::string> read;
     for (const ImageFormatRow& row : image_format_rows()) {
         for (const std::string_view extension : row.extensions) read.push_back("*" + std::string(extension));

@@ -333,21 +333,30 @@ TEST_F(MainWindowTest, OpensReadyWithOneLogLineAndDefaults) {
     EXPECT_GE(winfo("height", "."), 780);
 }
 
-// The parameter says whether the engine found ImageMagick.
-class MagickStatusTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+// What the engine found of ImageMagick, and what the toolbar says of it.
+struct MagickStatusCase {
+    const char* name;
+    std::optional<std::filesystem::path> magick_path;
+    const char* expected;
+};
 
-TEST_P(MagickStatusTest, ToolbarSaysWhetherImageMagickWasFound) {
-    const bool found = GetParam();
-    open_window(found ? std::optional<std::filesystem::path>("/opt/im/magick") : std::nullopt);
-    const char* expected = found ? "特殊 TIFF 兼容：已检测到 ImageMagick"
-                                 : "特殊 TIFF 兼容：未检测到 ImageMagick（普通图片不影响）";
-    EXPECT_EQ(interp().call({MAGICK_NOTE, "cget", "-text"}).text(), expected);
+class MagickStatusTest : public WindowTest, public ::testing::WithParamInterface<MagickStatusCase> {};
+
+TEST_P(MagickStatusTest, ToolbarSaysWhetherAndWhichImageMagickWasFound) {
+    open_window(GetParam().magick_path);
+    EXPECT_EQ(interp().call({MAGICK_NOTE, "cget", "-text"}).text(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(FoundAndMissing, MagickStatusTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param_info) {
-                             return param_info.param ? "Found" : "Missing";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FoundAndMissing, MagickStatusTest,
+    ::testing::Values(MagickStatusCase{"Found", "/opt/im/magick", "特殊 TIFF 兼容：已检测到 ImageMagick"},
+#ifndef _WIN32
+                      // Only found where the system has no converter of that name of its own.
+                      MagickStatusCase{"Version6Found", "/usr/bin/convert",
+                                       "特殊 TIFF 兼容：已检测到 ImageMagick 6（convert）"},
+#endif
+                      MagickStatusCase{"Missing", std::nullopt, "特殊 TIFF 兼容：未检测到 ImageMagick（普通图片不影响）"}),
+    [](const ::testing::TestParamInfo<MagickStatusCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace vitrell::testing

@@ -374,6 +374,46 @@ TEST_F(PreviewWindowTest, WheelAndDragMoveBothViewsAndFitBringsTheWholeImageBack
     EXPECT_TRUE(same_pixels(shown_pixels(ui::PREVIEW_ORIGINAL_VIEW), fitted));
 }
 
+// After 裁边 the share of transparent pixels is the written file's, and a JPEG, which holds none,
+// shows none; the wheel over the trimmed result zooms it, and the original in step.
+TEST_F(PreviewWindowTest, TheShareDescribesTheFileAndTheWheelZoomsATrimmedResult) {
+    RgbaImage photo = solid_rgba(100, 50, {255, 255, 255, 255});
+    for (uint32_t y = 10; y < 30; ++y) {
+        for (uint32_t x = 10; x < 30; ++x) set_pixel(photo, x, y, {200, 30, 30, 255});
+    }
+    add({write_image("block.png", photo)});
+    pick_from_list(MODE_LIST, "去白底");
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    EXPECT_EQ(text_of(ui::PREVIEW_SHARE_LABEL), "透明像素 92.0%");  // all but the 20x20 block
+
+    // A 20x20 block with 10 pixels all round: 1200 of 1600 pixels are transparent.
+    press(TRIM_BOX);
+    set_shown(MARGIN_ENTRY, "10");
+    interp().update();
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    EXPECT_EQ(text_of(ui::PREVIEW_SHARE_LABEL), "透明像素 75.0%");
+
+    const RgbaImage result_fitted = shown_pixels(ui::PREVIEW_RESULT_VIEW);
+    const RgbaImage original_fitted = shown_pixels(ui::PREVIEW_ORIGINAL_VIEW);
+    if (interp().call({"tk", "windowingsystem"}).text() == "x11") {
+        interp().call({"event", "generate", ui::PREVIEW_RESULT_VIEW, "<Button-4>", "-x", 40, "-y", 40});
+    } else {
+        interp().call({"event", "generate", ui::PREVIEW_RESULT_VIEW, "<MouseWheel>", "-delta", 120, "-x", 40, "-y", 40});
+    }
+    interp().update();
+    EXPECT_FALSE(same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), result_fitted));
+    EXPECT_FALSE(same_pixels(shown_pixels(ui::PREVIEW_ORIGINAL_VIEW), original_fitted));
+    press(ui::PREVIEW_FIT_BUTTON);
+    interp().update();
+    EXPECT_TRUE(same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), result_fitted));
+
+    pick_from_list(FORMAT_LIST, "JPEG");
+    interp().update();
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    EXPECT_EQ(text_of(ui::PREVIEW_SHARE_LABEL), "");
+}
+
 TEST_F(PreviewWindowTest, AFileThatCannotBeReadShowsWhyInTheView) {
     write_file(temp / "broken.png", "\x89PNG\r\n\x1a\n broken");
     add({fs::canonical(temp / "broken.png"), write_image("fine.png", scene(40, 30))});

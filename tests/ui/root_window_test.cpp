@@ -49,6 +49,34 @@ TEST(CreateRoot, TksOwnDialogsSpeakChinese) {
                   chinese);
     }
 }
+
+// A question's buttons answer it: 是 and 否, not the catalogue's 确定 and 取消.
+TEST(CreateRoot, TksOwnQuestionsAreAnsweredYesOrNo) {
+    RootWindow root = create_root();
+    tcl::Interpreter& interp = *root.interp;
+    interp.eval_script(R"tcl(
+        after 200 {
+            set ::buttons [list [.__tk__messagebox.yes cget -text] [.__tk__messagebox.no cget -text]]
+            .__tk__messagebox.no invoke
+        }
+        set ::answer [tk_messageBox -type yesno -default no -message 要停止处理并退出吗？]
+    )tcl");
+    EXPECT_EQ(interp.call({"set", "::buttons"}).text(), "是 否");
+    EXPECT_EQ(interp.call({"set", "::answer"}).text(), "no");
+}
+#endif
+
+// On X11 the window's fonts are the families the program installs, whatever the machine's font
+// configuration ranks first for the generic names (CTest runs this once more under one that ranks
+// others first). Windows keeps its system fonts.
+#ifndef _WIN32
+TEST(CreateRoot, UsesTheInstalledFontFamiliesOnX11) {
+    RootWindow root = create_root();
+    for (const auto& [font, family] : {std::pair{"TkDefaultFont", "DejaVu Sans"}, {"TkTextFont", "DejaVu Sans"},
+                                       {"TkHeadingFont", "DejaVu Sans"}, {"TkFixedFont", "DejaVu Sans Mono"}}) {
+        EXPECT_EQ(root.interp->call({"font", "actual", font, "-family"}).text(), family) << font;
+    }
+}
 #endif
 
 // Ctrl+A selects a field's whole text, whichever field it is.

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "engine/codecs/image_readers.hpp"
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "recording_steps.hpp"
 #include "settings/app_config.hpp"
@@ -225,6 +229,36 @@ TEST_F(RunControlTest, OutputChoicesInTheWindowReachTheRun) {
     EXPECT_EQ(record->processed().size(), 1u);
 }
 
+// The quality field takes the command line's word too; for a format that takes no quality the field
+// is greyed out and not read, whatever it holds, as vitrell-cli passes --quality over with a note.
+TEST_F(RunControlTest, QualityReadsAutoAndIsPassedOverForAFormatWithoutOne) {
+    const auto record = std::make_shared<RecordingSteps>();
+    reopen_recording(record);
+    add({make_file("a.png")});
+    const struct {
+        const char* format;
+        const char* quality;
+        std::optional<int> used;
+        const char* field_state;
+    } cases[] = {
+        {"JPEG", "Auto", std::nullopt, "normal"},
+        {"WebP", "70", 70, "normal"},
+        {"PNG", "70", std::nullopt, "disabled"},
+        {"TIFF", "0", std::nullopt, "disabled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        pick_from_list(FORMAT_LIST, c.format);
+        set_shown(QUALITY_LIST, c.quality);
+        EXPECT_EQ(option_of(QUALITY_LIST, "-state"), c.field_state);
+        press(START_BUTTON);
+        wait_for_run_end();
+        EXPECT_TRUE(warnings().empty());
+        ASSERT_FALSE(record->processed().empty());
+        EXPECT_EQ(record->processed().back().options.quality, c.used);
+    }
+}
+
 // What the user picks in the edge list and ticks reaches the run, one change at a time.
 TEST_F(RunControlTest, RefinementsChosenInTheWindowReachTheRun) {
     const auto record = std::make_shared<RecordingSteps>();
@@ -253,6 +287,42 @@ TEST_F(RunControlTest, RefinementsChosenInTheWindowReachTheRun) {
     }
     EXPECT_EQ(record->processed().size(), std::size(steps));
     EXPECT_TRUE(warnings().empty());
+}
+
+// A large file moves the bar within itself, and the status line says which stage it is in. The
+// steps wait (bounded) until the window has shown their stage.
+TEST_F(RunControlTest, TheBarMovesWithinAFileAndTheStatusNamesItsStage) {
+    std::promise<void> removal_shown, writing_shown;
+    const std::shared_future<void> removal = removal_shown.get_future().share();
+    const std::shared_future<void> writing = writing_shown.get_future().share();
+    ui::AppEnvironment environment = test_environment();
+    environment.run_steps = batch::BatchSteps{
+        [removal](const fs::path&, const ProcessOptions&) {
+            batch::enter_stage(batch::FileStage::removing_background);
+            (void)removal.wait_for(std::chrono::seconds(20));
+            return ProcessedImage{solid_rgba(1, 1, {9, 9, 9, 255}), std::nullopt, false};
+        },
+        [writing](const ProcessedImage&, const fs::path&, const ProcessOptions&) {
+            (void)writing.wait_for(std::chrono::seconds(20));
+        }};
+    restart_in(std::move(environment));
+    add({make_file("big.jpg")});
+    record_progress();
+    press(START_BUTTON);
+
+    const auto status_becomes = [&](const std::string& wanted) {
+        return pump_until([&] { return shown(STATUS_LINE) == wanted; });
+    };
+    ASSERT_TRUE(status_becomes("处理中 1/1：big.jpg（去背景中）")) << shown(STATUS_LINE);
+    EXPECT_DOUBLE_EQ(std::stod(shown(PROGRESS_BAR)), 100.0 * batch::stage_start(batch::FileStage::removing_background));
+    removal_shown.set_value();
+    ASSERT_TRUE(status_becomes("处理中 1/1：big.jpg（写出中）")) << shown(STATUS_LINE);
+    EXPECT_DOUBLE_EQ(std::stod(shown(PROGRESS_BAR)), 100.0 * batch::stage_start(batch::FileStage::writing));
+    writing_shown.set_value();
+    wait_for_run_end();
+    const std::vector<double> seen = progress_seen();
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen.back(), 100.0);
 }
 
 // A result whose border shows no clear backdrop is written and noted in the log's note colour.
@@ -294,7 +364,7 @@ TEST_F(RunControlTest, OutputFolderThatCannotBeMadeWarnsAndStaysIdle) {
         ASSERT_FALSE(warnings().empty());
         // The folder as typed and the system's own reason, not the library's raw exception text.
         EXPECT_EQ(warnings().back(), "无法创建输出目录：" + path_to_utf8(target) + ": " +
-                                         std::make_error_code(std::errc::not_a_directory).message());
+                                         system_reason(std::make_error_code(std::errc::not_a_directory)));
         EXPECT_EQ(shown(STATUS_LINE), "就绪");
         EXPECT_EQ(count_lines("开始处理。"), 0);
     }

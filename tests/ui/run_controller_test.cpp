@@ -20,7 +20,8 @@ namespace {
 class RunControllerTest : public ::testing::Test {
 protected:
     // A controller whose records are collected as "current <index>/<total>", "log <text>",
-    // "progress <percent>" and "done <ok>/<failed>/<total>".
+    // "progress <percent>" and "done <ok>/<failed>/<total>"; stage records, whose number depends on
+    // timing, are left out.
     std::unique_ptr<ui::RunController> controller_with(const std::shared_ptr<RecordingSteps>& record) {
         return std::make_unique<ui::RunController>(*interp, steps_of(record), [this](const batch::BatchRecord& r) {
             EXPECT_EQ(std::this_thread::get_id(), interpreter_thread) << "handed on outside the window's thread";
@@ -30,10 +31,9 @@ protected:
                 seen.push_back("log " + log->text);
             } else if (const auto* progress = std::get_if<batch::ProgressRecord>(&r)) {
                 seen.push_back("progress " + std::to_string(static_cast<int>(progress->percent)));
-            } else {
-                const auto& done = std::get<batch::DoneRecord>(r);
-                seen.push_back("done " + std::to_string(done.ok) + "/" + std::to_string(done.failed) + "/" +
-                               std::to_string(done.total));
+            } else if (const auto* done = std::get_if<batch::DoneRecord>(&r)) {
+                seen.push_back("done " + std::to_string(done->ok) + "/" + std::to_string(done->failed) + "/" +
+                               std::to_string(done->total));
             }
         });
     }

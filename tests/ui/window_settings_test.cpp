@@ -148,7 +148,7 @@ TEST_F(WindowSettingsTest, GrowsA780PixelWindowToWhatItsContentAsksFor) {
         // The next start finds enough filler above its panels to lift the content 40 pixels above
         // what a 780-pixel window holds.
         window_.reset();
-        root_.interp = make_tk_interpreter();
+        root_ = ui::create_root();
         interp().call({"frame", ".filler", "-height", std::max(FILLER_HEIGHT, 780 - 24 - natural + FILLER_HEIGHT)});
         interp().call({"pack", ".filler"});
         open_on_screen(c.screen_height);

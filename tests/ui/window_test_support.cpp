@@ -95,7 +95,7 @@ void WindowTest::open_window_in(ui::AppEnvironment environment) {
 
 void WindowTest::restart_in(ui::AppEnvironment environment) {
     window_.reset();
-    root_.interp = make_tk_interpreter();
+    root_ = ui::create_root();
     root_.interp->eval_script(FAKE_DIALOGS);
     open_window_in(std::move(environment));
 }

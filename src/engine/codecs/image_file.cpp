@@ -10,6 +10,7 @@
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/source_file.hpp"
 #include "platform/large_buffer.hpp"
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell {
@@ -20,7 +21,7 @@ namespace {
 size_t read_from_start(SourceFile& file, std::span<uint8_t> out, const std::filesystem::path& path) {
     errno = 0;
     const size_t count = read_at(file.in, 0, out);
-    if (file.in.bad()) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
+    if (file.in.bad()) throw system_failure(path, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
     return count;
 }
 

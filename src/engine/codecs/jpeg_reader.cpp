@@ -27,6 +27,7 @@
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/incomplete_data.hpp"
 #include "engine/codecs/jpeg_error_jump.hpp"
+#include "engine/codecs/library_words.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
 #include "platform/stop_scope.hpp"
@@ -135,7 +136,7 @@ public:
     jpeg_decompress_struct* get() { return &cinfo_; }
     [[noreturn]] void fail() const {
         throw_if_stopped();
-        throw std::runtime_error(errors_.error_jump.message);
+        throw std::runtime_error(with_library_words("JPEG 文件无法解码", errors_.error_jump.message));
     }
     bool data_ended_in_first_row() const { return errors_.data_ended && errors_.ended_in_first_row; }
 

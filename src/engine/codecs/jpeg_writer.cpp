@@ -16,6 +16,7 @@
 
 #include "engine/codecs/image_writers.hpp"
 #include "engine/codecs/jpeg_error_jump.hpp"
+#include "engine/codecs/library_words.hpp"
 #include "engine/codecs/lossy_quality.hpp"
 #include "engine/codecs/own_mark.hpp"
 #include "platform/atomic_file.hpp"
@@ -159,7 +160,8 @@ public:
 private:
     [[noreturn]] void fail() const {
         throw_if_stopped();
-        throw std::runtime_error(path_to_utf8(destination_) + ": " + errors_.message);
+        throw std::runtime_error(path_to_utf8(destination_) + ": " +
+                                 with_library_words("JPEG 编码失败", errors_.message));
     }
 
     const fs::path& destination_;

@@ -8,6 +8,7 @@
 
 #include "engine/codecs/image_readers.hpp"
 #include "platform/program_search.hpp"
+#include "platform/system/program_search.hpp"
 #include "platform/system/child_process.hpp"
 #include "platform/temp_folder.hpp"
 #include "platform/utf8_path.hpp"
@@ -74,7 +75,16 @@ std::optional<fs::path> find_magick(const ProgramFolders& folders) {
         std::error_code error;
         if (fs::exists(candidate, error)) return candidate;
     }
-    return find_on_search_path("magick");
+    if (std::optional<fs::path> magick = find_on_search_path("magick")) return magick;
+    if (const std::optional<std::string_view> converter = platform::imagemagick6_converter_name()) {
+        return find_on_search_path(*converter);
+    }
+    return std::nullopt;
+}
+
+bool is_imagemagick6_converter(const fs::path& magick_path) {
+    const std::optional<std::string_view> converter = platform::imagemagick6_converter_name();
+    return converter && magick_path.filename() == path_from_utf8(*converter);
 }
 
 RgbaImage convert_with_magick(const std::optional<fs::path>& magick_path, const fs::path& source,

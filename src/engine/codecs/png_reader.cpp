@@ -26,6 +26,7 @@
 #include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/incomplete_data.hpp"
+#include "engine/codecs/library_words.hpp"
 #include "engine/codecs/png_image_data.hpp"
 #include "engine/image/image_limits.hpp"
 #include "engine/image/partial_rows.hpp"
@@ -44,6 +45,12 @@ struct PngProgress {
     bool any_row = false;          // interlaced: some pass delivered a row
     bool all_passes_done = false;  // interlaced: the seventh pass was finished
     char error[256] = {};
+    bool error_is_libpngs = false;  // the error is libpng's own words, else ours
+
+    // The error as the user reads it.
+    [[nodiscard]] std::string error_text() const {
+        return error_is_libpngs ? with_library_words("PNG 文件无法解码", error) : std::string(error);
+    }
 };
 
 PngProgress& progress_of(png_structp png) { return *static_cast<PngProgress*>(png_get_progressive_ptr(png)); }
@@ -51,6 +58,7 @@ PngProgress& progress_of(png_structp png) { return *static_cast<PngProgress*>(pn
 void on_png_error(png_structp png, png_const_charp message) {
     auto* progress = static_cast<PngProgress*>(png_get_error_ptr(png));
     std::snprintf(progress->error, sizeof progress->error, "%s", message);
+    progress->error_is_libpngs = true;
     png_longjmp(png, 1);
 }
 
@@ -125,7 +133,10 @@ void on_header(png_structp png, png_infop info) {
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);  // no effect when alpha is there already
     progress.interlaced = png_set_interlace_handling(png) > 1;
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "PNG 无法转换为 RGBA");
+    if (png_get_rowbytes(png, info) != size_t{width} * 4) {
+        std::snprintf(progress.error, sizeof progress.error, "%s", "PNG 无法转换为 RGBA");
+        png_longjmp(png, 1);
+    }
     // Passes fill the rows in blocks; rows a short file never reaches must be transparent.
     if (progress.interlaced) clear_rows_from(progress.decoded->rgba, 0);
 }
@@ -215,7 +226,7 @@ DecodedImage read_png(std::span<const uint8_t> file) {
         progress.all_passes_done = png_get_current_pass_number(reader.png()) >= 7;
         if (!complete) throw_if_stopped();
         if (!progress.decoded) {
-            throw std::runtime_error(complete ? std::string("PNG 文件头不完整") : std::string(progress.error));
+            throw std::runtime_error(complete ? std::string("PNG 文件头不完整") : progress.error_text());
         }
         // Data that simply ran out leaves libpng waiting for more, without an error.
         if (!(progress.interlaced ? progress.any_row : progress.rows_done > 0)) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell {
@@ -10,10 +11,10 @@ namespace vitrell {
 SourceFile open_source_file(const std::filesystem::path& path) {
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) throw std::system_error(error, path_to_utf8(path));
+    if (error) throw system_failure(path, error);
     errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(), path_to_utf8(path));
+    if (!in) throw system_failure(path, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
     return {std::move(in), size};
 }
 

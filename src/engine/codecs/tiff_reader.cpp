@@ -19,12 +19,14 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/codecs/c_handles.hpp"
 #include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/incomplete_data.hpp"
+#include "engine/codecs/library_words.hpp"
 #include "engine/codecs/source_file.hpp"
 #include "engine/codecs/tiff_messages.hpp"
 #include "engine/image/image_limits.hpp"
@@ -107,8 +109,11 @@ void unmap_proc(thandle_t, void*, toff_t) {}
 
 using TiffHandle = CHandle<TIFF, TIFFClose>;
 
+constexpr std::string_view UNSUPPORTED_LAYOUT = "不支持的 TIFF 像素格式";
+
+// Our own words, with libtiff's first complaint in brackets.
 [[noreturn]] void fail(const TiffMessages& messages, const char* fallback) {
-    throw std::runtime_error(messages.first_error.empty() ? std::string(fallback) : messages.first_error);
+    throw std::runtime_error(with_library_words(fallback, messages.first_error));
 }
 
 TiffHandle open_tiff(TiffSource* source, TiffMessages* messages) {
@@ -354,9 +359,11 @@ void straighten_rows(RgbaImage& image, uint32_t rows, bool has_alpha) {
 
 DecodedImage read_through_rgba(TIFF* tif, const TiffFields& f, const TiffMessages& messages) {
     char reason[1024] = {};
-    if (!TIFFRGBAImageOK(tif, reason)) throw std::runtime_error(reason);
+    if (!TIFFRGBAImageOK(tif, reason)) throw std::runtime_error(with_library_words(UNSUPPORTED_LAYOUT, reason));
     RgbaInterface rgba;
-    if (!TIFFRGBAImageBegin(&rgba.image, tif, 1, reason)) throw std::runtime_error(reason);
+    if (!TIFFRGBAImageBegin(&rgba.image, tif, 1, reason)) {
+        throw std::runtime_error(with_library_words(UNSUPPORTED_LAYOUT, reason));
+    }
     // Stored order, as the direct path: asked for the file's own orientation, the interface flips
     // nothing (it never transposes), and the tag is applied once for both paths.
     rgba.image.req_orientation = rgba.image.orientation;

@@ -11,6 +11,7 @@
 
 #include "engine/codecs/c_handles.hpp"
 #include "engine/codecs/image_writers.hpp"
+#include "engine/codecs/library_words.hpp"
 #include "engine/codecs/own_mark.hpp"
 #include "engine/codecs/tiff_messages.hpp"
 #include "platform/atomic_file.hpp"
@@ -74,11 +75,10 @@ TiffHandle open_for_writing(MemoryFile& file, const fs::path& destination, TiffM
                                         MemoryFile::map, MemoryFile::unmap, options.get()));
 }
 
-// "<destination>: <libtiff's first complaint, or our own words>", as the other writers name the
+// "<destination>: <our own words>（<libtiff's first complaint>）", as the other writers name the
 // file the user asked for, never the temporary one.
 [[noreturn]] void fail(const fs::path& destination, const std::string& first_error, const char* fallback) {
-    const std::string reason = first_error.empty() ? std::string(fallback) : first_error;
-    throw std::runtime_error(path_to_utf8(destination) + ": " + reason);
+    throw std::runtime_error(path_to_utf8(destination) + ": " + with_library_words(fallback, first_error));
 }
 
 uint16_t tiff_unit(ResolutionUnit unit) {

@@ -10,7 +10,11 @@
 namespace vitrell {
 
 RgbaImage shaped_for_output(RgbaImage cutout, const OutputLayout& layout) {
-    RgbaImage image = layout.trim ? trimmed_to_content(std::move(cutout), *layout.trim) : std::move(cutout);
+    // A canvas centres the visible content, with the trim's margin when there is one: a product
+    // photographed off-centre, or with its background removed on one side only, is centred too.
+    RgbaImage image = layout.trim     ? trimmed_to_content(std::move(cutout), *layout.trim)
+                      : layout.canvas ? centred_on_content(std::move(cutout))
+                                      : std::move(cutout);
     throw_if_stopped();
     if (layout.canvas) image = fitted_into_canvas(image, *layout.canvas, layout.enlarge_to_canvas);
     throw_if_stopped();

@@ -1,6 +1,6 @@
 #pragma once
-// The cut-out made into the output the user asked for: trimmed, then fitted into its canvas, then
-// laid over its background colour.
+// The cut-out made into the output the user asked for: trimmed, then fitted into its canvas with its
+// visible content centred, then laid over its background colour.
 
 #include "engine/image/rgba_image.hpp"
 #include "engine/output/output_layout.hpp"

@@ -65,4 +65,31 @@ RgbaImage trimmed_to_content(RgbaImage image, Margin margin) {
     return result;
 }
 
+RgbaImage centred_on_content(RgbaImage image) {
+    const std::optional<PixelRect> bounds = visible_bounds(image);
+    if (!bounds) return image;
+    const uint32_t left = (image.width() - bounds->width) / 2;
+    const uint32_t top = (image.height() - bounds->height) / 2;
+    if (left == bounds->left && top == bounds->top) return image;
+    // Moved in place, rows in the order that never overwrites one still to move.
+    const size_t content_bytes = size_t{bounds->width} * 4;
+    const bool downwards = top > bounds->top;
+    for (uint32_t i = 0; i < bounds->height; ++i) {
+        const uint32_t y = downwards ? bounds->height - 1 - i : i;
+        std::memmove(image.pixel(left, top + y), image.pixel(bounds->left, bounds->top + y), content_bytes);
+    }
+    const size_t line_bytes = size_t{image.width()} * 4;
+    const size_t content_end = size_t{left} * 4 + content_bytes;
+    for (uint32_t y = 0; y < image.height(); ++y) {
+        uint8_t* row = image.row(y);
+        if (y < top || y - top >= bounds->height) {
+            std::memset(row, 0, line_bytes);
+        } else {
+            std::memset(row, 0, size_t{left} * 4);
+            std::memset(row + content_end, 0, line_bytes - content_end);
+        }
+    }
+    return image;
+}
+
 }  // namespace vitrell

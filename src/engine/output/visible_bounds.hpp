@@ -25,4 +25,9 @@ struct PixelRect {
 // nothing to trim to.
 [[nodiscard]] RgbaImage trimmed_to_content(RgbaImage image, Margin margin);
 
+// The image at its size with its visible content moved to the middle (by whole pixels, half a
+// pixel left and up when the room cannot be split evenly), so that the content rather than the
+// whole image is centred when it is fitted into a canvas at the same scale. The rest is cleared.
+[[nodiscard]] RgbaImage centred_on_content(RgbaImage image);
+
 }  // namespace vitrell

@@ -13,6 +13,8 @@ std::optional<std::string_view> program_extensions(std::string_view pathext) {
     return pathext.empty() ? ".COM;.EXE;.BAT;.CMD" : pathext;
 }
 
+std::optional<std::string_view> imagemagick6_converter_name() { return std::nullopt; }
+
 bool may_run(const std::filesystem::path& /*regular_file*/) { return true; }
 
 }  // namespace vitrell::platform

@@ -1,8 +1,10 @@
 // png-level-experiment: measures, per image of a folder, what the PNG writer's choices would cost
 // and save. Each image goes through the automatic mode as in vitrell-cli; then it is written by the
-// libpng + zlib 9 reference and by today's encoder, and its rows are filtered by both row rules in
-// the encoder's own bands, each band deflated one at a time by several compressors. Every band's
-// size and CPU time is printed, so that any per-band choice can be worked out from the table.
+// libpng + zlib 9 reference and by the encoder at both compressions, and its rows are filtered by
+// both row rules in the encoder's own bands. Each band, and a probe of a few sizes from its middle,
+// is deflated one at a time by zlib 9 on libpng's rows (the reference) and by several compressors
+// on the least-entropy rows. Every size and CPU time is printed, so that any per-band choice, and
+// what judging it by a probe costs, can be worked out from the table.
 // Usage: png-level-experiment FILE...   (tab-separated lines on standard output)
 
 #include <libdeflate.h>
@@ -74,7 +76,9 @@ double entropy_bytes(const uint8_t* data, size_t size) {
     return bits / 8;
 }
 
-constexpr std::array<int, 8> LEVELS = {1, 4, 5, 6, 7, 8, 9, 10};
+constexpr std::array<int, 5> LEVELS = {6, 7, 8, 9, 10};
+// Sizes of the probe a band may be judged by.
+constexpr std::array<size_t, 3> PROBE_BYTES = {size_t{32} << 10, size_t{64} << 10, size_t{128} << 10};
 
 }  // namespace
 
@@ -96,27 +100,43 @@ int main(int argc, char** argv) {
         const size_t today = encode_png(image).size();
         std::cout << name << "\tfile\t-\t-\t-\tmain\t" << today << '\t' << process_cpu() - start << '\n';
 
-        std::vector<uint8_t> filtered(filtered_row_bytes(image) * image.height());
-        const std::vector<PngBand> bands = png_bands(image);
+        start = process_cpu();
+        const size_t fast = encode_png(image, {}, Compression::fast).size();
+        std::cout << name << "\tfile\t-\t-\t-\tfast\t" << fast << '\t' << process_cpu() - start << '\n';
+
+        // Both row rules at once, so that a band's probe can set one against the other.
+        const size_t filtered_size = filtered_row_bytes(image) * image.height();
+        std::vector<uint8_t> by_sum(filtered_size);
+        std::vector<uint8_t> by_entropy(filtered_size);
         for (const RowFilterRule rule : {RowFilterRule::smallest_sum, RowFilterRule::least_entropy}) {
-            const char* rule_name = rule == RowFilterRule::smallest_sum ? "sum" : "entropy";
+            const bool sum = rule == RowFilterRule::smallest_sum;
             start = thread_cpu();
-            filter_png_rows(image, 0, image.height(), filtered.data(), rule);
-            std::cout << name << "\tfilter\t" << rule_name << "\t-\t" << filtered.size() << "\t-\t0\t"
-                      << thread_cpu() - start << '\n';
-            for (size_t band = 0; band < bands.size(); ++band) {
-                const uint8_t* data = filtered.data() + bands[band].offset;
-                const size_t size = bands[band].size;
-                auto line = [&](const std::string& compressor, Measured m) {
-                    std::cout << name << "\tband\t" << rule_name << '\t' << band << '\t' << size << '\t' << compressor
-                              << '\t' << m.bytes << '\t' << m.cpu << '\n';
+            filter_png_rows(image, 0, image.height(), (sum ? by_sum : by_entropy).data(), rule);
+            std::cout << name << "\tfilter\t" << (sum ? "sum" : "entropy") << "\t-\t" << filtered_size
+                      << "\t-\t0\t" << thread_cpu() - start << '\n';
+        }
+        const std::vector<PngBand> bands = png_bands(image);
+        for (size_t band = 0; band < bands.size(); ++band) {
+            // kind "band" measures the whole band; "probeN" the N KiB in the band's middle.
+            auto measure = [&](const std::string& kind, size_t offset, size_t size) {
+                auto line = [&](const char* rule, const std::string& compressor, Measured m) {
+                    std::cout << name << '\t' << kind << '\t' << rule << '\t' << band << '\t' << size << '\t'
+                              << compressor << '\t' << m.bytes << '\t' << m.cpu << '\n';
                 };
-                line("entropy0", {static_cast<size_t>(entropy_bytes(data, size)), 0});
+                const uint8_t* sum = by_sum.data() + offset;
+                const uint8_t* entropy = by_entropy.data() + offset;
+                line("sum", "zlib9", zlib_size(sum, size, 9, Z_FILTERED));
+                line("entropy", "entropy0", {static_cast<size_t>(entropy_bytes(entropy, size)), 0});
                 for (const int level : LEVELS) {
-                    if (rule == RowFilterRule::smallest_sum && level < 8) continue;
-                    line("ld" + std::to_string(level), libdeflate_size(data, size, level));
+                    line("entropy", "ld" + std::to_string(level), libdeflate_size(entropy, size, level));
                 }
-                line("zrle", zlib_size(data, size, 9, Z_RLE));
+                line("entropy", "zrle", zlib_size(entropy, size, 9, Z_RLE));
+            };
+            measure("band", bands[band].offset, bands[band].size);
+            for (const size_t probe : PROBE_BYTES) {
+                if (probe >= bands[band].size) continue;
+                measure("probe" + std::to_string(probe >> 10), bands[band].offset + (bands[band].size - probe) / 2,
+                        probe);
             }
         }
     }

@@ -2,18 +2,22 @@
 # Whole-batch benchmark: vitrell-cli against (1) the same pipeline writing PNG through libpng with
 # zlib level 9 (vitrell-baseline-export) and (2) ImageMagick flood-filling the four corners to
 # transparent with a fuzz and writing PNG at level 9, one process per file. vitrell-cli runs twice:
-# with the default compression ("ours") and with --compression fast ("fast").
+# with the default compression ("ours") and with --compression fast ("fast"); with --previous-cli,
+# a vitrell-cli built before a change runs too ("prev"), so that a change is measured in one run.
 #
 #   bench/whole_batch.sh                 installs what it needs, builds Release, builds the set
 #                                        under bench/data/, runs every class RUNS times (default 3)
 #   bench/whole_batch.sh --smoke --build-dir DIR
 #                                        a tiny set, one run, with binaries already built in DIR
-# Options: --runs N, --classes "photos clipart ..." (default: every class), --build-dir DIR.
+# Options: --runs N, --classes "photos clipart ..." (default: every class), --build-dir DIR,
+# --previous-cli PATH (a copy of vitrell-cli from before a change, default compression).
 #
 # Runs of the three pipelines are interleaved; each figure is the median of the runs. Times are
 # wall-clock seconds per image; CPU is user plus system seconds per image, every thread of the
 # process counted; memory is the peak resident size of one process (/usr/bin/time); bytes are the
-# outputs' total. Ratios are ours divided by the baseline's; the fast columns divide fast by ours. The photos are then run once more
+# outputs' total. Ratios are ours divided by the baseline's; the fast columns divide fast by ours. A
+# second table sets the compressions side by side: CPU and bytes of the previous default, the
+# default and fast, each against the libpng + zlib 9 pipeline. The photos are then run once more
 # with a competing CPU-bound process on the machine, so that the lead shows per core as well.
 set -euo pipefail
 
@@ -22,12 +26,14 @@ smoke=0
 runs=3
 build_dir=$root/build-release
 classes=""
+previous_cli=""
 while (($#)); do
   case "$1" in
     --smoke) smoke=1; runs=1 ;;
     --runs) runs=$2; shift ;;
     --build-dir) build_dir=$2; shift ;;
     --classes) classes=$2; shift ;;
+    --previous-cli) previous_cli=$(realpath "$2"); shift ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -60,7 +66,8 @@ else
 fi
 cli=$build_dir/src/vitrell-cli
 baseline=$build_dir/bench/vitrell-baseline-export
-for tool in "$cli" "$baseline" "$convert_bin" "$time_bin"; do
+pipelines="ours fast base magick${previous_cli:+ prev}"
+for tool in "$cli" "$baseline" "$convert_bin" "$time_bin" $previous_cli; do
   [[ -x $tool ]] || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -189,15 +196,16 @@ measure_class() {  # class table
   mapfile -t files < <(find "$data/set/$class" -maxdepth 1 -type f \( -name '*.png' -o -name '*.jpg' -o -name '*.webp' \) | sort)
   count=${#files[@]}
   ((count)) || return 0
-  for pipeline in ours fast base magick; do : >"$results/$class.$pipeline"; done
+  for pipeline in $pipelines; do : >"$results/$class.$pipeline"; done
   for ((run = 1; run <= runs; run++)); do
-    for pipeline in ours fast base magick; do
+    for pipeline in $pipelines; do
       out=$work/out/$class/$pipeline
       rm -rf "$out"; mkdir -p "$out"
       case $pipeline in
         ours) timed "$out/.times" "$cli" --mode auto --threshold 20 --output "$out" "$data/set/$class" ;;
         fast) timed "$out/.times" "$cli" --mode auto --threshold 20 --compression fast --output "$out" \
                 "$data/set/$class" ;;
+        prev) timed "$out/.times" "$previous_cli" --mode auto --threshold 20 --output "$out" "$data/set/$class" ;;
         base) timed "$out/.times" "$baseline" "$out" "$data/set/$class" ;;
         magick) run_magick "$out" "${files[@]}" ;;
       esac
@@ -205,7 +213,7 @@ measure_class() {  # class table
         >>"$results/$class.$pipeline"
     done
   done
-  for pipeline in ours fast base magick; do
+  for pipeline in $pipelines; do
     t=$(cut -d' ' -f1 "$results/$class.$pipeline" | median)
     m=$(cut -d' ' -f2 "$results/$class.$pipeline" | median)
     c=$(cut -d' ' -f3 "$results/$class.$pipeline" | median)
@@ -247,6 +255,29 @@ print_table() {  # table
     }' "$1"
 }
 
+# Prints, per class, the CPU and bytes of each compression against the libpng + zlib 9 pipeline's:
+# the previous default (when measured), the default and fast.
+print_compression_table() {  # table
+  awk '
+    $2 == "worst" || $2 == "megapixels" { next }
+    { key = $1; if (!(key in seen)) { order[++n] = key; seen[key] = 1 }
+      files[key] = $3; b[key, $2] = $6; c[key, $2] = $7; has[key, $2] = 1 }
+    function ratio(k, p, field) {
+      if (!has[k, p]) return "-"
+      return sprintf("%.3f", (field == "c" ? c[k, p] / c[k, "base"] : b[k, p] / b[k, "base"]))
+    }
+    END {
+      printf "%-16s %5s | %9s %11s | %7s %7s | %7s %7s | %7s %7s\n", "class", "files", "b1 cpu", "b1 bytes",
+        "c prev", "b prev", "c ours", "b ours", "c fast", "b fast"
+      for (i = 1; i <= n; i++) {
+        k = order[i]
+        printf "%-16s %5d | %9.4f %11d | %7s %7s | %7s %7s | %7s %7s\n", k, files[k], c[k, "base"], b[k, "base"],
+          ratio(k, "prev", "c"), ratio(k, "prev", "b"), ratio(k, "ours", "c"), ratio(k, "ours", "b"),
+          ratio(k, "fast", "c"), ratio(k, "fast", "b")
+      }
+    }' "$1"
+}
+
 results=$work/results
 mkdir -p "$results"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)  cores: $(nproc)  runs: $runs"
@@ -255,6 +286,9 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # ---- the table -----------------------------------------------------------------------------
 print_table "$results/table"
+echo
+echo "compression against the libpng + zlib 9 pipeline (c: CPU, b: bytes; prev: the previous default):"
+print_compression_table "$results/table"
 
 # ---- one core against two --------------------------------------------------------------------
 scaling_class=$(for c in $classes; do if [[ $c == photos ]]; then echo "$c"; fi; done)

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -164,21 +165,21 @@ TEST(PngEncoder, FastCompressionKeepsThePixelsWithRowsFilteredForTheLeastEntropy
     }
 }
 
-// Images of more than 8 MiB of rows take the banded path: rows filtered for the least entropy, bands
-// deflated by libdeflate's near-optimal parser or by zlib's run-length matching where they are
-// grain; nearly flat ones still get libpng's rows and zlib. Each content sends bands down one way.
-TEST(PngEncoder, LargeImagesDecodeToTheSamePixelsWithRowsFilteredByTheirContent) {
+// Images of more than 8 MiB of rows take the banded path: each band's rows filtered for the least
+// entropy and deflated the cheapest way that keeps the file about as small as libpng's, or where
+// that is not enough, libpng's own rows and zlib; nearly flat ones get libpng's rows throughout.
+TEST(PngEncoder, LargeImagesDecodeToTheSamePixelsAndAreAboutAsSmallAsLibpngAtLevelNine) {
     constexpr uint32_t WIDTH = 1600;
     constexpr uint32_t HEIGHT = 1400;
     struct LargeCase {
         const char* name;
         Painter paint;
-        RowFilterRule rows;
+        bool libpng_rows_only;
     };
     const std::vector<LargeCase> cases = {
-        {"smooth", gradient, RowFilterRule::least_entropy},
-        {"grainy_cut_out", cut_out(WIDTH, HEIGHT), RowFilterRule::least_entropy},
-        {"noise", noise(true), RowFilterRule::least_entropy},
+        {"smooth", gradient, false},
+        {"grainy_cut_out", cut_out(WIDTH, HEIGHT), false},
+        {"noise", noise(true), false},
         // Runs between stretches of grain: the run-length way.
         {"grain_between_flat_margins",
          [grain = noise(true)](uint32_t x, uint32_t y, uint8_t* p) {
@@ -188,18 +189,33 @@ TEST(PngEncoder, LargeImagesDecodeToTheSamePixelsWithRowsFilteredByTheirContent)
                  grain(x, y, p);
              }
          },
-         RowFilterRule::least_entropy},
-        {"flat", flat, RowFilterRule::smallest_sum},
+         false},
+        {"flat", flat, true},
     };
     for (const LargeCase& c : cases) {
         SCOPED_TRACE(c.name);
         const RgbaImage image = painted(WIDTH, HEIGHT, c.paint);
         const std::vector<uint8_t> file = encode_png(image);
         EXPECT_TRUE(same_pixels(decode_png(file), image));
+        // The ways are chosen by probes of each band, which foretell the file's size within about a
+        // per cent: on the grainy cut-out it comes out 0.6 % above libpng's.
+        const std::vector<uint8_t> baseline = bench::encode_png_baseline(image);
+        EXPECT_LE(file.size(), baseline.size() + baseline.size() / 100);
 
-        std::vector<uint8_t> rows(filtered_row_bytes(image) * HEIGHT);
-        filter_png_rows(image, 0, HEIGHT, rows.data(), c.rows);
-        EXPECT_EQ(inflated_idat(file), rows);
+        // Each band holds its rows filtered by one rule or the other, whole.
+        std::vector<uint8_t> by_entropy(filtered_row_bytes(image) * HEIGHT);
+        filter_png_rows(image, 0, HEIGHT, by_entropy.data(), RowFilterRule::least_entropy);
+        const std::vector<uint8_t> by_sum = inflated_idat(baseline);
+        const std::vector<uint8_t> rows = inflated_idat(file);
+        ASSERT_EQ(rows.size(), by_sum.size());
+        for (const PngBand& band : png_bands(image)) {
+            SCOPED_TRACE(band.offset);
+            const auto same = [&](const std::vector<uint8_t>& expected) {
+                return std::equal(rows.begin() + band.offset, rows.begin() + band.offset + band.size,
+                                  expected.begin() + band.offset);
+            };
+            EXPECT_TRUE(same(by_sum) || (!c.libpng_rows_only && same(by_entropy)));
+        }
     }
 }
 

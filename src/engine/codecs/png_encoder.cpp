@@ -1,13 +1,15 @@
 // Rows are filtered in bands of whole rows, on whichever core is free. The filtered stream then
 // goes one of these ways:
-// - Large detailed images (photographs): rows filtered for the least entropy, each band deflated
-//   on its own, again in parallel, and the bands' streams joined into the one zlib stream that PNG
-//   requires. A band is deflated by libdeflate's near-optimal parser, or, when zlib's run-length
-//   matching codes a sample of it smaller (grain and sensor noise, where runs are the only repeats
-//   worth coding), by that. The parser is what keeps photographs below zlib's level 9 on libpng's
-//   rows: JPEG-decoded photographs carry enough faint repeats that a lazy parser or runs alone
-//   come out larger. A band starts without the previous band's history, which costs a few hundred
-//   bytes.
+// - Large detailed images (photographs): each band deflated on its own, again in parallel, and the
+//   bands' streams joined into the one zlib stream that PNG requires. A band is deflated the
+//   cheapest way that keeps the whole image below zlib's level 9 on libpng's rows: every band is
+//   judged by a probe from its middle, compressed each way, and starts on libdeflate's lazy
+//   CHEAP_LEVEL or zlib's run-length matching (grain and sensor noise, where runs are the only
+//   repeats worth coding), on rows filtered for the least entropy. Where the probes add up to more
+//   than the reference, the bands where it saves most move to libdeflate's near-optimal parser
+//   (smooth skies and gradients, where it saves 10 to 25 %), and if that is not enough either, to
+//   libpng's own rows and zlib 9 (content of long repeats). A band starts without the previous
+//   band's history, which costs a few hundred bytes.
 // - Small detailed images: libpng's rows, each band by the near-optimal parser. On drawn content
 //   (logos, screenshots) only this parser stays below zlib's level 9.
 // - Nearly flat content (clip art, icons, flat backgrounds): libpng's rows and zlib at level 9 with
@@ -57,9 +59,19 @@ constexpr int NEAR_OPTIMAL_LEVEL = 10;
 // photographs or less, for 4 to 27 % more bytes (the most on smooth skies, which only that parser
 // codes well); level 7 costs twice the CPU and still adds up to 19 %.
 constexpr int FAST_LEVEL = 6;
+// For the smallest file, a large image's bands start on this libdeflate level (lazy matching with
+// long chains: about 0.2 of zlib 9's CPU on photographs, for 2 to 8 % more bytes than it) or on
+// runs, and only as many move to a dearer way as it takes to stay below zlib 9 on libpng's rows.
+constexpr int CHEAP_LEVEL = 8;
+// Each band is judged by a probe: this many filtered bytes from its middle, a few rows of a large
+// photograph, compressed every way (about 5 % of the zlib-9 pipeline's CPU on a photograph).
+constexpr size_t PROBE_BYTES = size_t{64} << 10;
+// The probes must add up to at least 1/PROBE_MARGIN_SHARE below the reference's: a probe lacks
+// the history that the band as a whole has, and the bands lack each other's.
+constexpr size_t PROBE_MARGIN_SHARE = 64;
 // Images with at most this many filtered bytes (about 2 megapixels) take the near-optimal parser.
 constexpr size_t SMALL_IMAGE_BYTES = size_t{8} << 20;
-// The share of a band that both compressors try before one of them takes the whole band.
+// The share of a band that fast compression tries both ways before one of them takes the whole band.
 constexpr size_t BAND_SAMPLE_BYTES = size_t{256} << 10;
 // Filtered bytes per band: enough bands for the cores of one machine on a large photo, few enough
 // that the history lost at each band start stays negligible.
@@ -230,6 +242,11 @@ std::vector<uint8_t> run_length_raw(std::span<const uint8_t> data) { return zlib
 
 std::vector<uint8_t> near_optimal_raw(std::span<const uint8_t> band) { return libdeflate_raw(band, NEAR_OPTIMAL_LEVEL); }
 
+// Raw deflate as libpng has zlib write its rows: level 9, Z_FILTERED.
+std::vector<uint8_t> libpng_zlib_raw(std::span<const uint8_t> rows) {
+    return zlib_compress(rows, -MAX_WBITS, Z_FILTERED);
+}
+
 // Runs where a sample says runs code the band smaller (grain), else libdeflate at `level`.
 std::vector<uint8_t> parsed_or_run_length_raw(std::span<const uint8_t> band, int level) {
     if (band.size() <= BAND_SAMPLE_BYTES) {
@@ -268,27 +285,46 @@ private:
     const PieceSink& sink_;
 };
 
-// Each band deflated on its own by `deflate_raw`, in parallel, and joined into one zlib stream that
-// is handed on in order as it is made.
+// One band's raw deflate stream and the Adler-32 of the rows it holds.
+struct DeflatedBand {
+    std::vector<uint8_t> raw;
+    uint32_t adler = 1;
+};
+
 template <typename RawDeflate>
-void banded_stream(const FilteredRows& rows, RawDeflate deflate_raw, const PieceSink& sink) {
-    const std::vector<PngBand>& bands = rows.bands();
+DeflatedBand deflate_band(const FilteredRows& rows, size_t index, RawDeflate deflate_raw) {
+    DeflatedBand band;
+    rows.with_band(index, [&](std::span<const uint8_t> data) {
+        band.adler = libdeflate_adler32(1, data.data(), data.size());
+        band.raw = deflate_raw(data);
+    });
+    return band;
+}
+
+// Each band deflated on its own by `deflate(index)`, in parallel, and joined into one zlib stream
+// that is handed on in order as it is made.
+template <typename BandDeflate>
+void banded_stream(const std::vector<PngBand>& bands, BandDeflate deflate, const PieceSink& sink) {
     const size_t count = bands.size();
     InOrder in_order(count + 2, sink);
     in_order.put(0, {ZLIB_HEADER.begin(), ZLIB_HEADER.end()});
     std::vector<uint32_t> adlers(count);
     run_tasks_in_parallel(count, usable_core_count(), [&](size_t i) {
-        rows.with_band(i, [&](std::span<const uint8_t> data) {
-            adlers[i] = libdeflate_adler32(1, data.data(), data.size());
-            std::vector<uint8_t> piece = deflate_raw(data);
-            if (i + 1 < count) make_deflate_stream_continue(piece, data.size());
-            in_order.put(i + 1, std::move(piece));
-        });
+        DeflatedBand band = deflate(i);
+        adlers[i] = band.adler;
+        if (i + 1 < count) make_deflate_stream_continue(band.raw, bands[i].size);
+        in_order.put(i + 1, std::move(band.raw));
     });
     uint32_t adler = 1;
     for (size_t i = 0; i < count; ++i) adler = adler32_of_joined(adler, adlers[i], bands[i].size);
     const std::array<uint8_t, 4> trailer = big_endian(adler);
     in_order.put(count + 1, {trailer.begin(), trailer.end()});
+}
+
+// Every band of `rows` by `deflate_raw`.
+template <typename RawDeflate>
+void banded_stream(const FilteredRows& rows, RawDeflate deflate_raw, const PieceSink& sink) {
+    banded_stream(rows.bands(), [&](size_t i) { return deflate_band(rows, i, deflate_raw); }, sink);
 }
 
 template <typename RawDeflate>
@@ -341,6 +377,96 @@ StreamPieces zlib_stream(const FilteredRows& rows) {
     return {compressor.stream()};
 }
 
+// The ways a large image's band may be deflated for the smallest file, roughly cheapest first.
+enum class BandWay : uint8_t {
+    runs,          // zlib's run-length matching on the band's own rows
+    cheap,         // libdeflate's CHEAP_LEVEL on them
+    near_optimal,  // libdeflate's near-optimal parser on them
+    libpng_zlib,   // libpng's rows and zlib 9, as libpng writes them: the reference itself
+};
+
+// What a band's probe, a slice from its middle, comes to each way.
+class BandProbe {
+public:
+    BandProbe(const FilteredRows& rows, const FilteredRows& libpng_rows, const PngBand& band) : band_size_(band.size) {
+        probe_size_ = std::min(PROBE_BYTES, band.size);
+        const size_t offset = band.offset + (band.size - probe_size_) / 2;
+        rows.with_bytes(offset, probe_size_, [&](std::span<const uint8_t> slice) {
+            sizes_[index(BandWay::runs)] = run_length_raw(slice).size();
+            sizes_[index(BandWay::cheap)] = libdeflate_raw(slice, CHEAP_LEVEL).size();
+            sizes_[index(BandWay::near_optimal)] = near_optimal_raw(slice).size();
+        });
+        libpng_rows.with_bytes(offset, probe_size_, [&](std::span<const uint8_t> slice) {
+            sizes_[index(BandWay::libpng_zlib)] = libpng_zlib_raw(slice).size();
+        });
+    }
+
+    // The band's size `way` as the probe foretells it.
+    [[nodiscard]] uint64_t estimate(BandWay way) const {
+        return uint64_t{sizes_[index(way)]} * band_size_ / probe_size_;
+    }
+
+private:
+    static size_t index(BandWay way) { return static_cast<size_t>(way); }
+
+    size_t band_size_;
+    size_t probe_size_;
+    std::array<size_t, 4> sizes_{};
+};
+
+// Every band starts on the cheaper of runs and CHEAP_LEVEL. While the probes add up to more than
+// the reference less its margin, bands move to the near-optimal parser, those where it saves the
+// most first; then, where it codes smaller still, to the reference's own way (content of long
+// repeats, where zlib's chains find what the parser's window misses). The ways depend on the image
+// alone.
+std::vector<BandWay> cheapest_ways(const FilteredRows& rows, const FilteredRows& libpng_rows) {
+    const std::vector<PngBand>& bands = rows.bands();
+    std::vector<std::optional<BandProbe>> probes(bands.size());
+    run_tasks_in_parallel(bands.size(), usable_core_count(),
+                          [&](size_t i) { probes[i].emplace(rows, libpng_rows, bands[i]); });
+    std::vector<BandWay> ways;
+    uint64_t estimate = 0;
+    uint64_t reference = 0;
+    for (const std::optional<BandProbe>& probe : probes) {
+        const BandWay way = probe->estimate(BandWay::runs) <= probe->estimate(BandWay::cheap) ? BandWay::runs
+                                                                                              : BandWay::cheap;
+        ways.push_back(way);
+        estimate += probe->estimate(way);
+        reference += probe->estimate(BandWay::libpng_zlib);
+    }
+    const uint64_t target = reference - reference / PROBE_MARGIN_SHARE;
+    for (const BandWay dearer : {BandWay::near_optimal, BandWay::libpng_zlib}) {
+        std::vector<std::pair<uint64_t, size_t>> savings;  // saving, band
+        for (size_t i = 0; i < bands.size(); ++i) {
+            const uint64_t now = probes[i]->estimate(ways[i]);
+            const uint64_t then = probes[i]->estimate(dearer);
+            if (then < now) savings.emplace_back(now - then, i);
+        }
+        // The largest saving first; among equal ones, the earlier band.
+        std::sort(savings.begin(), savings.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        for (const auto& [saving, i] : savings) {
+            if (estimate <= target) return ways;
+            ways[i] = dearer;
+            estimate -= saving;
+        }
+    }
+    return ways;
+}
+
+DeflatedBand deflate_band_by(BandWay way, const FilteredRows& rows, const FilteredRows& libpng_rows, size_t index) {
+    switch (way) {
+        case BandWay::runs: return deflate_band(rows, index, run_length_raw);
+        case BandWay::cheap:
+            return deflate_band(rows, index,
+                                [](std::span<const uint8_t> band) { return libdeflate_raw(band, CHEAP_LEVEL); });
+        case BandWay::near_optimal: return deflate_band(rows, index, near_optimal_raw);
+        case BandWay::libpng_zlib: return deflate_band(libpng_rows, index, libpng_zlib_raw);
+    }
+    throw std::logic_error("unknown band way");
+}
+
 size_t total_size(const StreamPieces& pieces) {
     size_t total = 0;
     for (const std::vector<uint8_t>& piece : pieces) total += piece.size();
@@ -384,8 +510,10 @@ void large_image_stream(const RgbaImage& image, const PieceSink& sink) {
     if (!looks_nearly_flat(rows)) {
         // A stream of at least 1/FLAT_RATIO of the rows is kept and may go on as it is made.
         HoldBack held((rows.size() + FLAT_RATIO - 1) / FLAT_RATIO, sink);
+        const FilteredRows libpng_rows(image, RowFilterRule::smallest_sum, false);
+        const std::vector<BandWay> ways = cheapest_ways(rows, libpng_rows);
         banded_stream(
-            rows, [](std::span<const uint8_t> band) { return parsed_or_run_length_raw(band, NEAR_OPTIMAL_LEVEL); },
+            rows.bands(), [&](size_t i) { return deflate_band_by(ways[i], rows, libpng_rows, i); },
             [&held](std::vector<uint8_t> piece) { held(std::move(piece)); });
         if (held.passing()) return;
         stream = held.take_held();

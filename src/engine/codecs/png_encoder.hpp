@@ -15,11 +15,12 @@
 namespace vitrell {
 
 // A complete PNG file: 8-bit truecolour with alpha, not interlaced. For the smallest file, rows are
-// filtered and deflated to come out at least as small as libpng with zlib at level 9 writes them;
-// fast compression deflates them at a middle level instead. The bytes
-// depend on the image, metadata and compression alone, not on how many cores helped. The colour
-// profile goes into iCCP and the resolution into pHYs when PNG can state it (per metre, or an
-// aspect ratio).
+// filtered and deflated, band by band, the cheapest way that still comes out at least as small as
+// libpng with zlib at level 9 writes them (for a large image, as far as probes of its bands can
+// foretell: within about a per cent); fast compression deflates them at a middle level instead.
+// The bytes depend on the image, metadata and compression alone, not on how many cores helped.
+// The colour profile goes into iCCP and the resolution into pHYs when PNG can state it (per metre,
+// or an aspect ratio).
 // Throws std::runtime_error with the encoder's message (an empty image is refused).
 [[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image, const ImageMetadata& metadata,
                                               Compression compression = Compression::smallest);

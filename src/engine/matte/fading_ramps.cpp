@@ -29,6 +29,10 @@ constexpr int MIN_CLIMB = 48;
 constexpr size_t OPENNESS = 5;
 // A ramp reaches at least this many rings in: a thin light line is no glow.
 constexpr uint8_t MIN_DEPTH = 4;
+// A glow climbs as it goes in: its pixels on the inner half of its rings lie on average at least
+// this many levels farther from the background than those on its first two rings. A light fill
+// reached through a soft spot of its edge is about as far out as it is in, whatever its noise.
+constexpr double INWARD_CLIMB = 20.0;
 
 // Marks of the pixels looked at.
 constexpr uint8_t IN_EARLIER_REGION = 1;
@@ -101,9 +105,14 @@ public:
                 return false;
             });
         }
-        const bool fades = highest - lowest >= MIN_CLIMB && deepest >= MIN_DEPTH && mostly_open(region);
+        const bool fades = highest - lowest >= MIN_CLIMB && deepest >= MIN_DEPTH && climbs_inward(region, deepest) &&
+                           mostly_open(region);
         for (const RefinedPixel& pixel : region) visited_.at(pixel.x, pixel.y) = IN_EARLIER_REGION;
-        if (!fades) region.clear();
+        if (!fades) {
+            region.clear();
+        } else {
+            mix_toward_strongest(region);
+        }
         return region;
     }
 
@@ -112,6 +121,46 @@ private:
     [[nodiscard]] uint32_t height() const { return scene_.image.height(); }
     [[nodiscard]] EdgeMix mix_at(uint32_t x, uint32_t y) const {
         return least_coverage_mix(scene_.image.pixel(x, y), scene_.background.at(x, y));
+    }
+
+    // The ramp's pixels as mixes toward its strongest colour, where it meets the object: a grey
+    // cloud that darkens to an opaque core is no black one seen through. Only where that colour
+    // lies farther from the background than a pixel's least-coverage reading allows does the
+    // least coverage stand.
+    void mix_toward_strongest(std::vector<RefinedPixel>& region) const {
+        const RefinedPixel* strongest = &region.front();
+        for (const RefinedPixel& pixel : region) {
+            if (scene_.distance.at(pixel.x, pixel.y) > scene_.distance.at(strongest->x, strongest->y)) strongest = &pixel;
+        }
+        const uint8_t* top = scene_.image.pixel(strongest->x, strongest->y);
+        const ColorF top_background = scene_.background.at(strongest->x, strongest->y);
+        for (RefinedPixel& pixel : region) {
+            const ColorF b = scene_.background.at(pixel.x, pixel.y);
+            // The strongest colour as it would show over this pixel's background.
+            const ColorF f{b[0] + (float(top[0]) - top_background[0]), b[1] + (float(top[1]) - top_background[1]),
+                           b[2] + (float(top[2]) - top_background[2])};
+            const EdgeMix toward = mix_toward(scene_.image.pixel(pixel.x, pixel.y), b, f);
+            if (toward.coverage > pixel.mix.coverage) pixel.mix = toward;
+        }
+    }
+
+    [[nodiscard]] bool climbs_inward(const std::vector<RefinedPixel>& region, uint8_t deepest) const {
+        double outer_sum = 0.0;
+        double inner_sum = 0.0;
+        size_t outer = 0;
+        size_t inner = 0;
+        for (const RefinedPixel& pixel : region) {
+            const uint8_t ring = scene_.rings.at(pixel.x, pixel.y);
+            const double level = scene_.distance.at(pixel.x, pixel.y);
+            if (ring <= 2) {
+                outer_sum += level;
+                ++outer;
+            } else if (2 * ring >= deepest) {
+                inner_sum += level;
+                ++inner;
+            }
+        }
+        return outer > 0 && inner > 0 && inner_sum / double(inner) - outer_sum / double(outer) >= INWARD_CLIMB;
     }
 
     // A glow or a shadow borders on the background about as much as on the object; a shaded part

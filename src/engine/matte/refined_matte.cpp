@@ -223,13 +223,20 @@ RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rg
     if (image.empty()) return {std::move(image), 0};
     uint8_t level = tolerance.level();
     BackgroundField field(background);
+    PixelPlane distance = background_distance(image, field);
     if (refinements.uneven_background) {
-        BackgroundSurface surface = estimate_background_surface(image, background);
-        field = std::move(surface.field);
-        level = static_cast<uint8_t>(std::clamp(NOISE_MULTIPLE * surface.noise, int{level}, 255));
+        if (std::optional<BackgroundSurface> surface = estimate_background_surface(image, background, level)) {
+            field = std::move(surface->field);
+            level = static_cast<uint8_t>(std::clamp(NOISE_MULTIPLE * surface->noise, int{level}, 255));
+            throw_if_stopped();
+            // What the one colour takes for background stays background: following the drift only
+            // adds to it, so no more of the backdrop is left than without.
+            const PixelPlane local = background_distance(image, field);
+            std::transform(local.data(), local.data() + local.size(), distance.data(), distance.data(),
+                           [](uint8_t a, uint8_t b) { return std::min(a, b); });
+        }
     }
     throw_if_stopped();
-    const PixelPlane distance = background_distance(image, field);
     const size_t cleared_holes = remove_background(image, distance, level, field.uniform(), background, refinements);
     throw_if_stopped();
     if (refinements.edges == EdgeMode::soft) soften_edges(image, field, distance, level);

@@ -44,6 +44,12 @@ constexpr size_t NOISE_SAMPLE_STRIDE = 7;
 // distance from B, to count as a mix of the two.
 constexpr float OFF_LINE_LEVELS = 6.0f;
 constexpr float OFF_LINE_SHARE = 0.25f;
+// An object colour nearer the background than this many levels (Euclidean), or than
+// CONTRAST_TOLERANCES times the matte's tolerance, leaves too short a line from B to F for the
+// coverage to rise above the noise: such a pixel keeps the hard matte's answer. A navy object on a
+// dark backdrop would otherwise come out see-through.
+constexpr float MIN_CONTRAST_LEVELS = 48.0f;
+constexpr float CONTRAST_TOLERANCES = 2.5f;
 
 constexpr uint8_t TRANSPARENT = 0;
 
@@ -56,7 +62,8 @@ public:
     // `taken` marks the pixels of fading ramps (IN_RAMP), whose own colours are mixes, never an
     // object colour.
     EdgeSolver(const EdgeScene& scene, const PixelPlane& taken, float full_margin)
-        : scene_(scene), taken_(taken), full_margin_(full_margin) {}
+        : scene_(scene), taken_(taken), full_margin_(full_margin),
+          min_contrast_(std::max(MIN_CONTRAST_LEVELS, CONTRAST_TOLERANCES * float(scene.tolerance))) {}
 
     // Pixel (x, y) as a mix; nothing when no object pixel nearby explains it as one. Only pixels at
     // least as far in from the background serve as F: an edge pixel mixes in what lies inside it,
@@ -95,6 +102,7 @@ public:
         }
         if (best == nullptr) return std::nullopt;
         const float farthest = std::sqrt(best_vv);
+        if (farthest < min_contrast_) return std::nullopt;
         if (ring != 0 && farthest - best_uv / farthest <= full_margin_) return EdgeMix{1.0f, {p[0], p[1], p[2]}};
         return mix_toward(p, b, {float(best[0]), float(best[1]), float(best[2])});
     }
@@ -105,7 +113,23 @@ private:
     const EdgeScene& scene_;
     const PixelPlane& taken_;
     float full_margin_;
+    float min_contrast_;
 };
+
+// True when an object pixel one ring further in shows the same colour, within `margin` levels in
+// every channel: the pixel is part of a band of the object's own colour (a dark outline), not a mix
+// fading in. An edge that fades in differs from the pixel just inside it.
+bool on_plateau(const EdgeScene& scene, uint32_t x, uint32_t y, uint8_t ring, float margin) {
+    const uint8_t* p = scene.image.pixel(x, y);
+    return any_neighbour8(x, y, scene.image.width(), scene.image.height(), [&](uint32_t nx, uint32_t ny) {
+        if (scene.rings.at(nx, ny) != ring + 1 || !scene.kept_beyond_tolerance(nx, ny)) return false;
+        const uint8_t* q = scene.image.pixel(nx, ny);
+        for (int c = 0; c < 3; ++c) {
+            if (float(std::abs(p[c] - q[c])) > margin) return false;
+        }
+        return true;
+    });
+}
 
 // True when one of the eight neighbours lies on the ring before `ring` and was found partly covered.
 bool follows_partly_covered(const PixelPlane& rings, const PixelPlane& taken, uint32_t x, uint32_t y, uint8_t ring) {
@@ -194,13 +218,14 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     PixelPlane taken(width, height);
     std::vector<RefinedPixel> refined =
         fading_ramps(scene, ring_pixels[1], background_noise(image, distance), taken, IN_RAMP);
-    const EdgeSolver solver(scene, taken,
-                            FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3)));
+    const float full_margin = FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3));
+    const EdgeSolver solver(scene, taken, full_margin);
     StopCheckEvery stop_check(4096);
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {
             stop_check.tick();
             if (taken.at(x, y) != 0 || (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring))) continue;
+            if (ring >= 1 && on_plateau(scene, x, y, ring, full_margin)) continue;
             const std::optional<EdgeMix> mix = solver.solve(x, y);
             if (!mix || mix->coverage >= 1.0f || (ring == 0 && mix->coverage < MIN_COVERAGE)) continue;
             // Past the first ring, a pixel nearly as far from B as the pixels just inside it is the

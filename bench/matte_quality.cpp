@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -101,7 +102,7 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
     return arguments;
 }
 
-// Whether the image goes over the backdrop in this run.
+// Whether the image goes over the backdrop in this run: its kind's backdrop, its part, the filters.
 bool selected(const Arguments& arguments, const Backdrop& backdrop, const TruthImage& image) {
     if (image.kind != backdrop.carries || (arguments.part && image.part != *arguments.part)) return false;
     if (arguments.filters.empty()) return true;
@@ -141,14 +142,14 @@ TimedResult run_engine(const Processor& processor, const RgbaImage& scene, const
     return result;
 }
 
-// Scores the part's images over the backdrop and prints its tables; false when none is selected.
-bool score_backdrop(const Arguments& arguments, const Processor& processor, TruthPart part, const Backdrop& backdrop,
+// Scores the part's selected images over the backdrop and prints its tables, if it has any.
+void score_backdrop(const Arguments& arguments, const Processor& processor, TruthPart part, const Backdrop& backdrop,
                     const std::vector<TruthImage>& truth_set) {
     std::vector<const TruthImage*> images;
     for (const TruthImage& image : truth_set) {
         if (image.part == part && selected(arguments, backdrop, image)) images.push_back(&image);
     }
-    if (images.empty()) return false;
+    if (images.empty()) return;
 
     std::vector<OptionResults> rows;
     const std::vector<OptionSet> sets = option_sets();
@@ -179,7 +180,6 @@ bool score_backdrop(const Arguments& arguments, const Processor& processor, Trut
     }
     print_backdrop_tables(std::cout, part, backdrop, image_names, rows);
     if (arguments.per_image) print_per_image_table(std::cout, image_names, rows);
-    return true;
 }
 
 // "# tune: 21 images (17 clip art, 4 ink)"
@@ -218,11 +218,15 @@ int main(int argc, char** argv) {
                   << "excess. Worst image: the largest value of each metric and its image.\n";
         bool any_scene = false;
         for (TruthPart part : TRUTH_PARTS) {
-            if (arguments->part && part != *arguments->part) continue;
+            const bool part_selected = std::ranges::any_of(truth_set, [&](const TruthImage& image) {
+                return image.part == part && std::ranges::any_of(BACKDROPS, [&](const Backdrop& backdrop) {
+                           return selected(*arguments, backdrop, image);
+                       });
+            });
+            if (!part_selected) continue;
+            any_scene = true;
             print_part_heading(part, truth_set);
-            for (const Backdrop& backdrop : BACKDROPS) {
-                any_scene |= score_backdrop(*arguments, processor, part, backdrop, truth_set);
-            }
+            for (const Backdrop& backdrop : BACKDROPS) score_backdrop(*arguments, processor, part, backdrop, truth_set);
         }
         if (!any_scene) {
             std::cerr << "no scene matches the filters\n";

@@ -52,6 +52,8 @@ std::vector<OptionSet> option_sets() {
         {"holes", defaults_with([](ProcessOptions& o) { o.refinements.clear_holes = true; })},
         {"uneven", defaults_with([](ProcessOptions& o) { o.refinements.uneven_background = true; })},
         {"soft+holes+uneven", defaults_with([](ProcessOptions& o) { o.refinements = {EdgeMode::soft, true, true}; })},
+        {"soft+uneven", defaults_with([](ProcessOptions& o) { o.refinements = {EdgeMode::soft, false, true}; })},
+        {"refine auto", defaults_with([](ProcessOptions& o) { o.refinements.automatic = true; })},
         {"remove_white", defaults_with([](ProcessOptions& o) { o.mode = Mode::remove_white; }), BackdropTone::light},
         {"remove_black", defaults_with([](ProcessOptions& o) { o.mode = Mode::remove_black; }), BackdropTone::dark},
     };

@@ -193,16 +193,16 @@ private:
                 const std::lock_guard lock(mutex_);
                 naming_.written(destination);
             }
-            return {.written = std::move(destination), .notes = result_notes(processed),
-                    .details = result_details(processed, options_.refinements)};
+            return {std::move(destination), result_notes(processed), result_details(processed, options_.refinements),
+                    {}};
         } catch (const OperationStopped&) {
-            return {.stopped = true};
+            return {std::nullopt, {}, {}, {}, true};
         } catch (const std::bad_alloc&) {
-            return {.failure = "内存不足，无法处理该图片"};
+            return {std::nullopt, {}, {}, "内存不足，无法处理该图片"};
         } catch (const std::exception& error) {
-            return {.failure = error.what()};
+            return {std::nullopt, {}, {}, error.what()};
         } catch (...) {
-            return {.failure = "未知错误"};
+            return {std::nullopt, {}, {}, "未知错误"};
         }
     }
 

@@ -22,13 +22,14 @@ constexpr double DRIFT_GAIN = 0.05;
 // A border sample counts as explained within the tolerance, and never closer than this: the
 // estimate's own cells average their pixels.
 constexpr uint8_t MIN_EXPLAINED_LEVELS = 16;
-// Soft edges are chosen around a backdrop whose border steps by at most this many levels between
-// neighbours (noise read as an edge eats into an object), whose brightest channel reaches at least
-// LIGHT_ENOUGH (on a dark backdrop a dark outline looks like an edge fading in), in an image whose
-// shorter side has at least MIN_SOFT_SIDE pixels.
+// Soft edges are chosen around a backdrop of one colour whose border steps by at most this many
+// levels between neighbours (noise read as an edge eats into an object), whose brightest channel
+// reaches at least LIGHT_ENOUGH (on a dark backdrop a dark outline looks like an edge fading in), in
+// an image whose shorter side has at least MIN_SOFT_SIDE pixels: in a small icon the first ring of
+// the edge is much of the object, and reading its outline as a mix shows through it.
 constexpr uint8_t CLEAN_BACKDROP_NOISE = 3;
 constexpr uint8_t LIGHT_ENOUGH = 96;
-constexpr uint32_t MIN_SOFT_SIDE = 32;
+constexpr uint32_t MIN_SOFT_SIDE = 128;
 
 uint8_t largest_difference(const uint8_t* a, const uint8_t* b) {
     int largest = 0;
@@ -103,7 +104,9 @@ MatteRefinements automatic_refinements(const RgbaImage& image, Rgb background, c
     chosen.uneven_background = reading.drifts;
     const bool light_or_coloured = std::max({background.r, background.g, background.b}) >= LIGHT_ENOUGH;
     const bool large_enough = std::min(image.width(), image.height()) >= MIN_SOFT_SIDE;
-    if (reading.noise <= CLEAN_BACKDROP_NOISE && light_or_coloured && large_enough) chosen.edges = EdgeMode::soft;
+    if (!reading.drifts && reading.noise <= CLEAN_BACKDROP_NOISE && light_or_coloured && large_enough) {
+        chosen.edges = EdgeMode::soft;
+    }
     return chosen;
 }
 

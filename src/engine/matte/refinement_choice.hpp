@@ -23,7 +23,7 @@ struct BackdropReading {
 // `background` is the colour the mode removes.
 [[nodiscard]] BackdropReading read_backdrop(const RgbaImage& image, Rgb background, Tolerance tolerance);
 
-// The refinements that help this image: following the backdrop where it drifts, and soft edges
+// The refinements that help this image: following the backdrop where it drifts, or else soft edges
 // where the backdrop is clean and light or coloured and the image large enough to have edges worth
 // softening. Enclosed regions are never cleared by this choice: colour alone cannot tell the inside
 // of a ring from a white page inside an icon.

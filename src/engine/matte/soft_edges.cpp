@@ -6,8 +6,9 @@
 //
 // The refined band grows from the background inward one ring at a time and goes on only where the
 // ring before it was still partly covered, so a sharp edge costs one or two rings and a blurred
-// one a few more. Glows and soft shadows that climb too gently for any ring to differ from the
-// next are taken apart first (fading_ramps).
+// one a few more. A glow or a soft shadow that climbs too gently for any ring to differ from the
+// next stays as the hard matte keeps it: by colour alone it cannot be told from a light fill of
+// the object with shading of its own (a folder, a cup), and a batch must never see through those.
 
 #include "engine/matte/soft_edges.hpp"
 
@@ -19,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/matte/fading_ramps.hpp"
+#include "engine/matte/edge_mix.hpp"
 #include "engine/matte/plane_regions.hpp"
 #include "platform/stop_scope.hpp"
 
@@ -38,8 +39,6 @@ constexpr float FULL_MARGIN_LEVELS = 8.0f;
 constexpr float NOISE_MARGINS = 2.5f;
 constexpr float MIN_COVERAGE = 0.05f;
 constexpr float SHADING_COVERAGE = 0.75f;
-// The background's noise is read from one removed pixel in this many.
-constexpr size_t NOISE_SAMPLE_STRIDE = 7;
 // How far (in levels) a pixel may lie off the line from B to F, at least, and as a share of its own
 // distance from B, to count as a mix of the two.
 constexpr float OFF_LINE_LEVELS = 6.0f;
@@ -53,16 +52,13 @@ constexpr float CONTRAST_TOLERANCES = 2.5f;
 
 constexpr uint8_t TRANSPARENT = 0;
 
-// Marks of the pixels taken: found partly covered by a ring, or in a fading ramp.
+// The mark of the pixels found partly covered by a ring.
 constexpr uint8_t PARTLY_COVERED = 1;
-constexpr uint8_t IN_RAMP = 2;
 
 class EdgeSolver {
 public:
-    // `taken` marks the pixels of fading ramps (IN_RAMP), whose own colours are mixes, never an
-    // object colour.
-    EdgeSolver(const EdgeScene& scene, const PixelPlane& taken, float full_margin)
-        : scene_(scene), taken_(taken), full_margin_(full_margin),
+    EdgeSolver(const EdgeScene& scene, float full_margin)
+        : scene_(scene), full_margin_(full_margin),
           min_contrast_(std::max(MIN_CONTRAST_LEVELS, CONTRAST_TOLERANCES * float(scene.tolerance))) {}
 
     // Pixel (x, y) as a mix; nothing when no object pixel nearby explains it as one. Only pixels at
@@ -87,9 +83,7 @@ public:
         const uint32_t right = std::min(scene_.image.width() - 1, x + SAMPLE_REACH);
         for (uint32_t qy = top; qy <= bottom; ++qy) {
             for (uint32_t qx = left; qx <= right; ++qx) {
-                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring || taken_.at(qx, qy) == IN_RAMP) {
-                    continue;
-                }
+                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring) continue;
                 const uint8_t* q = scene_.image.pixel(qx, qy);
                 const ColorF v{q[0] - b[0], q[1] - b[1], q[2] - b[2]};
                 const float vv = dot(v, v);
@@ -111,7 +105,6 @@ private:
     static float dot(const ColorF& a, const ColorF& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
     const EdgeScene& scene_;
-    const PixelPlane& taken_;
     float full_margin_;
     float min_contrast_;
 };
@@ -169,26 +162,13 @@ uint8_t object_noise(const EdgeScene& scene, std::span<const std::vector<PixelPo
     return median_level(counts, total);
 }
 
-// The background's noise: the median distance of the removed pixels from the background colour,
-// from one pixel in NOISE_SAMPLE_STRIDE.
-uint8_t background_noise(const RgbaImage& image, const PixelPlane& distance) {
-    std::array<size_t, 256> counts{};
-    size_t total = 0;
-    for (size_t i = 0; i < distance.size(); i += NOISE_SAMPLE_STRIDE) {
-        if (image.data()[i * 4 + 3] != TRANSPARENT) continue;
-        ++counts[distance.data()[i]];
-        ++total;
-    }
-    return median_level(counts, total);
-}
-
 }  // namespace
 
 void soften_edges(RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance) {
     const uint32_t width = image.width();
     const uint32_t height = image.height();
-    // One ring beyond the farthest that anything here reaches, so that "beyond" can be told.
-    const uint8_t ring_limit = static_cast<uint8_t>(std::max<uint32_t>(MAX_RING, ramp_reach(width, height)) + 1);
+    // One ring beyond the farthest looked at, so that "beyond" can be told.
+    constexpr uint8_t ring_limit = MAX_RING + 1;
     const PixelPlane rings = chessboard_distance(width, height, ring_limit,
                                                  [&](uint32_t x, uint32_t y) { return image.pixel(x, y)[3] == TRANSPARENT; });
     const EdgeScene scene{image, background, distance, rings, tolerance};
@@ -216,10 +196,9 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     outer_ring.erase(std::ranges::unique(outer_ring, {}, row_order).begin(), outer_ring.end());
 
     PixelPlane taken(width, height);
-    std::vector<RefinedPixel> refined =
-        fading_ramps(scene, ring_pixels[1], background_noise(image, distance), taken, IN_RAMP);
+    std::vector<RefinedPixel> refined;
     const float full_margin = FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3));
-    const EdgeSolver solver(scene, taken, full_margin);
+    const EdgeSolver solver(scene, full_margin);
     StopCheckEvery stop_check(4096);
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {

@@ -1,10 +1,11 @@
 // Scores background removal against the truth set in bench/matte_truth/: every truth foreground is
 // laid over the backdrops of its kind, each scene goes through the engine with each option set,
-// and the result's alpha and edge colours are compared with the truth. Prints a markdown table per
-// backdrop; --dump writes pictures of every result for looking at the edges.
+// and the result's alpha and edge colours are compared with the truth. Prints markdown tables per
+// part of the set and backdrop; --dump writes pictures of every result for looking at the edges.
 
 #include <time.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <exception>
@@ -20,6 +21,7 @@
 #include "matte_quality_metrics.hpp"
 #include "matte_quality_report.hpp"
 #include "matte_quality_scenes.hpp"
+#include "matte_quality_summary.hpp"
 #include "matte_quality_truth.hpp"
 
 namespace {
@@ -31,31 +33,29 @@ using namespace vitrell::matte_quality;
 struct OptionSet {
     std::string_view name;
     ProcessOptions options;
-    std::optional<BackdropTone> only_on;  // a fixed-colour mode, scored only where it makes sense
+    std::optional<BackdropTone> only_on = std::nullopt;  // a fixed-colour mode, scored only where it makes sense
 };
 
+// The defaults (automatic mode, tolerance 20, hard edges) with one change.
+template <typename Change>
+ProcessOptions defaults_with(Change change) {
+    ProcessOptions options;
+    change(options);
+    return options;
+}
+
+// The first is the reference the CPU and harm columns compare with. One line per option set.
 std::vector<OptionSet> option_sets() {
-    ProcessOptions hard;  // the defaults: automatic mode, tolerance 20, hard edges
-    ProcessOptions soft = hard;
-    soft.refinements.edges = EdgeMode::soft;
-    ProcessOptions holes = hard;
-    holes.refinements.clear_holes = true;
-    ProcessOptions uneven = hard;
-    uneven.refinements.uneven_background = true;
-    ProcessOptions all = hard;
-    all.refinements = {EdgeMode::soft, true, true};
-    ProcessOptions remove_white = hard;
-    remove_white.mode = Mode::remove_white;
-    ProcessOptions remove_black = hard;
-    remove_black.mode = Mode::remove_black;
     return {
-        {"hard", hard, std::nullopt},
-        {"soft", soft, std::nullopt},
-        {"holes", holes, std::nullopt},
-        {"uneven", uneven, std::nullopt},
-        {"soft+holes+uneven", all, std::nullopt},
-        {"remove_white", remove_white, BackdropTone::light},
-        {"remove_black", remove_black, BackdropTone::dark},
+        {"hard", ProcessOptions{}},
+        {"soft", defaults_with([](ProcessOptions& o) { o.refinements.edges = EdgeMode::soft; })},
+        {"holes", defaults_with([](ProcessOptions& o) { o.refinements.clear_holes = true; })},
+        {"uneven", defaults_with([](ProcessOptions& o) { o.refinements.uneven_background = true; })},
+        {"soft+holes+uneven", defaults_with([](ProcessOptions& o) { o.refinements = {EdgeMode::soft, true, true}; })},
+        {"soft+uneven", defaults_with([](ProcessOptions& o) { o.refinements = {EdgeMode::soft, false, true}; })},
+        {"refine auto", defaults_with([](ProcessOptions& o) { o.refinements.automatic = true; })},
+        {"remove_white", defaults_with([](ProcessOptions& o) { o.mode = Mode::remove_white; }), BackdropTone::light},
+        {"remove_black", defaults_with([](ProcessOptions& o) { o.mode = Mode::remove_black; }), BackdropTone::dark},
     };
 }
 
@@ -63,12 +63,15 @@ struct Arguments {
     fs::path truth_folder = VITRELL_MATTE_TRUTH_DIR;
     std::optional<fs::path> dump_folder;
     std::vector<std::string> filters;  // a scene runs when "backdrop/image" contains any of them
+    std::optional<TruthPart> part;     // none: both parts, each in its own tables
     int repeat = 1;                    // engine runs per scene and option set, for steadier CPU times
     bool per_image = false;
 };
 
 constexpr std::string_view USAGE =
-    "usage: vitrell-matte-quality [--truth DIR] [--filter SUBSTR]... [--dump DIR] [--repeat N] [--per-image]\n"
+    "usage: vitrell-matte-quality [--truth DIR] [--part tune|holdout] [--filter SUBSTR]... [--dump DIR] [--repeat N]\n"
+    "                             [--per-image]\n"
+    "  --part PART      score only the tune or only the holdout images (default: both, in separate tables)\n"
     "  --filter SUBSTR  run only scenes whose \"backdrop/image\" name contains SUBSTR (repeatable)\n"
     "  --dump DIR       write DIR/<backdrop>/<image>.<options>.png: scene, result, truth over dark and blue\n"
     "  --repeat N       run the engine N times per scene for the CPU column (metrics come from the first)\n"
@@ -85,6 +88,9 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
             arguments.truth_folder = argv[++i];
         } else if (flag == "--dump" && has_value) {
             arguments.dump_folder = fs::path(argv[++i]);
+        } else if (flag == "--part" && has_value) {
+            arguments.part = parse_part(argv[++i]);
+            if (!arguments.part) return std::nullopt;
         } else if (flag == "--filter" && has_value) {
             arguments.filters.emplace_back(argv[++i]);
         } else if (flag == "--repeat" && has_value) {
@@ -98,7 +104,9 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
     return arguments;
 }
 
+// Whether the image goes over the backdrop in this run: its kind's backdrop, its part, the filters.
 bool selected(const Arguments& arguments, const Backdrop& backdrop, const TruthImage& image) {
+    if (image.kind != backdrop.carries || (arguments.part && image.part != *arguments.part)) return false;
     if (arguments.filters.empty()) return true;
     const std::string scene_name = std::string(backdrop.name) + "/" + image.name;
     for (const std::string& filter : arguments.filters) {
@@ -136,11 +144,12 @@ TimedResult run_engine(const Processor& processor, const RgbaImage& scene, const
     return result;
 }
 
-void score_backdrop(const Arguments& arguments, const Processor& processor, const Backdrop& backdrop,
+// Scores the part's selected images over the backdrop and prints its tables, if it has any.
+void score_backdrop(const Arguments& arguments, const Processor& processor, TruthPart part, const Backdrop& backdrop,
                     const std::vector<TruthImage>& truth_set) {
     std::vector<const TruthImage*> images;
     for (const TruthImage& image : truth_set) {
-        if (image.kind == backdrop.carries && selected(arguments, backdrop, image)) images.push_back(&image);
+        if (image.part == part && selected(arguments, backdrop, image)) images.push_back(&image);
     }
     if (images.empty()) return;
 
@@ -171,8 +180,19 @@ void score_backdrop(const Arguments& arguments, const Processor& processor, cons
             }
         }
     }
-    print_backdrop_table(std::cout, backdrop, images.size(), rows);
+    print_backdrop_tables(std::cout, part, backdrop, image_names, rows);
     if (arguments.per_image) print_per_image_table(std::cout, image_names, rows);
+}
+
+// "# tune: 21 images (17 clip art, 4 ink)"
+void print_part_heading(TruthPart part, const std::vector<TruthImage>& truth_set) {
+    size_t clipart = 0, ink = 0;
+    for (const TruthImage& image : truth_set) {
+        if (image.part != part) continue;
+        ++(image.kind == TruthKind::clipart ? clipart : ink);
+    }
+    std::cout << "\n# " << part_name(part) << ": " << clipart + ink << " images (" << clipart << " clip art, " << ink
+              << " ink)\n";
 }
 
 }  // namespace
@@ -187,18 +207,28 @@ int main(int argc, char** argv) {
         const std::vector<TruthImage> truth_set = load_truth_set(arguments->truth_folder);
         const Processor processor(std::nullopt);
         std::cout << "# Matte quality against " << truth_set.size() << " truth images\n\n"
-                  << "SAD: Σ|α_out − α_true| per image in thousands (α in [0, 1]); MSE ×10³. Edge Δ: mean |channel "
+                  << "Per part (tune: images a change may be developed against; holdout: never tuned on) and backdrop. "
+                     "SAD: Σ|α_out − α_true| per image in thousands (α in [0, 1]); MSE ×10³. Edge Δ: mean |channel "
                      "difference| within "
                   << EDGE_REACH << " px of the true edge, result and truth both laid over the colour; fringe: share of "
-                  << "those pixels off by more than " << FRINGE_LEVEL
-                  << " over magenta or grey. Eaten: α_true = 255 but α_out < 128. Left over: α_true = 0 but α_out ≥ 128. "
-                     "CPU: the engine's process CPU time relative to hard's on the same scenes.\n";
+                  << "those pixels off by more than " << FRINGE_LEVEL << " over magenta or grey. Eaten: α_true = 255 but "
+                  << "α_out < " << int{EATEN_BELOW} << "; translucent: α_true = 255 but α_out < " << int{TRANSLUCENT_BELOW}
+                  << ". Left over: α_true = 0 but α_out ≥ 128. CPU: the engine's process CPU time relative to the "
+                     "first row's on the same scenes. Harmed: images where the option set's eaten, translucent or "
+                     "left-over share is more than "
+                  << HARM_MARGIN << " point above the first row's on the same image; largest harm: the largest such "
+                  << "excess. Worst image: the largest value of each metric and its image.\n";
         bool any_scene = false;
-        for (const Backdrop& backdrop : BACKDROPS) {
-            any_scene |= std::ranges::any_of(truth_set, [&](const TruthImage& image) {
-                return image.kind == backdrop.carries && selected(*arguments, backdrop, image);
+        for (TruthPart part : TRUTH_PARTS) {
+            const bool part_selected = std::ranges::any_of(truth_set, [&](const TruthImage& image) {
+                return image.part == part && std::ranges::any_of(BACKDROPS, [&](const Backdrop& backdrop) {
+                           return selected(*arguments, backdrop, image);
+                       });
             });
-            score_backdrop(*arguments, processor, backdrop, truth_set);
+            if (!part_selected) continue;
+            any_scene = true;
+            print_part_heading(part, truth_set);
+            for (const Backdrop& backdrop : BACKDROPS) score_backdrop(*arguments, processor, part, backdrop, truth_set);
         }
         if (!any_scene) {
             std::cerr << "no scene matches the filters\n";

@@ -100,11 +100,11 @@ void score_edge(const RgbaImage& truth, const RgbaImage& output, MetricValues& v
     values[size_t(Metric::fringe_share)] = percent(fringe_pixels, edge_pixels);
 }
 
-// SAD, MSE, and the eaten and left-over shares.
+// SAD, MSE, and the eaten, translucent and left-over shares.
 void score_alpha(const RgbaImage& truth, const RgbaImage& output, MetricValues& values) {
     double sad = 0;
     double squares = 0;
-    size_t opaque = 0, eaten = 0, background = 0, left_over = 0;
+    size_t opaque = 0, eaten = 0, translucent = 0, background = 0, left_over = 0;
     for (size_t i = 0; i < truth.pixel_count(); ++i) {
         const uint8_t want = truth.data()[i * 4 + 3];
         const uint8_t got = output.data()[i * 4 + 3];
@@ -113,7 +113,8 @@ void score_alpha(const RgbaImage& truth, const RgbaImage& output, MetricValues& 
         squares += error * error;
         if (want == 255) {
             ++opaque;
-            if (got < 128) ++eaten;
+            if (got < EATEN_BELOW) ++eaten;
+            if (got < TRANSLUCENT_BELOW) ++translucent;
         } else if (want == 0) {
             ++background;
             if (got >= 128) ++left_over;
@@ -122,6 +123,7 @@ void score_alpha(const RgbaImage& truth, const RgbaImage& output, MetricValues& 
     values[size_t(Metric::alpha_sad)] = sad / 1000.0;
     values[size_t(Metric::alpha_mse)] = 1000.0 * squares / static_cast<double>(truth.pixel_count());
     values[size_t(Metric::eaten_share)] = percent(eaten, opaque);
+    values[size_t(Metric::translucent_share)] = percent(translucent, opaque);
     values[size_t(Metric::left_over_share)] = percent(left_over, background);
 }
 

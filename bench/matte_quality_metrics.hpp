@@ -17,10 +17,11 @@ enum class Metric {
     edge_error_grey,    // the same over mid grey
     fringe_share,       // near the true edge: share off by more than 10 in a channel over either colour, %
     eaten_share,        // true-opaque pixels (α = 255) the removal made mostly transparent (α < 128), %
+    translucent_share,  // true-opaque pixels the removal left see-through (α < 230), %: eaten ones included
     left_over_share,    // true-background pixels (α = 0) the removal kept mostly opaque (α ≥ 128), %
     backdrop_warned,    // scenes whose result says the border shows no clear backdrop, % (not a score of the matte)
 };
-inline constexpr size_t METRIC_COUNT = 8;
+inline constexpr size_t METRIC_COUNT = 9;
 
 // Absent where the scene has no pixel the metric is taken over (no edge, no opaque pixel).
 using MetricValues = std::array<std::optional<double>, METRIC_COUNT>;
@@ -38,6 +39,7 @@ inline constexpr std::array<MetricColumn, METRIC_COUNT> METRIC_COLUMNS = {{
     {Metric::edge_error_grey, "edge Δ grey", 1},
     {Metric::fringe_share, "fringe %", 1},
     {Metric::eaten_share, "eaten %", 2},
+    {Metric::translucent_share, "translucent %", 2},
     {Metric::left_over_share, "left over %", 2},
     {Metric::backdrop_warned, "warned %", 1},
 }};
@@ -47,6 +49,9 @@ inline constexpr std::array<MetricColumn, METRIC_COUNT> METRIC_COLUMNS = {{
 inline constexpr int EDGE_REACH = 3;
 // A channel difference above this over a contrasting colour shows as a fringe.
 inline constexpr int FRINGE_LEVEL = 10;
+// A true-opaque pixel the result leaves below these alphas is eaten, or at least see-through.
+inline constexpr uint8_t EATEN_BELOW = 128;
+inline constexpr uint8_t TRANSLUCENT_BELOW = 230;
 
 // Both images are straight RGBA of the same size; the truth covers the whole scene. Every metric
 // but backdrop_warned, which the caller reads off the result.

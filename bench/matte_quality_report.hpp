@@ -1,6 +1,7 @@
 #pragma once
-// The scorer's markdown tables: one per backdrop, a row per option set, each metric averaged over
-// the images, and the engine's CPU time relative to the first row's.
+// The scorer's markdown tables, per part and backdrop: a row per option set with each metric's
+// mean over the images, the engine's CPU time relative to the first row's and the images the
+// option set harms compared with the first row; then each metric's worst image per option set.
 
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "matte_quality_metrics.hpp"
 #include "matte_quality_scenes.hpp"
+#include "matte_quality_truth.hpp"
 
 namespace vitrell::matte_quality {
 
@@ -18,9 +20,9 @@ struct OptionResults {
     double cpu_seconds = 0;               // the engine's process CPU time over all of them
 };
 
-// `rows` front is the reference the CPU column divides by.
-void print_backdrop_table(std::ostream& out, const Backdrop& backdrop, size_t image_count,
-                          const std::vector<OptionResults>& rows);
+// `rows` front is the reference the CPU and harm columns compare with.
+void print_backdrop_tables(std::ostream& out, TruthPart part, const Backdrop& backdrop,
+                           const std::vector<std::string>& image_names, const std::vector<OptionResults>& rows);
 
 // A row per image and option set, for finding which images a figure comes from.
 void print_per_image_table(std::ostream& out, const std::vector<std::string>& image_names,

@@ -62,18 +62,32 @@ void paint_noisy_flat(RgbaImage& image, Rgb colour, int spread, Noise& noise) {
     }
 }
 
-// A lit backdrop: white in the middle, a quadratic fall-off to 210 at the corners.
-void paint_studio_vignette(RgbaImage& image, Noise& noise) {
-    const double cx = (image.width() - 1) / 2.0;
-    const double cy = (image.height() - 1) / 2.0;
+// Grey with ±2 noise per channel at a level that `level_at(x, y)` gives (x and y in [0, 1]).
+template <typename LevelAt>
+void paint_noisy_grey(RgbaImage& image, LevelAt level_at, Noise& noise) {
     for (uint32_t y = 0; y < image.height(); ++y) {
         for (uint32_t x = 0; x < image.width(); ++x) {
-            const double dx = (x - cx) / cx;
-            const double dy = (y - cy) / cy;
-            const double level = 255.0 - 45.0 * (dx * dx + dy * dy) / 2.0;
+            const double level = level_at(x / double(image.width() - 1), y / double(image.height() - 1));
             set_pixel(image.pixel(x, y), level + noise.uniform(2), level + noise.uniform(2), level + noise.uniform(2));
         }
     }
+}
+
+// A spot-lit backdrop: `centre` in the middle, a quadratic fall-off to `corner` in the corners.
+void paint_studio_vignette(RgbaImage& image, double centre, double corner, Noise& noise) {
+    paint_noisy_grey(
+        image,
+        [&](double x, double y) {
+            const double dx = 2 * x - 1;
+            const double dy = 2 * y - 1;
+            return centre - (centre - corner) * (dx * dx + dy * dy) / 2.0;
+        },
+        noise);
+}
+
+// A paper sweep lit from above: 250 along the top, falling linearly to 180 along the bottom.
+void paint_studio_sweep(RgbaImage& image, Noise& noise) {
+    paint_noisy_grey(image, [](double, double y) { return 250.0 - 70.0 * y; }, noise);
 }
 
 // Off-white paper lit from the top left: 32 levels darker at the bottom right, and a grain that
@@ -98,8 +112,10 @@ RgbaImage paint_backdrop(BackdropPaint paint, uint32_t width, uint32_t height, N
     switch (paint) {
         case BackdropPaint::flat_white: paint_noisy_flat(image, {255, 255, 255}, 0, noise); break;
         case BackdropPaint::noisy_white: paint_noisy_flat(image, {245, 245, 245}, 6, noise); break;
-        case BackdropPaint::studio_vignette: paint_studio_vignette(image, noise); break;
+        case BackdropPaint::studio_vignette: paint_studio_vignette(image, 255, 210, noise); break;
+        case BackdropPaint::studio_sweep: paint_studio_sweep(image, noise); break;
         case BackdropPaint::flat_black: paint_noisy_flat(image, {0, 0, 0}, 0, noise); break;
+        case BackdropPaint::studio_dark: paint_studio_vignette(image, 60, 15, noise); break;
         case BackdropPaint::chroma_green: paint_noisy_flat(image, {0, 177, 64}, 3, noise); break;
         case BackdropPaint::paper: paint_paper(image, noise); break;
     }

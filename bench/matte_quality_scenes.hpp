@@ -15,7 +15,16 @@ namespace vitrell::matte_quality {
 // Backdrop pixels between the foreground and the image's border.
 inline constexpr uint32_t SCENE_MARGIN = 24;
 
-enum class BackdropPaint { flat_white, noisy_white, studio_vignette, flat_black, chroma_green, paper };
+enum class BackdropPaint {
+    flat_white,
+    noisy_white,
+    studio_vignette,
+    studio_sweep,
+    flat_black,
+    studio_dark,
+    chroma_green,
+    paper,
+};
 
 // Whether the white-removal mode is worth scoring on a backdrop.
 enum class BackdropTone { light, dark, coloured };
@@ -29,15 +38,19 @@ struct Backdrop {
     bool saved_as_jpeg;  // the whole scene goes through a JPEG encoder and decoder, as a photo would
 };
 
-inline constexpr std::array<Backdrop, 8> BACKDROPS = {{
+inline constexpr std::array<Backdrop, 10> BACKDROPS = {{
     {"white", "flat white (255,255,255)", TruthKind::clipart, BackdropPaint::flat_white, BackdropTone::light, false},
     {"noisy_white", "near-white 245 with ±6 noise per channel", TruthKind::clipart, BackdropPaint::noisy_white,
      BackdropTone::light, false},
     {"studio_vignette", "white centre falling off to 210 in the corners, ±2 noise", TruthKind::clipart,
      BackdropPaint::studio_vignette, BackdropTone::light, false},
+    {"studio_sweep", "light grey 250 at the top falling linearly to 180 at the bottom, ±2 noise", TruthKind::clipart,
+     BackdropPaint::studio_sweep, BackdropTone::light, false},
     {"white_jpeg", "flat white, the scene saved as JPEG quality 85", TruthKind::clipart, BackdropPaint::flat_white,
      BackdropTone::light, true},
     {"black", "flat black (0,0,0)", TruthKind::clipart, BackdropPaint::flat_black, BackdropTone::dark, false},
+    {"studio_dark", "dark grey 60 in the centre falling off to 15 in the corners, ±2 noise", TruthKind::clipart,
+     BackdropPaint::studio_dark, BackdropTone::dark, false},
     {"green", "chroma green (0,177,64), ±3 noise", TruthKind::clipart, BackdropPaint::chroma_green,
      BackdropTone::coloured, false},
     {"paper", "paper (235,230,218), 32 levels darker towards one corner, grain", TruthKind::ink,

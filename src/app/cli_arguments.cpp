@@ -82,6 +82,8 @@ std::string help_text() {
            "  --holes            同时清除封闭区域内的背景（被主体围住的背景，例如字母 o 的内部）。\n"
            "  --uneven           背景不均匀（扫描件、渐变、阴影）：每个像素与它附近的背景颜色比较。\n"
            "                     --edges、--holes、--uneven 对除 keep 以外的每个模式都起作用。\n"
+           "  --refine 优化      off 关闭（默认）或 auto 自动：逐张判断柔和边缘和背景不均匀是否有益并采用，\n"
+           "                     不会自动清除封闭区域。不能与 --edges、--holes、--uneven 同用（它们即“自定义”）。\n"
            "  --background 背景  结果铺在这个颜色上（#RRGGBB，按半透明边缘的透明度混合），或 transparent\n"
            "                     保持透明（默认）。JPEG 没有透明，未指定颜色时铺白色。\n"
            "  --trim 边距        裁到可见内容，四周留出边距：像素数，或带 % 的百分比（相对内容的长边），\n"
@@ -154,9 +156,9 @@ std::optional<OutputFormat> format_from_argument(std::string_view text) {
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 13> VALUE_OPTIONS = {
-    "--mode",   "--threshold", "--format",  "--color",  "--edges",      "--background", "--trim",
-    "--canvas", "--quality",   "--compression", "--output", "--files-from", "--shard"};
+constexpr std::array<std::string_view, 14> VALUE_OPTIONS = {
+    "--mode",    "--threshold",   "--format", "--color",      "--edges", "--refine", "--background",
+    "--trim",    "--canvas",      "--quality", "--compression", "--output", "--files-from", "--shard"};
 
 // The word --background takes for no colour.
 constexpr std::string_view TRANSPARENT_WORD = "transparent";
@@ -191,6 +193,10 @@ std::optional<UsageError> apply_option(std::string_view name, const std::string&
         const std::optional<EdgeMode> edges = batch::edge_mode_from_word(value);
         if (!edges) return UsageError{"未知的边缘方式：" + value + "（可选 hard、soft）"};
         request.refinements.edges = *edges;
+    } else if (name == "--refine") {
+        const std::optional<batch::RefineChoice> choice = batch::refine_choice_from_word(value);
+        if (!choice || choice == batch::RefineChoice::custom) return UsageError{"未知的优化方式：" + value + "（可选 off、auto）"};
+        request.refine = *choice;
     } else if (name == "--compression") {
         const std::optional<Compression> compression = batch::compression_from_word(value);
         if (!compression) return UsageError{"未知的压缩方式：" + value + "（可选 smallest、fast）"};
@@ -272,6 +278,10 @@ ParsedArguments parse_arguments(std::span<const std::string> arguments) {
         }
     }
     if (request.paths.empty() && request.path_lists.empty()) return UsageError{"请指定要处理的图片文件或文件夹。"};
+    if (request.refine) {
+        if (request.refinements.any()) return UsageError{"--refine 不能与 --edges、--holes、--uneven 同时使用"};
+        if (request.refine == batch::RefineChoice::automatic) request.refinements.automatic = true;
+    }
     return request;
 }
 

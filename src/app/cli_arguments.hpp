@@ -30,7 +30,9 @@ struct CliRequest {
     std::string tolerance = std::to_string(DEFAULT_TOLERANCE.level());
     OutputFormat output_format = DEFAULT_OUTPUT_FORMAT;
     std::string custom_color = batch::hex_color_text(DEFAULT_CUSTOM_COLOR);
+    // --edges, --holes and --uneven as given, or the automatic choice of --refine auto.
     MatteRefinements refinements{};
+    std::optional<batch::RefineChoice> refine;  // --refine as given
     batch::OutputFields output{};
     bool quality_given = false;  // a format that takes none says it was passed over
     std::optional<std::string> output_dir;

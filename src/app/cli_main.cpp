@@ -176,8 +176,10 @@ int run(const CliRequest& request) {
         .tolerance = request.tolerance,
         .output_format = request.output_format,
         .custom_color = request.custom_color,
-        .refinements = {request.refinements.edges, request.refinements.clear_holes,
-                        request.refinements.uneven_background},
+        .refinements = {.choice = batch::refine_choice_of(request.refinements),
+                        .edges = request.refinements.edges,
+                        .clear_holes = request.refinements.clear_holes,
+                        .uneven_background = request.refinements.uneven_background},
         .output = request.output,
     };
     const auto checked = batch::validate_run_request({files.size(), output_text, batch::read_options(fields)});

@@ -11,6 +11,12 @@ constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_WORDS = {{
     {EdgeMode::soft, "soft"},
 }};
 
+constexpr std::array<OptionText<RefineChoice>, 3> REFINE_CHOICE_WORDS = {{
+    {RefineChoice::off, "off"},
+    {RefineChoice::automatic, "auto"},
+    {RefineChoice::custom, "custom"},
+}};
+
 constexpr std::array<OptionText<Compression>, 2> COMPRESSION_WORDS = {{
     {Compression::smallest, "smallest"},
     {Compression::fast, "fast"},
@@ -102,6 +108,34 @@ std::string hex_color_text(Rgb color) {
         text.push_back(DIGITS[channel & 0x0F]);
     }
     return text;
+}
+
+std::vector<std::string_view> refine_choice_labels() { return texts_of(REFINE_CHOICE_LABELS); }
+std::string_view refine_choice_label(RefineChoice choice) { return text_of(REFINE_CHOICE_LABELS, choice); }
+std::optional<RefineChoice> refine_choice_from_label(std::string_view label) {
+    return value_of(REFINE_CHOICE_LABELS, label);
+}
+ListChoice<RefineChoice> refine_choice_choice(std::string_view label) {
+    return choice_of(refine_choice_from_label(label), label);
+}
+std::string_view refine_choice_word(RefineChoice choice) { return text_of(REFINE_CHOICE_WORDS, choice); }
+std::optional<RefineChoice> refine_choice_from_word(std::string_view word) { return value_of(REFINE_CHOICE_WORDS, word); }
+
+RefineChoice refine_choice_of(const MatteRefinements& refinements) {
+    if (refinements.automatic) return RefineChoice::automatic;
+    return refinements.any() ? RefineChoice::custom : RefineChoice::off;
+}
+
+std::string refinement_summary(const MatteRefinements& refinements) {
+    std::string summary;
+    const auto add = [&summary](std::string_view part) {
+        if (!summary.empty()) summary.append("、");
+        summary.append(part);
+    };
+    if (refinements.edges == EdgeMode::soft) add("柔和边缘");
+    if (refinements.clear_holes) add("清除封闭区域");
+    if (refinements.uneven_background) add("背景不均匀");
+    return summary.empty() ? "无" : summary;
 }
 
 }  // namespace vitrell::batch

@@ -67,6 +67,30 @@ inline constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_LABELS = {{
 // The edge mode named exactly `word`.
 [[nodiscard]] std::optional<EdgeMode> edge_mode_from_word(std::string_view word);
 
+// Who picks a background removal's refinements: nobody (none are used), the program per image, or
+// the user, with the edge list and the two check boxes.
+enum class RefineChoice { off, automatic, custom };
+
+// In the order of the window's refinement list.
+inline constexpr std::array<OptionText<RefineChoice>, 3> REFINE_CHOICE_LABELS = {{
+    {RefineChoice::off, "关闭"},
+    {RefineChoice::automatic, "自动"},
+    {RefineChoice::custom, "自定义"},
+}};
+
+[[nodiscard]] std::vector<std::string_view> refine_choice_labels();
+[[nodiscard]] std::string_view refine_choice_label(RefineChoice choice);
+[[nodiscard]] std::optional<RefineChoice> refine_choice_from_label(std::string_view label);
+[[nodiscard]] ListChoice<RefineChoice> refine_choice_choice(std::string_view label);
+// The word the command line takes and the settings file stores: "off", "auto", "custom".
+[[nodiscard]] std::string_view refine_choice_word(RefineChoice choice);
+[[nodiscard]] std::optional<RefineChoice> refine_choice_from_word(std::string_view word);
+// The choice that explicit refinements stand for: custom when any is on, off otherwise; automatic
+// for an automatic one.
+[[nodiscard]] RefineChoice refine_choice_of(const MatteRefinements& refinements);
+// The refinements in force, as the log names them: "柔和边缘、背景不均匀", or "无".
+[[nodiscard]] std::string refinement_summary(const MatteRefinements& refinements);
+
 // In the order of the window's compression list.
 inline constexpr std::array<OptionText<Compression>, 2> COMPRESSION_LABELS = {{
     {Compression::smallest, "文件最小"},

@@ -1,5 +1,7 @@
 #include "batch/result_notes.hpp"
 
+#include "batch/option_texts.hpp"
+
 namespace vitrell::batch {
 
 namespace {
@@ -17,6 +19,7 @@ std::vector<std::string> result_notes(const ProcessedImage& processed) {
     std::vector<std::string> notes;
     if (processed.truncation) notes.push_back(truncation_note(*processed.truncation));
     if (processed.backdrop_uncertain) notes.emplace_back(BACKDROP_UNCERTAIN_NOTE);
+    if (processed.backdrop_drift_ignored) notes.emplace_back(BACKDROP_DRIFT_NOTE);
     const TransparentCount& transparency = processed.cutout_transparency;
     if (transparency.all()) {
         notes.emplace_back("结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值");
@@ -24,6 +27,23 @@ std::vector<std::string> result_notes(const ProcessedImage& processed) {
         notes.emplace_back("没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值");
     }
     return notes;
+}
+
+std::string cleared_holes_text(size_t count) {
+    return count == 0 ? std::string() : "已清除封闭区域 " + std::to_string(count) + " 处";
+}
+
+std::string result_details(const ProcessedImage& processed, const MatteRefinements& asked) {
+    std::string details;
+    const auto add = [&details](std::string_view part) {
+        if (!details.empty()) details.append("，");
+        details.append(part);
+    };
+    if (asked.automatic && processed.background_removal_ran) {
+        add("自动优化：" + std::string(refinement_summary(processed.refinements_applied)));
+    }
+    if (processed.cleared_holes > 0) add(cleared_holes_text(processed.cleared_holes));
+    return details;
 }
 
 }  // namespace vitrell::batch

@@ -33,6 +33,7 @@ namespace {
 struct FileOutcome {
     std::optional<fs::path> written;  // the output file when every step succeeded
     std::vector<std::string> notes;   // then what the result deserves a second look for
+    std::string details;              // and what the removal did beyond the options' plain reading
     std::string failure;              // otherwise the failure's own message
     bool stopped = false;             // or a stop ended its steps: neither done nor failed
 };
@@ -206,15 +207,16 @@ private:
                 const std::lock_guard lock(mutex_);
                 naming_.written(destination);
             }
-            return {std::move(destination), result_notes(processed), {}};
+            return {std::move(destination), result_notes(processed), result_details(processed, options_.refinements),
+                    {}};
         } catch (const OperationStopped&) {
-            return {std::nullopt, {}, {}, true};
+            return {std::nullopt, {}, {}, {}, true};
         } catch (const std::bad_alloc&) {
-            return {std::nullopt, {}, "内存不足，无法处理该图片"};
+            return {std::nullopt, {}, {}, "内存不足，无法处理该图片"};
         } catch (const std::exception& error) {
-            return {std::nullopt, {}, error.what()};
+            return {std::nullopt, {}, {}, error.what()};
         } catch (...) {
-            return {std::nullopt, {}, "未知错误"};
+            return {std::nullopt, {}, {}, "未知错误"};
         }
     }
 
@@ -266,8 +268,9 @@ private:
                 // The output as it lies within the output folder, a kept subfolder included.
                 const fs::path output_name =
                     output_subfolder(source, options_.keep_folders) / outcome.written->filename();
-                put(LogRecord{prefix + "完成：" + source_name + " -> " + path_to_utf8(output_name), LogKind::done,
-                              source.path, *outcome.written});
+                std::string line = prefix + "完成：" + source_name + " -> " + path_to_utf8(output_name);
+                if (!outcome.details.empty()) line += "（" + outcome.details + "）";
+                put(LogRecord{std::move(line), LogKind::done, source.path, *outcome.written});
                 if (!outcome.notes.empty()) {
                     put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source.path, {}});
                 }

@@ -74,6 +74,22 @@ void read_output_fields(const OutputFields& fields, FieldsRead& read) {
     read.take(fields.compression, read.options.compression, "未知的压缩方式：");
 }
 
+void read_refinement_fields(const RefinementFields& fields, FieldsRead& read) {
+    RefineChoice choice = refine_choice_of(read.options.refinements);
+    read.take(fields.choice, choice, "未知的优化方式：");
+    MatteRefinements& refinements = read.options.refinements;
+    switch (choice) {
+        case RefineChoice::off: refinements = {}; break;
+        case RefineChoice::automatic: refinements = {.automatic = true}; break;
+        case RefineChoice::custom:
+            read.take(fields.edges, refinements.edges, "未知的边缘方式：");
+            refinements.clear_holes = fields.clear_holes;
+            refinements.uneven_background = fields.uneven_background;
+            refinements.automatic = false;
+            break;
+    }
+}
+
 // In the order a run checks the fields.
 FieldsRead read_fields(const OptionFields& fields, const ProcessOptions& start) {
     FieldsRead read{start, std::nullopt};
@@ -85,9 +101,7 @@ FieldsRead read_fields(const OptionFields& fields, const ProcessOptions& start) 
     }
     read.take(fields.mode, read.options.mode, "未知的处理模式：");
     read.take(fields.output_format, read.options.output_format, "不支持的输出格式：");
-    read.take(fields.refinements.edges, read.options.refinements.edges, "未知的边缘方式：");
-    read.options.refinements.clear_holes = fields.refinements.clear_holes;
-    read.options.refinements.uneven_background = fields.refinements.uneven_background;
+    read_refinement_fields(fields.refinements, read);
     read_output_fields(fields.output, read);
     return read;
 }

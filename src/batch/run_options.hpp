@@ -16,8 +16,10 @@ namespace vitrell::batch {
 // std::runtime_error with the user-facing reason otherwise.
 [[nodiscard]] Rgb parse_hex_color(std::string_view text);
 
-// The refinements' fields: the edge list's choice, and two check boxes.
+// The refinements' fields: who picks them, and for the user's own pick the edge list's choice and
+// two check boxes (kept while another choice is in force, for going back to them).
 struct RefinementFields {
+    ListChoice<RefineChoice> choice = RefineChoice::custom;
     ListChoice<EdgeMode> edges = MatteRefinements{}.edges;
     bool clear_holes = false;
     bool uneven_background = false;

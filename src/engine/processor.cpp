@@ -10,6 +10,7 @@
 #include "engine/matte/background_estimate.hpp"
 #include "engine/matte/matte.hpp"
 #include "engine/matte/real_alpha.hpp"
+#include "engine/matte/refinement_choice.hpp"
 #include "engine/matte/refined_matte.hpp"
 #include "engine/output/output_shaping.hpp"
 #include "platform/stop_scope.hpp"
@@ -51,14 +52,21 @@ ProcessedImage cut_out(LoadedImage loaded, const ProcessOptions& options) {
     }
     ProcessedImage processed{.rgba = {}, .truncation = loaded.truncation, .background_removal_ran = true,
                              .metadata = std::move(loaded.metadata)};
+    const BackdropReading backdrop = read_backdrop(loaded.rgba, *background, options.tolerance);
+    MatteRefinements refinements = options.refinements;
+    if (refinements.automatic) refinements = automatic_refinements(loaded.rgba, *background, backdrop);
+    processed.refinements_applied = refinements;
+    // Following the drift finds the backdrop the border's one colour misses.
+    const bool drift_followed = refinements.uneven_background && backdrop.drifts;
     if (options.mode == Mode::automatic) {
-        processed.backdrop_uncertain = border_agreement(loaded.rgba, *background, options.tolerance) < MIN_BORDER_AGREEMENT;
+        processed.backdrop_uncertain = backdrop.agreement < MIN_BORDER_AGREEMENT && !drift_followed;
     }
-    if (!options.refinements.any()) {
+    processed.backdrop_drift_ignored = backdrop.drifts && !refinements.uneven_background;
+    if (!refinements.any()) {
         processed.rgba = alpha_from_border_flood_fill(std::move(loaded.rgba), options.tolerance, *background);
         return processed;
     }
-    RefinedMatte refined = refined_background_removal(std::move(loaded.rgba), options.tolerance, *background, options.refinements);
+    RefinedMatte refined = refined_background_removal(std::move(loaded.rgba), options.tolerance, *background, refinements);
     processed.rgba = std::move(refined.image);
     processed.cleared_holes = refined.cleared_holes;
     return processed;

@@ -39,6 +39,11 @@ struct ProcessedImage {
     // The automatic mode's estimate is shared by few of the border's pixels: the image may have
     // no backdrop to remove (a full-bleed photo, a flag).
     bool backdrop_uncertain = false;
+    // The backdrop drifts across the image (a scan's fall-off, a studio gradient) and the removal
+    // compared each pixel with the one colour: following the drift would have removed more of it.
+    bool backdrop_drift_ignored = false;
+    // The refinements the removal used: the options' own, or those chosen for this image.
+    MatteRefinements refinements_applied{};
     // The cut-out's transparent pixels, counted before its layout (a background colour fills them).
     TransparentCount cutout_transparency{};
     ImageMetadata metadata{};  // the source's, for the output

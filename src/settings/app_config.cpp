@@ -140,6 +140,10 @@ std::string serialised(const AppConfig& config) {
     if (refinements.uneven_background != defaults.uneven_background) {
         object["uneven_background"] = refinements.uneven_background;
     }
+    // The user's own pick with nothing on reads back as off, like a file written before the key.
+    const bool implied = config.refine == batch::refine_choice_of(refinements) ||
+                         (config.refine == batch::RefineChoice::custom && !refinements.any());
+    if (!implied) object["refine"] = batch::refine_choice_word(config.refine);
     put_output(config, object);
     if (!config.last_input_dir.empty()) object["last_input_dir"] = config.last_input_dir;
     if (!config.last_output_dir.empty()) object["last_output_dir"] = config.last_output_dir;
@@ -181,6 +185,8 @@ void AppConfig::load_from(const fs::path& file) {
         take_word(object, "edges", refinements.edges, batch::edge_mode_from_word);
         take_flag(object, "clear_holes", refinements.clear_holes);
         take_flag(object, "uneven_background", refinements.uneven_background);
+        refine = batch::refine_choice_of(refinements);
+        take_word(object, "refine", refine, batch::refine_choice_from_word);
         take_output(object, *this);
         take_text(object, "last_input_dir", last_input_dir);
         take_text(object, "last_output_dir", last_output_dir);

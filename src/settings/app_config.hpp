@@ -28,6 +28,10 @@ struct AppConfig {
     // booleans; a value that is neither leaves its default. Each key is written only when it is
     // not its default, so a file of a program that never turned them on stays as it was.
     MatteRefinements refinements{};
+    // Who picks the refinements, by its word ("off", "auto", "custom") under the key "refine". A file
+    // without the key (written before the choice existed) reads as "custom" when one of the three
+    // above is on and "off" otherwise, and the key is written only where it says more than that.
+    batch::RefineChoice refine = batch::RefineChoice::off;
     // Typed too, each key written only when set: "background" as "#RRGGBB", "trim" as its margin
     // ("10", "5%"), "canvas" as "800x800", "enlarge_to_canvas" and "keep_folders" as booleans,
     // "quality" as a whole number. A value that does not read leaves its default.

@@ -32,6 +32,7 @@ OptionsPanel::OptionsPanel(tcl::Interpreter& interp, const std::string& panel,
       output_format_var_(interp, "output_format_var", initial.output_format),
       custom_color_var_(interp, "custom_color_var", initial.custom_color),
       edges_var_(interp, "edges_var", batch::edge_mode_label(initial.refinements.edges)),
+      refine_var_(interp, "refine_var", batch::refine_choice_label(initial.refine)),
       clear_holes_var_(interp, "clear_holes_var", initial.refinements.clear_holes),
       uneven_background_var_(interp, "uneven_background_var", initial.refinements.uneven_background),
       lists_(interp),
@@ -106,17 +107,33 @@ void OptionsPanel::build(const std::string& panel, const AppConfig& initial, con
     follow_format();
 }
 
-// A row of its own below the colour's.
+// A row of its own below the colour's: who picks the refinements, and for the user's own pick the
+// edge list and the two boxes, shown only then.
 void OptionsPanel::build_refinements(const std::string& panel) {
-    const std::string edges_label = child_path(panel, "edges_label");
-    interp_.call({"ttk::label", edges_label, "-text", "边缘"});
-    grid(interp_, edges_label, {2, 0, 1, "w", {8, 6}, {0, 8}});
+    const std::string refine_label = child_path(panel, "refine_label");
+    interp_.call({"ttk::label", refine_label, "-text", "优化"});
+    grid(interp_, refine_label, {2, 0, 1, "w", {8, 6}, {0, 8}});
 
     const std::string group = child_path(panel, "refinements");
     interp_.call({"ttk::frame", group});
     grid(interp_, group, {2, 1, 5, "w", 0, {0, 8}});
 
-    edges_list_ = child_path(group, "edges");
+    refine_list_ = child_path(group, "refine");
+    interp_.call({"ttk::combobox", refine_list_, "-textvariable", refine_var_.name(), "-values",
+                  text_list(batch::refine_choice_labels()), "-state", "readonly", "-width", 6});
+    pack_left(interp_, refine_list_, 0, 0);
+    lists_.add(refine_list_);
+    interp_.call({"bind", refine_list_, "<<ComboboxSelected>>",
+                  commands_.add("follow_refine_choice", [this] { follow_refine_choice(); })});
+
+    custom_refinements_ = child_path(group, "custom");
+    interp_.call({"ttk::frame", custom_refinements_});
+
+    const std::string edges_label = child_path(custom_refinements_, "edges_label");
+    interp_.call({"ttk::label", edges_label, "-text", "边缘"});
+    pack_left(interp_, edges_label, {12, 6}, 0);
+
+    edges_list_ = child_path(custom_refinements_, "edges");
     interp_.call({"ttk::combobox", edges_list_, "-textvariable", edges_var_.name(), "-values",
                   text_list(batch::edge_mode_labels()), "-state", "readonly", "-width", 16});
     pack_left(interp_, edges_list_, 0, 0);
@@ -131,10 +148,23 @@ void OptionsPanel::build_refinements(const std::string& panel) {
         {"uneven_background", "背景不均匀（扫描件、渐变、阴影）", uneven_background_var_},
     };
     for (const auto& box : boxes) {
-        const std::string path = child_path(group, box.name);
+        const std::string path = child_path(custom_refinements_, box.name);
         interp_.call({"ttk::checkbutton", path, "-text", box.text, "-variable", box.variable.name()});
         pack_left(interp_, path, {12, 0}, 0);
         refinement_boxes_.push_back(path);
+    }
+    follow_refine_choice();
+}
+
+void OptionsPanel::follow_refine_choice() {
+    try {
+        if (batch::refine_choice_from_label(refine_var_.get()) == batch::RefineChoice::custom) {
+            pack_left(interp_, custom_refinements_, 0, 0);
+        } else {
+            interp_.call({"pack", "forget", custom_refinements_});
+        }
+    } catch (const tcl::TclError&) {
+        // The row keeps its previous look.
     }
 }
 
@@ -145,7 +175,9 @@ void OptionsPanel::follow_mode() {
         colour_->set_editable(editable);
         // Passing the image through removes nothing, so there is nothing to refine.
         const bool refinable = chosen != Mode::keep_alpha;
-        interp_.call({edges_list_, "configure", "-state", refinable ? "readonly" : "disabled"});
+        for (const std::string& list : {refine_list_, edges_list_}) {
+            interp_.call({list, "configure", "-state", refinable ? "readonly" : "disabled"});
+        }
         for (const std::string& box : refinement_boxes_) {
             interp_.call({box, "configure", "-state", refinable ? "normal" : "disabled"});
         }
@@ -164,8 +196,10 @@ batch::OptionFields OptionsPanel::fields() const {
         .tolerance = tolerance_var_.get(),
         .output_format = batch::output_format_choice(output_format_var_.get()),
         .custom_color = custom_color_var_.get(),
-        .refinements = {batch::edge_mode_choice(edges_var_.get()), clear_holes_var_.get() == TICKED,
-                        uneven_background_var_.get() == TICKED},
+        .refinements = {.choice = batch::refine_choice_choice(refine_var_.get()),
+                        .edges = batch::edge_mode_choice(edges_var_.get()),
+                        .clear_holes = clear_holes_var_.get() == TICKED,
+                        .uneven_background = uneven_background_var_.get() == TICKED},
         .output = output_->fields(),
     };
 }
@@ -182,8 +216,8 @@ std::optional<Mode> OptionsPanel::mode() const { return batch::mode_from_label(m
 
 std::vector<const tcl::Variable*> OptionsPanel::option_variables() const {
     std::vector<const tcl::Variable*> variables = {&mode_var_,  &tolerance_var_,   &output_format_var_,
-                                                   &custom_color_var_, &edges_var_, &clear_holes_var_,
-                                                   &uneven_background_var_};
+                                                   &custom_color_var_, &refine_var_, &edges_var_,
+                                                   &clear_holes_var_, &uneven_background_var_};
     for (const tcl::Variable* variable : output_->variables()) variables.push_back(variable);
     return variables;
 }
@@ -196,6 +230,9 @@ void OptionsPanel::store_into(AppConfig& config) const {
     // The list holds one of its labels; were it anything else, the loaded edge mode stays.
     if (const std::optional<EdgeMode> edges = batch::edge_mode_from_label(edges_var_.get())) {
         config.refinements.edges = *edges;
+    }
+    if (const std::optional<batch::RefineChoice> refine = batch::refine_choice_from_label(refine_var_.get())) {
+        config.refine = *refine;
     }
     config.refinements.clear_holes = clear_holes_var_.get() == TICKED;
     config.refinements.uneven_background = uneven_background_var_.get() == TICKED;

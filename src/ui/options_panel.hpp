@@ -53,6 +53,7 @@ private:
     void build(const std::string& panel, const AppConfig& initial, const ButtonSlot& folder_choice);
     void build_refinements(const std::string& panel);
     void follow_mode();
+    void follow_refine_choice();
     void follow_format();
 
     tcl::Interpreter& interp_;
@@ -63,8 +64,11 @@ private:
     tcl::Variable output_format_var_;
     tcl::Variable custom_color_var_;
     tcl::Variable edges_var_;
+    tcl::Variable refine_var_;
     tcl::Variable clear_holes_var_;
     tcl::Variable uneven_background_var_;
+    std::string refine_list_;
+    std::string custom_refinements_;  // the edge list and the two boxes, shown for the user's own pick
     std::string edges_list_;
     std::vector<std::string> refinement_boxes_;
     ClickOpenLists lists_;

@@ -42,10 +42,6 @@ std::string first_geometry(tcl::Interpreter& interp) {
 
 }  // namespace
 
-std::string cleared_holes_text(size_t count) {
-    return count == 0 ? std::string() : "已清除封闭区域 " + std::to_string(count) + " 处";
-}
-
 PreviewWindow::PreviewWindow(tcl::Interpreter& interp, PreviewLinks links, size_t index,
                              std::function<void()> on_close)
     : interp_(interp),
@@ -260,7 +256,7 @@ void PreviewWindow::renderer_changed() {
     }
     const std::optional<double> share = renderer_.transparent_share();
     share_var_->set(renderer_.result() != nullptr && share ? "透明像素 " + percent_text(*share) : "");
-    holes_var_->set(cleared_holes_text(renderer_.cleared_holes()));
+    holes_var_->set(batch::cleared_holes_text(renderer_.cleared_holes()));
     backdrop_var_->set(renderer_.backdrop_uncertain() ? batch::BACKDROP_UNCERTAIN_NOTE : "");
     schedule_redraw();
 }

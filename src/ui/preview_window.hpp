@@ -52,9 +52,6 @@ inline constexpr std::string_view PREVIEW_REDUCED_TEXT = "预览（缩小）";
 inline constexpr std::string_view PREVIEW_FULL_TEXT = "原尺寸";
 inline constexpr std::string_view PREVIEW_FAILED_TEXT = "无法预览";
 
-// What the status bar says of the enclosed regions a result cleared; empty when it cleared none.
-[[nodiscard]] std::string cleared_holes_text(size_t count);
-
 class PreviewWindow {
 public:
     // Opens the window on row `index` of the job list; `on_close` runs when the user closes it.

@@ -29,6 +29,9 @@ TEST(CliArguments, ReadTheRefinementsWhereverTheyStand) {
         {{"--uneven"}, {EdgeMode::hard, false, true}},
         {{"--uneven", "--mode", "white", "--edges=soft", "--holes"}, {EdgeMode::soft, true, true}},
         {{"--", "--holes"}, {EdgeMode::hard, false, false}},  // a path after the options' end
+        {{"--refine", "auto"}, {.automatic = true}},
+        {{"--refine=off"}, {EdgeMode::hard, false, false}},
+        {{"--refine", "off", "--refine", "auto"}, {.automatic = true}},
     };
     for (const auto& c : cases) {
         const ParsedArguments result = parsed(c.arguments);
@@ -94,11 +97,28 @@ TEST(CliArguments, RefuseAnEdgeOrCompressionWordThatNamesNone) {
         ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << word;
         EXPECT_EQ(std::get<UsageError>(result).message, "未知的边缘方式：" + std::string(word) + "（可选 hard、soft）");
     }
+    for (const char* word : {"Auto", "custom", "", "自动"}) {
+        const ParsedArguments result = parsed({"--refine", word});
+        ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << word;
+        EXPECT_EQ(std::get<UsageError>(result).message, "未知的优化方式：" + std::string(word) + "（可选 off、auto）");
+    }
     for (const char* word : {"Fast", "9", "", "速度优先"}) {
         const ParsedArguments result = parsed({"--compression", word});
         ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << word;
         EXPECT_EQ(std::get<UsageError>(result).message,
                   "未知的压缩方式：" + std::string(word) + "（可选 smallest、fast）");
+    }
+}
+
+// The three controls are the user's own pick: an automatic or no choice beside them contradicts them.
+TEST(CliArguments, RefuseTheRefinementChoiceBesideTheControls) {
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--refine", "auto", "--edges", "soft"},
+                                               {"--holes", "--refine", "off"},
+                                               {"--uneven", "--refine=auto"}}) {
+        const ParsedArguments result = parsed(arguments);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(std::get<UsageError>(result).message, "--refine 不能与 --edges、--holes、--uneven 同时使用");
     }
 }
 

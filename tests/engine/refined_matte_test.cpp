@@ -121,6 +121,99 @@ constexpr MatteRefinements SOFT{EdgeMode::soft, false, false};
 constexpr MatteRefinements HOLES{EdgeMode::hard, true, false};
 constexpr MatteRefinements UNEVEN{EdgeMode::hard, false, true};
 
+// ---- No harm ----
+
+// What a batch user would find ruined: of the truly opaque pixels, the share made see-through
+// (alpha below 230), and of the backdrop's, the share left (alpha 128 or more).
+struct Damage {
+    double see_through = 0.0;
+    double backdrop_left = 0.0;
+};
+
+Damage damage(const Scene& scene, const RgbaImage& result) {
+    size_t opaque = 0, see_through = 0, backdrop = 0, left = 0;
+    for (size_t i = 0; i < scene.coverage.size(); ++i) {
+        const uint8_t a = result.data()[i * 4 + 3];
+        if (scene.coverage[i] == 1.0f) opaque++, see_through += a < 230;
+        if (scene.coverage[i] == 0.0f) backdrop++, left += a >= 128;
+    }
+    return {double(see_through) / double(opaque), double(left) / double(backdrop)};
+}
+
+uint8_t noise_level(uint32_t x, uint32_t y, int spread) {
+    const uint32_t hash = (x * 73856093u) ^ (y * 19349663u);
+    return static_cast<uint8_t>(int(hash % uint32_t(2 * spread + 1)) - spread + 128);
+}
+
+struct NoHarmCase {
+    const char* name;
+    Scene scene;
+};
+
+std::vector<NoHarmCase> no_harm_cases() {
+    const auto rounded_square = [](double size, double margin) {
+        return [=](double x, double y) {
+            const double dx = std::max({margin + 4 - x, x - (size - margin - 4), 0.0});
+            const double dy = std::max({margin + 4 - y, y - (size - margin - 4), 0.0});
+            return std::hypot(dx, dy) <= 4;
+        };
+    };
+    return {
+        // A 40 px icon: too few cells for a local estimate of the backdrop.
+        {"SmallIconOnWhite",
+         draw(40, 40, rounded_square(40, 8),
+              [](uint32_t x, uint32_t y) {
+                  const bool rim = x < 11 || x > 28 || y < 11 || y > 28;
+                  return rim ? Rgb{40, 60, 90} : Rgb{180, 200, 230};
+              },
+              flat(WHITE))},
+        // A bright disc inside a wide dark outline, on black: the outline is no edge fading in.
+        {"DarkOutlineOnBlack",
+         draw(80, 80, [](double x, double y) { return std::hypot(x - 40, y - 40) <= 26; },
+              [](uint32_t x, uint32_t y) {
+                  return std::hypot(x + 0.5 - 40, y + 0.5 - 40) > 21 ? Rgb{45, 45, 45} : Rgb{220, 190, 60};
+              },
+              flat({0, 0, 0}))},
+        // A light, shaded fill that meets a noisy near-white backdrop without an outline.
+        {"ShadedLightFillOnNoisyWhite",
+         draw(96, 80, [](double x, double y) { return x >= 16 && x < 80 && y >= 14 && y < 66; },
+              [](uint32_t, uint32_t y) {
+                  const auto shade = static_cast<uint8_t>(225 - (y - 14));
+                  return Rgb{shade, static_cast<uint8_t>(shade - 20), 140};
+              },
+              [](uint32_t x, uint32_t y) {
+                  const uint8_t n = noise_level(x, y, 6);
+                  return Rgb{uint8_t(n + 117), uint8_t(n + 117), uint8_t(n + 117)};
+              })},
+        // Navy on a dark studio gradient: object and backdrop too close for un-mixing.
+        {"NavyOnDarkGradient",
+         draw(120, 120, [](double x, double y) { return std::hypot(x - 60, y - 62) <= 30; }, flat({20, 30, 80}),
+              [](uint32_t x, uint32_t y) {
+                  const double r = std::hypot(x - 60.0, y - 60.0) / 85.0;
+                  const auto level = static_cast<uint8_t>(60 - 45 * r * r);
+                  return Rgb{level, level, level};
+              })},
+    };
+}
+
+TEST(Refinements, NeverSeeThroughMoreOfTheObjectNorLeaveMoreBackdropThanTheHardMatte) {
+    const MatteRefinements automatic{.automatic = true};
+    const MatteRefinements soft_uneven{EdgeMode::soft, false, true};
+    for (const NoHarmCase& c : no_harm_cases()) {
+        const RgbaImage image = c.scene.composite();
+        const Damage hard = damage(c.scene, removed(image, automatic_with({})));
+        for (const MatteRefinements refinements : {SOFT, UNEVEN, soft_uneven, automatic}) {
+            const Damage refined = damage(c.scene, removed(image, automatic_with(refinements)));
+            EXPECT_LE(refined.see_through, hard.see_through + 0.01)
+                << c.name << " soft " << (refinements.edges == EdgeMode::soft) << " uneven "
+                << refinements.uneven_background << " auto " << refinements.automatic;
+            EXPECT_LE(refined.backdrop_left, hard.backdrop_left + 0.01)
+                << c.name << " soft " << (refinements.edges == EdgeMode::soft) << " uneven "
+                << refinements.uneven_background << " auto " << refinements.automatic;
+        }
+    }
+}
+
 // ---- Soft edges ----
 
 struct SoftEdgeCase {
@@ -173,8 +266,9 @@ TEST(SoftEdges, LeaveWhitePartsOfTheObjectOpaque) {
     }
 }
 
-TEST(SoftEdges, MakeASoftShadowTranslucent) {
-    // A black shadow fading from 60 % to nothing over 12 pixels below a red bar.
+TEST(SoftEdges, LeaveAShadowThatFadesTooGentlyForAnyRingNoWorseThanTheHardMatte) {
+    // A black shadow fading from 60 % to nothing over 12 pixels below a red bar: by colour alone as
+    // much a light fill with shading as a shadow, so it is never made more see-through than it is.
     Scene scene = draw(60, 60, [](double x, double y) { return x >= 10 && x < 50 && y >= 10 && y < 30; },
                        flat({200, 30, 40}), flat(WHITE));
     for (uint32_t y = 30; y < 42; ++y) {
@@ -186,41 +280,11 @@ TEST(SoftEdges, MakeASoftShadowTranslucent) {
     const RgbaImage image = scene.composite();
     const RgbaImage hard = removed(image, automatic_with({}));
     const RgbaImage soft = removed(image, automatic_with(SOFT));
-    EXPECT_LT(scene.alpha_error(soft), 0.5 * scene.alpha_error(hard));
-}
-
-struct GlowCase {
-    const char* name;
-    Rgb backdrop;
-};
-
-class GlowTest : public ::testing::TestWithParam<GlowCase> {};
-
-// A dark disc with a yellow glow fading out over 20 pixels: too gentle for any ring of the edge to
-// differ from the next, so only the fading ramps can make it translucent.
-TEST_P(GlowTest, FadesOutInsteadOfStayingAnOpaqueDisc) {
-    Scene scene = draw(80, 80, [](double x, double y) { return std::hypot(x - 40, y - 40) <= 12; }, flat({20, 20, 60}),
-                       flat(GetParam().backdrop));
-    for (uint32_t y = 0; y < 80; ++y) {
-        for (uint32_t x = 0; x < 80; ++x) {
-            const size_t i = size_t{y} * 80 + x;
-            const double r = std::hypot(x + 0.5 - 40, y + 0.5 - 40);
-            if (scene.coverage[i] > 0.0f || r > 33) continue;
-            scene.coverage[i] = float(0.8 * (33 - r) / 21);
-            scene.object[i] = {255, 230, 0};
-        }
+    EXPECT_LE(scene.alpha_error(soft), scene.alpha_error(hard));
+    for (uint32_t y = 12; y < 28; ++y) {
+        for (uint32_t x = 12; x < 48; ++x) EXPECT_EQ(255, soft.pixel(x, y)[3]) << x << "," << y;
     }
-    const RgbaImage image = scene.composite();
-    const RgbaImage hard = removed(image, automatic_with({}));
-    const RgbaImage soft = removed(image, automatic_with(SOFT));
-    EXPECT_LT(scene.alpha_error(soft), 0.5 * scene.alpha_error(hard));
-    EXPECT_LT(scene.edge_error_over(soft, {32, 32, 32}), 0.5 * scene.edge_error_over(hard, {32, 32, 32}));
-    EXPECT_EQ(255, soft.pixel(40, 40)[3]);
 }
-
-INSTANTIATE_TEST_SUITE_P(Backdrops, GlowTest,
-                         ::testing::Values(GlowCase{"OnWhite", WHITE}, GlowCase{"OnBlack", {0, 0, 0}}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SoftEdges, KeepAShadedObjectWithASharpEdgeOpaque) {
     // A dark red ball on black, shaded from its centre to a darker rim: its colour climbs gently
@@ -266,8 +330,9 @@ TEST(EnclosedBackground, IsClearedInsideRingsButNotAsAHighlightDeepInTheObject) 
 }
 
 TEST(EnclosedBackground, IsFoundInsideBackgroundClearedBefore) {
-    // A seal: a thin ring, and inside it a small square outline whose 5 x 5 counter sits far from
-    // the outer background but behind a thin wall once the inside of the ring is cleared.
+    // A seal on grainy paper: a thin ring, and inside it a small square outline whose 5 x 5 counter
+    // sits far from the outer background but behind a thin wall once the inside of the ring is
+    // cleared. The paper's grain shows through both.
     const Scene scene = draw(
         100, 100,
         [](double x, double y) {
@@ -275,7 +340,10 @@ TEST(EnclosedBackground, IsFoundInsideBackgroundClearedBefore) {
             const bool counter = std::max(std::abs(x - 50), std::abs(y - 50)) <= 2.5;
             return in_ring(x, y, 50, 50, 40, 44) || (square && !counter);
         },
-        flat({200, 30, 40}), flat(WHITE));
+        flat({200, 30, 40}), [](uint32_t x, uint32_t y) {
+            const auto level = static_cast<uint8_t>(noise_level(x, y, 3) + 107);
+            return Rgb{level, level, uint8_t(level - 10)};
+        });
     const Processor processor(std::nullopt);
     const ProcessedImage holes = processor.apply_mode(LoadedImage{scene.composite(), false, std::nullopt}, automatic_with(HOLES));
     EXPECT_EQ(2u, holes.cleared_holes);
@@ -314,6 +382,39 @@ TEST(EnclosedBackground, ClearsOnlyWhatIsWithinToleranceAndOnlyAddsToTheHardMatt
     }
 }
 
+TEST(EnclosedBackground, IsKeptOnAFlatBackdropWherePrintOrShadingMakeItTheObjectsOwn) {
+    // Two dark frames on flat white, each around a white inside: one holds lines of print (a page),
+    // one fades to grey towards its frame (a card's shading). Beside them an empty frame, whose
+    // inside nothing tells from the backdrop: that one is cleared.
+    const auto frame = [](double x, double y, double left) {
+        const double dx = std::max(left - x, x - (left + 30));
+        const double dy = std::max(10 - y, y - 50);
+        return std::max(dx, dy) <= 0 && std::max(dx, dy) > -3;
+    };
+    const Scene scene = draw(
+        130, 60,
+        [&](double x, double y) {
+            const bool print = x >= 18 && x < 32 && (int(y) % 8 == 0) && y > 16 && y < 46;
+            const bool shading = x > 50 && x < 80 && y > 10 && y < 50 && std::min({x - 50, 80 - x, y - 10, 50 - y}) < 6;
+            return frame(x, y, 10) || print || frame(x, y, 50) || shading || frame(x, y, 90);
+        },
+        [](uint32_t x, uint32_t y) {
+            if (x > 52 && x < 78 && y > 12 && y < 48) {
+                const double rim = std::min({double(x) - 50, 80.0 - x, double(y) - 10, 50.0 - y});
+                const auto level = static_cast<uint8_t>(std::clamp(170 + 14 * rim, 170.0, 250.0));
+                return Rgb{level, level, level};
+            }
+            return Rgb{30, 30, 30};
+        },
+        flat(WHITE));
+    const Processor processor(std::nullopt);
+    const ProcessedImage holes = processor.apply_mode(LoadedImage{scene.composite(), false, std::nullopt}, automatic_with(HOLES));
+    EXPECT_EQ(1u, holes.cleared_holes);
+    EXPECT_EQ(255, holes.rgba.pixel(25, 36)[3]) << "the page";
+    EXPECT_EQ(255, holes.rgba.pixel(65, 30)[3]) << "the card";
+    EXPECT_EQ(0, holes.rgba.pixel(105, 30)[3]) << "the empty frame";
+}
+
 // ---- Uneven backgrounds ----
 
 TEST(UnevenBackground, ClearsPaperWithAFallOffAndKeepsTheInk) {
@@ -345,10 +446,21 @@ TEST(UnevenBackground, ClearsPaperWithAFallOffAndKeepsTheInk) {
         return std::pair{double(paper_left) / double(paper_count), double(ink_eaten) / double(ink_count)};
     };
     const auto [hard_paper, hard_ink] = shares(removed(image, automatic_with({})));
-    const auto [uneven_paper, uneven_ink] = shares(removed(image, automatic_with(UNEVEN)));
     EXPECT_GT(hard_paper, 0.2);
-    EXPECT_LT(uneven_paper, 0.01);
-    EXPECT_LT(uneven_ink, 0.01);
+    // Asked for, or chosen for this image by the automatic choice.
+    for (const MatteRefinements refinements : {UNEVEN, MatteRefinements{.automatic = true}}) {
+        const auto [uneven_paper, uneven_ink] = shares(removed(image, automatic_with(refinements)));
+        EXPECT_LT(uneven_paper, 0.01) << refinements.automatic;
+        EXPECT_LT(uneven_ink, 0.01) << refinements.automatic;
+    }
+
+    // Without the refinement the log suggests it; with it, nothing is said of the backdrop.
+    const Processor processor(std::nullopt);
+    const ProcessedImage plain = processor.apply_mode(LoadedImage{image.clone(), false, std::nullopt}, automatic_with({}));
+    EXPECT_TRUE(plain.backdrop_drift_ignored);
+    const ProcessedImage followed = processor.apply_mode(LoadedImage{image.clone(), false, std::nullopt}, automatic_with(UNEVEN));
+    EXPECT_FALSE(followed.backdrop_drift_ignored);
+    EXPECT_FALSE(followed.backdrop_uncertain);
 }
 
 // ---- Backdrop check ----
@@ -367,6 +479,11 @@ TEST(BackdropCheck, WarnsWhenTheBorderShowsNoCommonColour) {
         EXPECT_TRUE(processor.apply_mode(LoadedImage{photo.clone(), false, std::nullopt}, automatic_with(refinements)).backdrop_uncertain);
         EXPECT_FALSE(processor.apply_mode(LoadedImage{logo.composite(), false, std::nullopt}, automatic_with(refinements)).backdrop_uncertain);
     }
+    // The automatic choice leaves a full-bleed photo as the plain matte does.
+    const ProcessedImage chosen =
+        processor.apply_mode(LoadedImage{photo.clone(), false, std::nullopt}, automatic_with({.automatic = true}));
+    EXPECT_EQ(chosen.refinements_applied, MatteRefinements{});
+    EXPECT_TRUE(same_pixels(chosen.rgba, removed(photo, automatic_with({}))));
 }
 
 // ---- What stays as it was ----

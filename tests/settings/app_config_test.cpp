@@ -325,8 +325,47 @@ TEST(AppConfigRefinements, AreWrittenAfterTheFiveKeysEachOnlyWhenNotDefault) {
         SCOPED_TRACE(c.tail);
         AppConfig config;
         config.refinements = c.refinements;
+        config.refine = batch::refine_choice_of(c.refinements);
         config.last_input_dir = c.input_dir;
         expect_saved_as(config, five_keys + c.tail);
+    }
+}
+
+// The choice is written only where the three controls do not imply it, and reads back as it was;
+// the user's own pick with nothing on reads back as off.
+TEST(AppConfigRefinements, KeepWhoPicksThem) {
+    const MatteRefinements none{};
+    const MatteRefinements holes{EdgeMode::hard, true, false};
+    const struct {
+        batch::RefineChoice refine;
+        MatteRefinements refinements;
+        const char* written;  // the "refine" key's value, or nullptr for none
+        batch::RefineChoice loaded;
+    } cases[] = {
+        {batch::RefineChoice::off, none, nullptr, batch::RefineChoice::off},
+        {batch::RefineChoice::off, holes, "off", batch::RefineChoice::off},
+        {batch::RefineChoice::automatic, none, "auto", batch::RefineChoice::automatic},
+        {batch::RefineChoice::automatic, holes, "auto", batch::RefineChoice::automatic},
+        {batch::RefineChoice::custom, holes, nullptr, batch::RefineChoice::custom},
+        {batch::RefineChoice::custom, none, nullptr, batch::RefineChoice::off},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(batch::refine_choice_word(c.refine));
+        TempDir dir;
+        AppConfig saved;
+        saved.refine = c.refine;
+        saved.refinements = c.refinements;
+        saved.save_to(dir / "settings.json");
+        const std::string text = testing::read_file_bytes(dir / "settings.json");
+        if (c.written) {
+            EXPECT_NE(text.find(std::string("\"refine\": \"") + c.written + "\""), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("\"refine\""), std::string::npos) << text;
+        }
+        AppConfig loaded;
+        loaded.load_from(dir / "settings.json");
+        EXPECT_EQ(loaded.refine, c.loaded);
+        EXPECT_EQ(loaded.refinements, c.refinements);
     }
 }
 
@@ -339,6 +378,7 @@ TEST(AppConfigRefinements, RoundTripEveryCombination) {
                 AppConfig saved;
                 saved.mode = "去黑底";
                 saved.refinements = refinements;
+                saved.refine = batch::refine_choice_of(refinements);
                 saved.save_to(dir / "settings.json");
                 AppConfig loaded;
                 loaded.load_from(dir / "settings.json");

@@ -169,7 +169,8 @@ TEST_F(MainWindowTest, HintsAndLabelsCarryTheirTexts) {
         {".main.options.threshold.hint", "建议 10~30"},
         {".main.options.color_label", "指定底色"},
         {".main.options.color.hint", "仅在“去指定颜色底”时生效，例如 #FFFFFF / #000000"},
-        {".main.options.edges_label", "边缘"},
+        {".main.options.refine_label", "优化"},
+        {".main.options.refinements.custom.edges_label", "边缘"},
         {CLEAR_HOLES_BOX, "同时清除封闭区域内的背景"},
         {UNEVEN_BACKGROUND_BOX, "背景不均匀（扫描件、渐变、阴影）"},
     };
@@ -179,6 +180,7 @@ TEST_F(MainWindowTest, HintsAndLabelsCarryTheirTexts) {
               tcl::TclObj::list({"自动（优先保留原透明）", "仅保留原透明", "去白底", "去黑底", "去指定颜色底"})
                   .text());
     EXPECT_EQ(option_of(FORMAT_LIST, "-values"), "PNG TIFF WebP JPEG");
+    EXPECT_EQ(option_of(REFINE_LIST, "-values"), tcl::TclObj::list({"关闭", "自动", "自定义"}).text());
     EXPECT_EQ(option_of(EDGE_LIST, "-values"), tcl::TclObj::list({"硬边", "柔和（去色边）"}).text());
 }
 
@@ -194,7 +196,7 @@ TEST_F(MainWindowTest, RefinementsHaveTheParametersPanelsThirdRow) {
         {".main.options.format_label", "0", "2", "1"}, {FORMAT_LIST, "0", "3", "1"},
         {".main.options.threshold_label", "0", "4", "1"}, {".main.options.threshold", "0", "5", "1"},
         {".main.options.color_label", "1", "0", "1"}, {".main.options.color", "1", "1", "5"},
-        {".main.options.edges_label", "2", "0", "1"}, {".main.options.refinements", "2", "1", "5"},
+        {".main.options.refine_label", "2", "0", "1"}, {".main.options.refinements", "2", "1", "5"},
     };
     for (const auto& cell : cells) {
         std::map<std::string, std::string> options = grid_options(cell.widget);
@@ -202,7 +204,9 @@ TEST_F(MainWindowTest, RefinementsHaveTheParametersPanelsThirdRow) {
         EXPECT_EQ(options["-column"], cell.column) << cell.widget;
         EXPECT_EQ(options["-columnspan"], cell.columnspan) << cell.widget;
     }
-    // Left to right: the list, then the two check boxes.
+    // Left to right: the choice, then for the user's own pick the edge list and the two check boxes.
+    pick_from_list(REFINE_LIST, "自定义");
+    EXPECT_LT(winfo("rootx", REFINE_LIST), winfo("rootx", EDGE_LIST));
     EXPECT_LT(winfo("x", EDGE_LIST), winfo("x", CLEAR_HOLES_BOX));
     EXPECT_LT(winfo("x", CLEAR_HOLES_BOX), winfo("x", UNEVEN_BACKGROUND_BOX));
     EXPECT_GT(winfo("rooty", EDGE_LIST), winfo("rooty", COLOR_ENTRY));

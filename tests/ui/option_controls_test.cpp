@@ -27,10 +27,10 @@ protected:
     std::string eval(const std::vector<tcl::TclObj>& words) { return interp().call(words).text(); }
     std::string entry_state() { return option_of(COLOR_ENTRY, "-state"); }
     std::string swatch() { return option_of(COLOR_SWATCH, "-background"); }
-    std::vector<std::string> lists() { return {MODE_LIST, FORMAT_LIST, EDGE_LIST}; }
-    // The state of each refinement control: the edge list, then the two check boxes.
+    std::vector<std::string> lists() { return {MODE_LIST, FORMAT_LIST, REFINE_LIST, EDGE_LIST}; }
+    // The state of each refinement control: the two lists, then the two check boxes.
     std::vector<std::string> refinement_states() {
-        return {option_of(EDGE_LIST, "-state"), option_of(CLEAR_HOLES_BOX, "-state"),
+        return {option_of(REFINE_LIST, "-state"), option_of(EDGE_LIST, "-state"), option_of(CLEAR_HOLES_BOX, "-state"),
                 option_of(UNEVEN_BACKGROUND_BOX, "-state")};
     }
     bool list_shown(const std::string& cb) {
@@ -113,6 +113,7 @@ struct WheelTurn {
 };
 
 TEST_F(OptionControlsTest, WheelChangesNoList) {
+    preset_settings().refine = batch::RefineChoice::custom;
     open_window();
     // A plain read-only combobox beside them shows that each event does step a list's value.
     const std::string control = ".wheel_control";
@@ -130,7 +131,8 @@ TEST_F(OptionControlsTest, WheelChangesNoList) {
     const WheelTurn turns[] = {{"<MouseWheel>", 120}, {"<MouseWheel>", -120}, {"<Button-4>", 0}, {"<Button-5>", 0}};
 #endif
     for (const WheelTurn& turn : turns) {
-        for (const std::string& cb : {control, std::string(MODE_LIST), std::string(FORMAT_LIST), std::string(EDGE_LIST)}) {
+        for (const std::string& cb : {control, std::string(MODE_LIST), std::string(FORMAT_LIST), std::string(REFINE_LIST),
+                                      std::string(EDGE_LIST)}) {
             const std::string before = eval({cb, "current"});
             if (cb == control) interp().call({control, "current", 1});
             std::vector<tcl::TclObj> words = {"event", "generate", cb, turn.event, "-x", 5, "-y", 5};
@@ -191,10 +193,11 @@ TEST_F(OptionControlsTest, EveryModePickSetsTheEntryStateAndKeepsItsText) {
 // The refinements work in every removal mode; passing the image through leaves nothing to refine,
 // so there they are disabled, keeping what they hold.
 TEST_F(OptionControlsTest, RefinementsAreDisabledOnlyWhileTheModeKeepsTheImageAsItIs) {
-    const std::vector<std::string> enabled = {"readonly", "normal", "normal"};
-    const std::vector<std::string> disabled = {"disabled", "disabled", "disabled"};
+    const std::vector<std::string> enabled = {"readonly", "readonly", "normal", "normal"};
+    const std::vector<std::string> disabled = {"disabled", "disabled", "disabled", "disabled"};
     preset_settings().mode = batch::mode_label(Mode::keep_alpha);
     preset_settings().refinements = {EdgeMode::soft, true, false};
+    preset_settings().refine = batch::RefineChoice::custom;
     open_window();
     EXPECT_EQ(refinement_states(), disabled) << "opened in the pass-through mode";
 
@@ -214,6 +217,7 @@ TEST_F(OptionControlsTest, RefinementsAreDisabledOnlyWhileTheModeKeepsTheImageAs
 
 TEST_F(OptionControlsTest, RefinementsStartFromTheSettingsAndChangeWithAClick) {
     preset_settings().refinements = {EdgeMode::soft, false, true};
+    preset_settings().refine = batch::RefineChoice::custom;
     open_window();
     EXPECT_EQ(shown(EDGE_LIST), "柔和（去色边）");
     EXPECT_FALSE(ticked(CLEAR_HOLES_BOX));

@@ -12,6 +12,7 @@
 #include <tk.h>
 
 #include "batch/option_texts.hpp"
+#include "batch/result_notes.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
@@ -287,7 +288,7 @@ TEST_F(PreviewWindowTest, EveryRefinementChangeRedrawsAndTheStatusShowsWhatTheRe
         const ProcessedImage expected =
             engine.apply_mode(source, {.mode = Mode::remove_white, .refinements = change.now});
         EXPECT_TRUE(same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), fitted_view_of(expected.rgba)));
-        EXPECT_EQ(text_of(ui::PREVIEW_HOLES_LABEL), ui::cleared_holes_text(expected.cleared_holes));
+        EXPECT_EQ(text_of(ui::PREVIEW_HOLES_LABEL), batch::cleared_holes_text(expected.cleared_holes));
         EXPECT_EQ(text_of(ui::PREVIEW_BACKDROP_LABEL),
                   expected.backdrop_uncertain ? "边框颜色不统一，可能没有可去除的背景" : "");
     }
@@ -298,7 +299,7 @@ TEST(ClearedHolesText, CountsTheRegionsAndSaysNothingForNone) {
         size_t count;
         const char* text;
     } cases[] = {{0, ""}, {1, "已清除封闭区域 1 处"}, {12, "已清除封闭区域 12 处"}, {1000000, "已清除封闭区域 1000000 处"}};
-    for (const auto& c : cases) EXPECT_EQ(ui::cleared_holes_text(c.count), c.text) << c.count;
+    for (const auto& c : cases) EXPECT_EQ(batch::cleared_holes_text(c.count), c.text) << c.count;
 }
 
 TEST_F(PreviewWindowTest, ArrowKeysAndButtonsStepThroughTheList) {

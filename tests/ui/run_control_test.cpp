@@ -259,24 +259,32 @@ TEST_F(RunControlTest, QualityReadsAutoAndIsPassedOverForAFormatWithoutOne) {
     }
 }
 
-// What the user picks in the edge list and ticks reaches the run, one change at a time.
+// Who picks the refinements, and what the user picks in the edge list and ticks, reach the run one
+// change at a time; the user's own pick is shown only while "自定义" is chosen, and kept meanwhile.
 TEST_F(RunControlTest, RefinementsChosenInTheWindowReachTheRun) {
     const auto record = std::make_shared<RecordingSteps>();
     reopen_recording(record);
     add({make_file("a.png")});
     const struct {
-        const char* edges;  // picked in the list before the run; nullptr: left as it is
+        const char* refine;  // picked in the choice list before the run; nullptr: left as it is
+        const char* edges;   // picked in the edge list before the run; nullptr: left as it is
         std::vector<const char*> boxes_pressed;
         MatteRefinements used;
     } steps[] = {
-        {nullptr, {}, {EdgeMode::hard, false, false}},
-        {"柔和（去色边）", {}, {EdgeMode::soft, false, false}},
-        {nullptr, {CLEAR_HOLES_BOX}, {EdgeMode::soft, true, false}},
-        {nullptr, {UNEVEN_BACKGROUND_BOX}, {EdgeMode::soft, true, true}},
-        {"硬边", {CLEAR_HOLES_BOX}, {EdgeMode::hard, false, true}},
-        {nullptr, {UNEVEN_BACKGROUND_BOX}, {EdgeMode::hard, false, false}},
+        {nullptr, nullptr, {}, {EdgeMode::hard, false, false}},
+        {"自定义", "柔和（去色边）", {}, {EdgeMode::soft, false, false}},
+        {nullptr, nullptr, {CLEAR_HOLES_BOX}, {EdgeMode::soft, true, false}},
+        {nullptr, nullptr, {UNEVEN_BACKGROUND_BOX}, {EdgeMode::soft, true, true}},
+        {"自动", nullptr, {}, {.automatic = true}},
+        {"关闭", nullptr, {}, {EdgeMode::hard, false, false}},
+        {"自定义", "硬边", {CLEAR_HOLES_BOX}, {EdgeMode::hard, false, true}},
+        {nullptr, nullptr, {UNEVEN_BACKGROUND_BOX}, {EdgeMode::hard, false, false}},
     };
     for (const auto& step : steps) {
+        if (step.refine) pick_from_list(REFINE_LIST, step.refine);
+        interp().update();
+        EXPECT_EQ(interp().call({"winfo", "ismapped", EDGE_LIST}).text() == "1", shown(REFINE_LIST) == "自定义")
+            << shown(REFINE_LIST);
         if (step.edges) pick_from_list(EDGE_LIST, step.edges);
         for (const char* box : step.boxes_pressed) press(box);
         press(START_BUTTON);

@@ -198,6 +198,7 @@ TEST_F(WindowSettingsTest, ClosingStoresTheRefinementsAndTheNextStartShowsThem) 
     open_on_screen(1080);
     interp().call({"wm", "geometry", ".", "1100x900+30+40"});
     pick_from_list(MODE_LIST, "去白底");
+    pick_from_list(REFINE_LIST, "自定义");
     pick_from_list(EDGE_LIST, "柔和（去色边）");
     press(UNEVEN_BACKGROUND_BOX);
     request_close();
@@ -221,7 +222,20 @@ TEST_F(WindowSettingsTest, ClosingStoresTheRefinementsAndTheNextStartShowsThem) 
                                              "  \"clear_holes\": true\n"
                                              "}"));
 
+    // The automatic choice is written as such; the user's own pick stays in the file beside it.
     restart(1080);
+    pick_from_list(REFINE_LIST, "自动");
+    request_close();
+    EXPECT_EQ(read_file_bytes(settings_file()),
+              testing::with_system_line_ends(five_keys + ",\n"
+                                             "  \"clear_holes\": true,\n"
+                                             "  \"refine\": \"auto\"\n"
+                                             "}"));
+
+    restart(1080);
+    EXPECT_EQ(shown(REFINE_LIST), "自动");
+    EXPECT_EQ(interp().call({"winfo", "ismapped", EDGE_LIST}).text(), "0");
+    pick_from_list(REFINE_LIST, "自定义");
     press(CLEAR_HOLES_BOX);
     request_close();
     EXPECT_EQ(read_file_bytes(settings_file()), testing::with_system_line_ends(five_keys + "\n}"));
@@ -234,17 +248,21 @@ TEST_F(WindowSettingsTest, RefinementsOpenFromAnOldOrOddFileAtTheirDefaults) {
         const char* edges;
         bool clear_holes;
         bool uneven_background;
+        const char* refine = "自定义";
     } cases[] = {
-        {"written before the keys", R"({"mode": "去黑底", "threshold": 30})", "硬边", false, false},
+        {"written before the keys", R"({"mode": "去黑底", "threshold": 30})", "硬边", false, false, "关闭"},
         {"all on", R"({"edges": "soft", "clear_holes": true, "uneven_background": true})", "柔和（去色边）", true, true},
         {"the window's label in place of the word", R"({"edges": "柔和（去色边）", "clear_holes": true})", "硬边", true,
          false},
-        {"other types", R"({"edges": 1, "clear_holes": "true", "uneven_background": 1})", "硬边", false, false},
+        {"other types", R"({"edges": 1, "clear_holes": "true", "uneven_background": 1})", "硬边", false, false, "关闭"},
+        {"the choice off over ticked boxes", R"({"clear_holes": true, "refine": "off"})", "硬边", true, false, "关闭"},
+        {"an unknown choice", R"({"uneven_background": true, "refine": "sometimes"})", "硬边", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         save_settings(c.file);
         restart(800);
+        EXPECT_EQ(shown(REFINE_LIST), c.refine);
         EXPECT_EQ(shown(EDGE_LIST), c.edges);
         EXPECT_EQ(ticked(CLEAR_HOLES_BOX), c.clear_holes);
         EXPECT_EQ(ticked(UNEVEN_BACKGROUND_BOX), c.uneven_background);

@@ -24,7 +24,14 @@ constexpr float MIN_MODE_SHARE = 0.3f;
 // Border cells may lie this far from the colour the mode removes (a darkened corner), and
 // neighbouring background cells this far from each other.
 constexpr float BORDER_REACH = 56.0f;
-constexpr float NEIGHBOUR_REACH = 14.0f;
+constexpr float NEIGHBOUR_REACH = 8.0f;
+// Fewer cells than this along the shorter side, or fewer background cells than this share of the
+// border's, cannot tell a drift from the object's own colours: an icon's few cells are mostly object.
+constexpr uint32_t MIN_CELLS_ALONG_SHORTER_SIDE = 5;
+constexpr float MIN_BACKGROUND_SHARE_OF_BORDER = 0.5f;
+// A background whose border cells all lie within this share of the tolerance of the border's colour
+// does not drift: the one colour removes it as well.
+constexpr float DRIFT_SHARE_OF_TOLERANCE = 0.5f;
 
 struct CellMode {
     ColorF color{};
@@ -183,12 +190,13 @@ std::vector<ColorF> smoothed(const CellGrid& grid, const std::vector<ColorF>& co
 
 }  // namespace
 
-BackgroundSurface estimate_background_surface(const RgbaImage& image, Rgb border_color) {
+std::optional<BackgroundSurface> estimate_background_surface(const RgbaImage& image, Rgb border_color,
+                                                             uint8_t tolerance) {
     const ColorF border{float(border_color.r), float(border_color.g), float(border_color.b)};
-    if (image.empty()) return {BackgroundField(border_color), 0};
     const uint32_t longer = std::max(image.width(), image.height());
     const uint32_t cell = std::max(MIN_CELL, (longer + CELLS_ALONG_LONGER_SIDE - 1) / CELLS_ALONG_LONGER_SIDE);
     const CellGrid grid{(image.width() + cell - 1) / cell, (image.height() + cell - 1) / cell};
+    if (std::min(grid.columns, grid.rows) < MIN_CELLS_ALONG_SHORTER_SIDE) return std::nullopt;
 
     std::vector<CellMode> modes(grid.size());
     for (size_t i = 0; i < grid.size(); ++i) {
@@ -201,16 +209,28 @@ BackgroundSurface estimate_background_surface(const RgbaImage& image, Rgb border
 
     // The noise is the median spread of the background cells.
     std::vector<float> spreads;
+    size_t border_cells = 0;
+    size_t border_background = 0;
+    float drift = 0.0f;
     for (size_t i = 0; i < grid.size(); ++i) {
-        if (background[i]) spreads.push_back(modes[i].spread);
+        if (grid.on_border(i)) {
+            ++border_cells;
+            border_background += background[i];
+        }
+        if (!background[i]) continue;
+        spreads.push_back(modes[i].spread);
+        // Read on the border, where no object is: a light object joined to the background inside
+        // is no drift.
+        if (grid.on_border(i)) drift = std::max(drift, largest_difference(modes[i].color, border));
     }
-    if (spreads.empty()) return {BackgroundField(border_color), 0};
+    if (float(border_background) < MIN_BACKGROUND_SHARE_OF_BORDER * float(border_cells)) return std::nullopt;
+    if (drift <= DRIFT_SHARE_OF_TOLERANCE * float(tolerance)) return std::nullopt;
     std::nth_element(spreads.begin(), spreads.begin() + spreads.size() / 2, spreads.end());
     const float noise = spreads[spreads.size() / 2];
 
-    return {BackgroundField(smoothed(grid, filled_in(grid, modes, background)), grid.columns, grid.rows, cell,
-                            image.width()),
-            static_cast<uint8_t>(std::min(255.0f, std::ceil(noise)))};
+    return BackgroundSurface{BackgroundField(smoothed(grid, filled_in(grid, modes, background)), grid.columns,
+                                             grid.rows, cell, image.width()),
+                             static_cast<uint8_t>(std::min(255.0f, std::ceil(noise)))};
 }
 
 }  // namespace vitrell

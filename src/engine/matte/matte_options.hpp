@@ -44,8 +44,13 @@ struct MatteRefinements {
     // The background's colour drifts across the image (a scan's lighting fall-off, a studio
     // backdrop): each pixel is compared with the background's local colour.
     bool uneven_background = false;
+    // The program picks soft edges and uneven-background handling per image, from what its border
+    // shows; the three choices above are not read then. Enclosed regions stay as they are.
+    bool automatic = false;
 
-    [[nodiscard]] constexpr bool any() const { return edges != EdgeMode::hard || clear_holes || uneven_background; }
+    [[nodiscard]] constexpr bool any() const {
+        return edges != EdgeMode::hard || clear_holes || uneven_background || automatic;
+    }
     friend constexpr bool operator==(const MatteRefinements&, const MatteRefinements&) = default;
 };
 

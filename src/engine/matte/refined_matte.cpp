@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,6 +45,12 @@ constexpr int ENCLOSED_ROUNDS = 4;
 // A backdrop has grain from this level on (see Grain); a hole in it keeps at least this share.
 constexpr double MEASURABLE_GRAIN = 1.0;
 constexpr double GRAIN_SHARE = 0.5;
+// On a backdrop without grain, an enclosed region's rim is the object's edge when the light pixels
+// around it (up to LIGHT_RIM times the tolerance from the backdrop) form a band one pixel deep, as
+// an edge's partly covered pixels do: where the second step out is light about as often as the
+// first (SHADED_RIM_SHARE), the region is part of a larger light area with shading of its own.
+constexpr int LIGHT_RIM = 3;
+constexpr double SHADED_RIM_SHARE = 0.5;
 // Left-over specks of a drifting background (paper grain): at most this many pixels, and at most
 // FAINT_SPECK times the tolerance away from the local background.
 constexpr size_t SPECK_PIXELS = 24;
@@ -132,10 +140,65 @@ double grain_of_region(const std::vector<PixelRun>& runs, const PixelPlane& dist
     return grain.mean();
 }
 
+// True when the region surrounds pixels of the object: print on a page, a card's face, text in a
+// speech bubble. The inside of a letter or a ring holds nothing.
+bool surrounds_object(const std::vector<PixelRun>& runs) {
+    uint32_t left = std::numeric_limits<uint32_t>::max(), right = 0;
+    uint32_t top = std::numeric_limits<uint32_t>::max(), bottom = 0;
+    for (const PixelRun& run : runs) {
+        left = std::min(left, run.x_begin), right = std::max(right, run.x_end);
+        top = std::min(top, run.y), bottom = std::max(bottom, run.y + 1);
+    }
+    // Within the region's box: the region, and what is reached from the box's edge around it.
+    constexpr uint8_t OTHER = 0, REGION = 1, OUTSIDE = 2;
+    PixelPlane box(right - left, bottom - top, OTHER);
+    for (const PixelRun& run : runs) {
+        uint8_t* row = box.row(run.y - top);
+        std::fill(row + (run.x_begin - left), row + (run.x_end - left), REGION);
+    }
+    std::vector<PixelRun> reached;
+    for (uint32_t x = 0; x < box.width(); ++x) {
+        take_region(box, x, 0, OTHER, OUTSIDE, reached);
+        take_region(box, x, box.height() - 1, OTHER, OUTSIDE, reached);
+    }
+    for (uint32_t y = 0; y < box.height(); ++y) {
+        take_region(box, 0, y, OTHER, OUTSIDE, reached);
+        take_region(box, box.width() - 1, y, OTHER, OUTSIDE, reached);
+    }
+    return std::find(box.data(), box.data() + box.size(), OTHER) != box.data() + box.size();
+}
+
+// True when the light pixels around the region reach two steps out about as often as one: shading
+// that fades into it, not an edge.
+bool has_shaded_rim(const PixelPlane& classes, const PixelPlane& distance, const std::vector<PixelRun>& runs,
+                    uint8_t tolerance) {
+    const int light = LIGHT_RIM * tolerance;
+    const uint32_t width = classes.width();
+    const uint32_t height = classes.height();
+    size_t first = 0;
+    size_t second = 0;
+    const auto light_object = [&](uint32_t x, uint32_t y) { return classes.at(x, y) == OBJECT && distance.at(x, y) <= light; };
+    for (const PixelRun& run : runs) {
+        for (uint32_t x = run.x_begin; x < run.x_end; ++x) {
+            any_neighbour4(x, run.y, width, height, [&](uint32_t nx, uint32_t ny) {
+                if (!light_object(nx, ny)) return false;
+                ++first;
+                // One more step straight out, away from the region.
+                const int64_t fx = int64_t{nx} * 2 - x;
+                const int64_t fy = int64_t{ny} * 2 - run.y;
+                if (fx >= 0 && fy >= 0 && fx < width && fy < height && light_object(uint32_t(fx), uint32_t(fy))) ++second;
+                return false;
+            });
+        }
+    }
+    return first > 0 && double(second) >= SHADED_RIM_SHARE * double(first);
+}
+
 // One round: the enclosed regions that count as holes against the background found so far. The
 // distances to that background, and its grain (`outer_grain`, measured once, before anything
 // enclosed is cleared), are worked out only when some enclosed region is large enough to matter.
-size_t clear_enclosed_once(PixelPlane& classes, const PixelPlane& distance, std::optional<double>& outer_grain) {
+size_t clear_enclosed_once(PixelPlane& classes, const PixelPlane& distance, uint8_t tolerance,
+                           std::optional<double>& outer_grain) {
     std::vector<std::vector<PixelRun>> candidates;
     for_each_region(classes, WITHIN_TOLERANCE, ENCLOSED_SEEN, [&](const std::vector<PixelRun>& runs) {
         if (pixel_count(runs) >= SMALL_HOLE_MIN) candidates.push_back(runs);
@@ -156,20 +219,26 @@ size_t clear_enclosed_once(PixelPlane& classes, const PixelPlane& distance, std:
         const uint8_t wall = range_over(runs, to_outer).first;
         const double thin_wall = std::max<double>(THIN_WALL_MIN, std::sqrt(double(size)) / 2);
         if (size < large && wall > thin_wall) continue;
-        if (*outer_grain >= MEASURABLE_GRAIN && grain_of_region(runs, distance) < *outer_grain * GRAIN_SHARE) continue;
+        if (*outer_grain >= MEASURABLE_GRAIN) {
+            if (grain_of_region(runs, distance) < *outer_grain * GRAIN_SHARE) continue;
+        } else if (surrounds_object(runs) || has_shaded_rim(classes, distance, runs, tolerance)) {
+            // A flat backdrop shows no grain to match: a white page inside an icon looks the same.
+            // What sets it apart is what the object adds to it, print inside or shading around.
+            continue;
+        }
         set_runs(classes, runs, BACKGROUND);
         ++cleared;
     }
     return cleared;
 }
 
-size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance) {
+size_t clear_enclosed(PixelPlane& classes, const PixelPlane& distance, uint8_t tolerance) {
     // A counter inside a letter inside a seal's ring sits behind a thin wall only once the inside
     // of the ring is cleared: each round measures walls against what the rounds before cleared.
     std::optional<double> outer_grain;
     size_t cleared = 0;
     for (int round = 0; round < ENCLOSED_ROUNDS; ++round) {
-        const size_t cleared_now = clear_enclosed_once(classes, distance, outer_grain);
+        const size_t cleared_now = clear_enclosed_once(classes, distance, tolerance, outer_grain);
         if (cleared_now == 0) break;
         cleared += cleared_now;
     }
@@ -208,7 +277,7 @@ size_t remove_background(RgbaImage& image, const PixelPlane& distance, uint8_t t
         clear_seeded(classes);
     }
     throw_if_stopped();
-    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, distance) : 0;
+    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, distance, tolerance) : 0;
     if (refinements.uneven_background) clear_specks(classes, distance, tolerance);
     throw_if_stopped();
     uint8_t* pixels = image.data();
@@ -223,13 +292,20 @@ RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rg
     if (image.empty()) return {std::move(image), 0};
     uint8_t level = tolerance.level();
     BackgroundField field(background);
+    PixelPlane distance = background_distance(image, field);
     if (refinements.uneven_background) {
-        BackgroundSurface surface = estimate_background_surface(image, background);
-        field = std::move(surface.field);
-        level = static_cast<uint8_t>(std::clamp(NOISE_MULTIPLE * surface.noise, int{level}, 255));
+        if (std::optional<BackgroundSurface> surface = estimate_background_surface(image, background, level)) {
+            field = std::move(surface->field);
+            level = static_cast<uint8_t>(std::clamp(NOISE_MULTIPLE * surface->noise, int{level}, 255));
+            throw_if_stopped();
+            // What the one colour takes for background stays background: following the drift only
+            // adds to it, so no more of the backdrop is left than without.
+            const PixelPlane local = background_distance(image, field);
+            std::transform(local.data(), local.data() + local.size(), distance.data(), distance.data(),
+                           [](uint8_t a, uint8_t b) { return std::min(a, b); });
+        }
     }
     throw_if_stopped();
-    const PixelPlane distance = background_distance(image, field);
     const size_t cleared_holes = remove_background(image, distance, level, field.uniform(), background, refinements);
     throw_if_stopped();
     if (refinements.edges == EdgeMode::soft) soften_edges(image, field, distance, level);

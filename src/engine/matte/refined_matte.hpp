@@ -18,5 +18,6 @@ struct RefinedMatte {
 // background it is where the local estimate starts from, at the border.
 [[nodiscard]] RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rgb background,
                                                       const MatteRefinements& refinements);
+// `refinements` are the ones to apply: an automatic choice is resolved before (refinement_choice).
 
 }  // namespace vitrell

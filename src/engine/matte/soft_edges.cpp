@@ -6,8 +6,9 @@
 //
 // The refined band grows from the background inward one ring at a time and goes on only where the
 // ring before it was still partly covered, so a sharp edge costs one or two rings and a blurred
-// one a few more. Glows and soft shadows that climb too gently for any ring to differ from the
-// next are taken apart first (fading_ramps).
+// one a few more. A glow or a soft shadow that climbs too gently for any ring to differ from the
+// next stays as the hard matte keeps it: by colour alone it cannot be told from a light fill of
+// the object with shading of its own (a folder, a cup), and a batch must never see through those.
 
 #include "engine/matte/soft_edges.hpp"
 
@@ -19,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/matte/fading_ramps.hpp"
+#include "engine/matte/edge_mix.hpp"
 #include "engine/matte/plane_regions.hpp"
 #include "platform/stop_scope.hpp"
 
@@ -38,25 +39,27 @@ constexpr float FULL_MARGIN_LEVELS = 8.0f;
 constexpr float NOISE_MARGINS = 2.5f;
 constexpr float MIN_COVERAGE = 0.05f;
 constexpr float SHADING_COVERAGE = 0.75f;
-// The background's noise is read from one removed pixel in this many.
-constexpr size_t NOISE_SAMPLE_STRIDE = 7;
 // How far (in levels) a pixel may lie off the line from B to F, at least, and as a share of its own
 // distance from B, to count as a mix of the two.
 constexpr float OFF_LINE_LEVELS = 6.0f;
 constexpr float OFF_LINE_SHARE = 0.25f;
+// An object colour nearer the background than this many levels (Euclidean), or than
+// CONTRAST_TOLERANCES times the matte's tolerance, leaves too short a line from B to F for the
+// coverage to rise above the noise: such a pixel keeps the hard matte's answer. A navy object on a
+// dark backdrop would otherwise come out see-through.
+constexpr float MIN_CONTRAST_LEVELS = 48.0f;
+constexpr float CONTRAST_TOLERANCES = 2.5f;
 
 constexpr uint8_t TRANSPARENT = 0;
 
-// Marks of the pixels taken: found partly covered by a ring, or in a fading ramp.
+// The mark of the pixels found partly covered by a ring.
 constexpr uint8_t PARTLY_COVERED = 1;
-constexpr uint8_t IN_RAMP = 2;
 
 class EdgeSolver {
 public:
-    // `taken` marks the pixels of fading ramps (IN_RAMP), whose own colours are mixes, never an
-    // object colour.
-    EdgeSolver(const EdgeScene& scene, const PixelPlane& taken, float full_margin)
-        : scene_(scene), taken_(taken), full_margin_(full_margin) {}
+    EdgeSolver(const EdgeScene& scene, float full_margin)
+        : scene_(scene), full_margin_(full_margin),
+          min_contrast_(std::max(MIN_CONTRAST_LEVELS, CONTRAST_TOLERANCES * float(scene.tolerance))) {}
 
     // Pixel (x, y) as a mix; nothing when no object pixel nearby explains it as one. Only pixels at
     // least as far in from the background serve as F: an edge pixel mixes in what lies inside it,
@@ -80,9 +83,7 @@ public:
         const uint32_t right = std::min(scene_.image.width() - 1, x + SAMPLE_REACH);
         for (uint32_t qy = top; qy <= bottom; ++qy) {
             for (uint32_t qx = left; qx <= right; ++qx) {
-                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring || taken_.at(qx, qy) == IN_RAMP) {
-                    continue;
-                }
+                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring) continue;
                 const uint8_t* q = scene_.image.pixel(qx, qy);
                 const ColorF v{q[0] - b[0], q[1] - b[1], q[2] - b[2]};
                 const float vv = dot(v, v);
@@ -95,6 +96,7 @@ public:
         }
         if (best == nullptr) return std::nullopt;
         const float farthest = std::sqrt(best_vv);
+        if (farthest < min_contrast_) return std::nullopt;
         if (ring != 0 && farthest - best_uv / farthest <= full_margin_) return EdgeMix{1.0f, {p[0], p[1], p[2]}};
         return mix_toward(p, b, {float(best[0]), float(best[1]), float(best[2])});
     }
@@ -103,9 +105,24 @@ private:
     static float dot(const ColorF& a, const ColorF& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
     const EdgeScene& scene_;
-    const PixelPlane& taken_;
     float full_margin_;
+    float min_contrast_;
 };
+
+// True when an object pixel one ring further in shows the same colour, within `margin` levels in
+// every channel: the pixel is part of a band of the object's own colour (a dark outline), not a mix
+// fading in. An edge that fades in differs from the pixel just inside it.
+bool on_plateau(const EdgeScene& scene, uint32_t x, uint32_t y, uint8_t ring, float margin) {
+    const uint8_t* p = scene.image.pixel(x, y);
+    return any_neighbour8(x, y, scene.image.width(), scene.image.height(), [&](uint32_t nx, uint32_t ny) {
+        if (scene.rings.at(nx, ny) != ring + 1 || !scene.kept_beyond_tolerance(nx, ny)) return false;
+        const uint8_t* q = scene.image.pixel(nx, ny);
+        for (int c = 0; c < 3; ++c) {
+            if (float(std::abs(p[c] - q[c])) > margin) return false;
+        }
+        return true;
+    });
+}
 
 // True when one of the eight neighbours lies on the ring before `ring` and was found partly covered.
 bool follows_partly_covered(const PixelPlane& rings, const PixelPlane& taken, uint32_t x, uint32_t y, uint8_t ring) {
@@ -145,26 +162,13 @@ uint8_t object_noise(const EdgeScene& scene, std::span<const std::vector<PixelPo
     return median_level(counts, total);
 }
 
-// The background's noise: the median distance of the removed pixels from the background colour,
-// from one pixel in NOISE_SAMPLE_STRIDE.
-uint8_t background_noise(const RgbaImage& image, const PixelPlane& distance) {
-    std::array<size_t, 256> counts{};
-    size_t total = 0;
-    for (size_t i = 0; i < distance.size(); i += NOISE_SAMPLE_STRIDE) {
-        if (image.data()[i * 4 + 3] != TRANSPARENT) continue;
-        ++counts[distance.data()[i]];
-        ++total;
-    }
-    return median_level(counts, total);
-}
-
 }  // namespace
 
 void soften_edges(RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance) {
     const uint32_t width = image.width();
     const uint32_t height = image.height();
-    // One ring beyond the farthest that anything here reaches, so that "beyond" can be told.
-    const uint8_t ring_limit = static_cast<uint8_t>(std::max<uint32_t>(MAX_RING, ramp_reach(width, height)) + 1);
+    // One ring beyond the farthest looked at, so that "beyond" can be told.
+    constexpr uint8_t ring_limit = MAX_RING + 1;
     const PixelPlane rings = chessboard_distance(width, height, ring_limit,
                                                  [&](uint32_t x, uint32_t y) { return image.pixel(x, y)[3] == TRANSPARENT; });
     const EdgeScene scene{image, background, distance, rings, tolerance};
@@ -192,15 +196,15 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     outer_ring.erase(std::ranges::unique(outer_ring, {}, row_order).begin(), outer_ring.end());
 
     PixelPlane taken(width, height);
-    std::vector<RefinedPixel> refined =
-        fading_ramps(scene, ring_pixels[1], background_noise(image, distance), taken, IN_RAMP);
-    const EdgeSolver solver(scene, taken,
-                            FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3)));
+    std::vector<RefinedPixel> refined;
+    const float full_margin = FULL_MARGIN_LEVELS + NOISE_MARGINS * object_noise(scene, std::span(ring_pixels).subspan(3));
+    const EdgeSolver solver(scene, full_margin);
     StopCheckEvery stop_check(4096);
     for (uint8_t ring = 0; ring <= MAX_RING; ++ring) {
         for (const auto& [x, y] : ring_pixels[ring]) {
             stop_check.tick();
             if (taken.at(x, y) != 0 || (ring >= 2 && !follows_partly_covered(rings, taken, x, y, ring))) continue;
+            if (ring >= 1 && on_plateau(scene, x, y, ring, full_margin)) continue;
             const std::optional<EdgeMix> mix = solver.solve(x, y);
             if (!mix || mix->coverage >= 1.0f || (ring == 0 && mix->coverage < MIN_COVERAGE)) continue;
             // Past the first ring, a pixel nearly as far from B as the pixels just inside it is the

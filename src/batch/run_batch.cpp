@@ -21,6 +21,7 @@
 #include "platform/parallel_tasks.hpp"
 #include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
+#include "text/utf8.hpp"
 
 namespace vitrell::batch {
 
@@ -33,6 +34,7 @@ struct FileOutcome {
     std::vector<std::string> notes;   // then what the result deserves a second look for
     std::string failure;              // otherwise the failure's own message
     bool stopped = false;             // or a stop ended its steps: neither done nor failed
+    bool source_cut_short = false;    // written from a source whose data ended early
 };
 
 // Where each file's result goes. Called under the run's lock.
@@ -192,7 +194,7 @@ private:
                 const std::lock_guard lock(mutex_);
                 naming_.written(destination);
             }
-            return {std::move(destination), result_notes(processed), {}};
+            return {std::move(destination), result_notes(processed), {}, false, processed.truncation.has_value()};
         } catch (const OperationStopped&) {
             return {std::nullopt, {}, {}, true};
         } catch (const std::bad_alloc&) {
@@ -228,9 +230,11 @@ private:
             if (!wait_for_start(position)) break;  // stopped: the files from here on never start
             put(CurrentFileRecord{index, total, source_name});
             const FileOutcome outcome = wait_for_outcome(position);
-            // Left unfinished, like the files never started; a later file already written is
-            // still reported.
-            if (outcome.stopped) continue;
+            // Left unfinished and counted apart; a later file already written is still reported.
+            if (outcome.stopped) {
+                ++done.stopped_midway;
+                continue;
+            }
             std::string prefix = "[";
             prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
             if (outcome.written) {
@@ -238,10 +242,14 @@ private:
                 // The output as it lies within the output folder, a kept subfolder included.
                 const fs::path output_name =
                     output_subfolder(source, options_.keep_folders) / outcome.written->filename();
-                put(LogRecord{prefix + "完成：" + source_name + " -> " + path_to_utf8(output_name), LogKind::done,
+                put(LogRecord{prefix + "完成：" + source_name + " -> " +
+                                  text::escaped_control_characters(path_to_utf8(output_name)),
+                              LogKind::done,
                               source.path, *outcome.written});
+                if (outcome.source_cut_short) ++done.warned;
                 if (!outcome.notes.empty()) {
-                    put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source.path, {}});
+                    put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source.path, {},
+                                  outcome.source_cut_short});
                 }
             } else {
                 ++done.failed;

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <string_view>
@@ -32,6 +32,7 @@
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
 #include "platform/system/console_interrupt.hpp"
+#include "platform/system/file_names.hpp"
 #include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
@@ -48,8 +49,8 @@ constexpr int EXIT_ALL_DONE = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-// Standard output carries the log; standard error what went wrong. Quiet keeps errors and the
-// final tally only.
+// Standard output carries the log; standard error what went wrong. Quiet keeps errors, warnings
+// (a source cut short) and the final tally only.
 class Console {
 public:
     explicit Console(bool quiet) : quiet_(quiet) {}
@@ -68,12 +69,14 @@ int fail(int code, std::string_view message) {
     return code;
 }
 
-// Why a path given on the command line yields nothing to process.
-std::string unusable_reason(batch::InputKind kind) {
-    switch (kind) {
+// Why a path given on the command line, or met in a folder, yields nothing to process.
+std::string unusable_reason(const batch::UnusableInput& input) {
+    switch (input.kind) {
         case batch::InputKind::missing: return "文件或文件夹不存在";
         case batch::InputKind::unsupported_file: return "不是支持的图片文件（" + image_suffixes_text() + "）";
         case batch::InputKind::other: return "既不是文件也不是文件夹";
+        case batch::InputKind::unreadable_folder:
+        case batch::InputKind::broken_link: return batch::walk_problem_reason(input);
         case batch::InputKind::folder:
         case batch::InputKind::image_file: break;  // usable: never reported
     }
@@ -83,30 +86,34 @@ std::string unusable_reason(batch::InputKind kind) {
 // Names every path that cannot be used, on standard error.
 void report_unusable_paths(std::span<const batch::UnusableInput> inputs) {
     for (const batch::UnusableInput& input : inputs) {
-        Console::error("无法使用 " + path_to_utf8(input.path) + "：" + std::string(unusable_reason(input.kind)));
+        Console::error("无法使用 " + path_to_utf8(input.path) + "：" + unusable_reason(input));
     }
 }
 
-// A list file's bytes, or why it cannot be read; "-" reads standard input.
-std::optional<std::string> read_path_list(const std::string& name, std::string& failure) {
-    std::ostringstream bytes;
-    if (name == "-") {
-        bytes << std::cin.rdbuf();
-        return bytes.str();
-    }
+using ListedPaths = std::variant<std::vector<std::string>, batch::FileListError>;
+
+batch::FileListError unreadable_list(const std::string& name, std::error_code reason) {
+    return {"无法读取文件列表 " + name + "：" + system_reason(reason)};
+}
+
+ListedPaths paths_read_from(std::istream& in, const std::string& name) {
+    errno = 0;
+    ListedPaths listed = batch::paths_in_list_stream(in, name, platform::longest_path_bytes());
+    if (in.bad()) return unreadable_list(name, {errno != 0 ? errno : EIO, std::generic_category()});
+    return listed;
+}
+
+// A list file's paths, or why it cannot be read or used; "-" reads standard input.
+ListedPaths read_path_list(const std::string& name) {
+    if (name == "-") return paths_read_from(std::cin, name);
     std::error_code status_error;
     if (fs::is_directory(path_from_utf8(name), status_error)) {
-        failure = system_reason(std::make_error_code(std::errc::is_a_directory));
-        return std::nullopt;
+        return unreadable_list(name, std::make_error_code(std::errc::is_a_directory));
     }
     errno = 0;
     std::ifstream in(path_from_utf8(name), std::ios::binary);
-    if (in) bytes << in.rdbuf();
-    if (!in || in.bad()) {
-        failure = system_reason({errno != 0 ? errno : EIO, std::generic_category()});
-        return std::nullopt;
-    }
-    return bytes.str();
+    if (!in) return unreadable_list(name, {errno != 0 ? errno : EIO, std::generic_category()});
+    return paths_read_from(in, name);
 }
 
 // The paths of the command line followed by those of each list, in order; nothing after a message
@@ -115,13 +122,7 @@ std::optional<std::vector<fs::path>> all_paths(const CliRequest& request) {
     std::vector<fs::path> paths;
     for (const std::string& text : request.paths) paths.push_back(path_from_utf8(text));
     for (const std::string& list : request.path_lists) {
-        std::string failure;
-        const std::optional<std::string> bytes = read_path_list(list, failure);
-        if (!bytes) {
-            Console::error("无法读取文件列表 " + list + "：" + failure);
-            return std::nullopt;
-        }
-        auto listed = batch::paths_in_list(*bytes, list);
+        const ListedPaths listed = read_path_list(list);
         if (const auto* error = std::get_if<batch::FileListError>(&listed)) {
             Console::error(error->message);
             return std::nullopt;
@@ -215,6 +216,8 @@ int run(const CliRequest& request) {
         if (const auto* log = std::get_if<batch::LogRecord>(&record)) {
             if (log->kind == batch::LogKind::failed) {
                 Console::error(log->text);
+            } else if (log->warning) {
+                Console::tally(log->text);
             } else {
                 console.log(log->text);
             }
@@ -254,6 +257,8 @@ int cli_main(std::span<const std::string> arguments) {
     }
     try {
         return run(std::get<CliRequest>(parsed));
+    } catch (const std::bad_alloc&) {
+        return fail(EXIT_FAILED, "内存不足，无法继续处理。");
     } catch (const std::exception& error) {
         return fail(EXIT_FAILED, error.what());
     }

@@ -9,13 +9,16 @@ std::string done_status_text(const DoneRecord& done) {
 }
 
 std::string done_summary_line(const DoneRecord& done) {
-    return "处理结束：共 " + std::to_string(done.total) + " 个，成功 " + std::to_string(done.ok) +
-           " 个，失败 " + std::to_string(done.failed) + " 个。";
+    std::string line = "处理结束：共 " + std::to_string(done.total) + " 个，成功 " + std::to_string(done.ok) +
+                       " 个，失败 " + std::to_string(done.failed) + " 个";
+    if (done.warned > 0) line += "，有警告 " + std::to_string(done.warned) + " 个";
+    return line + "。";
 }
 
 std::string stopped_line(const DoneRecord& done) {
-    return "已停止：处理了 " + std::to_string(done.handled()) + " 个，其余 " + std::to_string(done.total - done.handled()) +
-           " 个未开始。";
+    std::string line = "已停止：处理了 " + std::to_string(done.handled()) + " 个，";
+    if (done.stopped_midway > 0) line += "中途停止 " + std::to_string(done.stopped_midway) + " 个，";
+    return line + "其余 " + std::to_string(done.total - done.handled() - done.stopped_midway) + " 个未开始。";
 }
 
 std::string done_followup_line(const DoneRecord& done) {

@@ -18,6 +18,9 @@ struct LogRecord {
     LogKind kind = LogKind::done;
     std::filesystem::path source;   // the file the line is about, as listed
     std::filesystem::path written;  // the output a done line tells of (system's own form); empty otherwise
+    // A note that the source was cut short: the tally counts it as a warning, and a quiet run
+    // still says it.
+    bool warning = false;
 };
 
 // The run now waits for this file: the next lines are about it.
@@ -44,6 +47,8 @@ struct DoneRecord {
     int failed = 0;
     int total = 0;
     std::filesystem::path out_dir;  // in the system's own form
+    int warned = 0;  // of those written, the files whose source was cut short
+    int stopped_midway = 0;  // files a stop ended while they were worked on: neither written nor failed
 
     // Fewer than all: the run was stopped.
     [[nodiscard]] int handled() const { return ok + failed; }

@@ -14,12 +14,16 @@ bool starts_with_utf16_mark(std::string_view bytes) {
 
 bool is_blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
+FileListError utf16_list(std::string_view list_name) {
+    return FileListError{"文件列表 " + std::string(list_name) + " 是 UTF-16 编码，请存为 UTF-8"};
+}
+
 }  // namespace
 
 std::variant<std::vector<std::string>, FileListError> paths_in_list(std::string_view bytes,
                                                                    std::string_view list_name) {
     const std::string name(list_name);
-    if (starts_with_utf16_mark(bytes)) return FileListError{"文件列表 " + name + " 是 UTF-16 编码，请存为 UTF-8"};
+    if (starts_with_utf16_mark(bytes)) return utf16_list(list_name);
     if (bytes.starts_with(UTF8_MARK)) bytes.remove_prefix(UTF8_MARK.size());
     std::vector<std::string> paths;
     size_t line_number = 0;
@@ -36,6 +40,35 @@ std::variant<std::vector<std::string>, FileListError> paths_in_list(std::string_
         paths.emplace_back(line);
     }
     return paths;
+}
+
+std::variant<std::vector<std::string>, FileListError> paths_in_list_stream(std::istream& in,
+                                                                          std::string_view list_name,
+                                                                          size_t longest_line) {
+    const std::string name(list_name);
+    std::string bytes;
+    size_t line_number = 1;
+    size_t line_length = 0;
+    char piece[1 << 16];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        const std::string_view read(piece, static_cast<size_t>(in.gcount()));
+        for (const char c : read) {
+            if (c == '\n') {
+                ++line_number;
+                line_length = 0;
+            } else if (c == '\0') {
+                // UTF-16 holds NUL bytes too; its mark says what it is.
+                if (starts_with_utf16_mark(bytes.empty() ? read : std::string_view(bytes))) return utf16_list(list_name);
+                return FileListError{"文件列表 " + name + " 第 " + std::to_string(line_number) +
+                                     " 行含有 NUL 字节：不是文本文件"};
+            } else if (++line_length > longest_line) {
+                return FileListError{"文件列表 " + name + " 第 " + std::to_string(line_number) + " 行超过 " +
+                                     std::to_string(longest_line) + " 字节，比系统允许的最长路径还长"};
+            }
+        }
+        bytes.append(read);
+    }
+    return paths_in_list(bytes, list_name);
 }
 
 }  // namespace vitrell::batch

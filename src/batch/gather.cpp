@@ -50,13 +50,6 @@ std::optional<fs::path> resolved(const fs::path& path) {
     return result;
 }
 
-// Names sorted within each folder and folders entered where their name falls give component order.
-std::vector<FolderEntry> sorted_entries(const fs::path::string_type& folder) {
-    std::vector<FolderEntry> entries = platform::read_folder(folder);
-    platform::sort_by_name(entries);
-    return entries;
-}
-
 fs::path::string_type joined(const fs::path::string_type& folder, const fs::path::string_type& name) {
     const NativeView separators = platform::path_separators();
     const bool needs_separator = folder.empty() || separators.find(folder.back()) == NativeView::npos;
@@ -105,11 +98,6 @@ private:
     std::string key_;
 };
 
-bool is_regular_file_through_link(const fs::path::string_type& path) {
-    std::error_code error;
-    return fs::is_regular_file(fs::status(path, error));
-}
-
 // The files in first-come order, each once. Identity keys are taken only when a file may repeat
 // one already listed: the plain entries of one walk cannot repeat each other.
 class FileCollector {
@@ -149,55 +137,128 @@ private:
 };
 
 struct OpenFolder {
-    fs::path::string_type path;
+    fs::path::string_type path;  // resolved
     std::vector<FolderEntry> entries;
     bool in_output_folder;  // the run's output folder or one below it: its own outputs are left out
+    // Reached through a link: its files may repeat any listed one.
+    bool through_link;
     size_t next = 0;
 };
 
-// Every supported file below `folder`, at any depth, in component order. Links to folders and
-// earlier runs' output folders are not entered and folders that cannot be read are passed over;
-// nothing here throws for the file system's sake.
-void gather_folder(const fs::path& folder, const OutputFolder& output_folder, FileCollector& collector) {
-    // Walking from the resolved folder makes every entry that is not a link resolved already.
-    const std::optional<fs::path> root = resolved(folder);
-    if (!root) return;
-    collector.begin_walk();
-    std::vector<OpenFolder> open;
-    const fs::path added_folder = fs::path(*root).make_preferred();
-    const fs::path::string_type& root_text = added_folder.native();
-    open.push_back({root_text, sorted_entries(root_text), output_folder.holds(root_text)});
-    while (!open.empty()) {
-        OpenFolder& current = open.back();
-        if (current.next == current.entries.size()) {
-            open.pop_back();
-            continue;
-        }
-        const FolderEntry& entry = current.entries[current.next++];
-        if (entry.kind == EntryKind::folder) {
-            fs::path::string_type path = joined(current.path, entry.name);
-            if (is_output_folder_name(entry.name) || (!current.in_output_folder && output_folder.is(path))) {
-                collector.skip_output_folder(std::move(path));
+// One walk of a folder given as input: the folders entered so far (each once, so that links to
+// folders cannot loop) and what could not be read or followed.
+class FolderWalk {
+public:
+    FolderWalk(const OutputFolder& output_folder, FileCollector& collector, std::vector<UnusableInput>& unusable)
+        : output_folder_(output_folder), collector_(collector), unusable_(unusable) {}
+
+    // Every supported file below `folder`, at any depth, in component order. Earlier runs' output
+    // folders are not entered; nothing here throws for the file system's sake.
+    void walk(const fs::path& folder) {
+        // Walking from the resolved folder makes every entry that is not a link resolved already.
+        const std::optional<fs::path> root = resolved(folder);
+        if (!root) return;
+        collector_.begin_walk();
+        added_folder_ = fs::path(*root).make_preferred();
+        enter(added_folder_.native(), output_folder_.holds(added_folder_.native()), false);
+        while (!open_.empty()) {
+            OpenFolder& current = open_.back();
+            if (current.next == current.entries.size()) {
+                open_.pop_back();
                 continue;
             }
-            std::vector<FolderEntry> entries = sorted_entries(path);
-            const bool in_output_folder = current.in_output_folder;
-            open.push_back({std::move(path), std::move(entries), in_output_folder});
-            continue;
-        }
-        if (entry.kind == EntryKind::other || !is_supported_name(platform::utf8_from_native(entry.name))) continue;
-        fs::path::string_type path = joined(current.path, entry.name);
-        if (current.in_output_folder && written_by_this_program(path)) {
-            collector.skip_own_output();
-            continue;
-        }
-        if (entry.kind == EntryKind::file) {
-            collector.add_walked(std::move(path), added_folder);
-        } else if (is_regular_file_through_link(path)) {
-            if (std::optional<fs::path> target = resolved(path)) collector.add(std::move(*target), added_folder);
+            const FolderEntry entry = current.entries[current.next++];
+            visit(current, entry);
         }
     }
-}
+
+private:
+    // Names sorted within each folder and folders entered where their name falls give component
+    // order.
+    void enter(fs::path::string_type path, bool in_output_folder, bool through_link) {
+        if (!entered_.insert(identity_key(path)).second) return;
+        std::error_code error;
+        std::vector<FolderEntry> entries = platform::read_folder(path, error);
+        if (error) {
+            unusable_.push_back({fs::path(std::move(path)), InputKind::unreadable_folder, error});
+            return;
+        }
+        platform::sort_by_name(entries);
+        open_.push_back({std::move(path), std::move(entries), in_output_folder, through_link});
+    }
+
+    // `current` may move when a folder is entered: everything it gives is copied first.
+    void visit(const OpenFolder& current, const FolderEntry& entry) {
+        if (entry.kind == EntryKind::other) return;
+        const bool supported =
+            entry.kind != EntryKind::folder && is_supported_name(platform::utf8_from_native(entry.name));
+        if (entry.kind == EntryKind::file && !supported) return;
+        fs::path::string_type path = joined(current.path, entry.name);
+        const bool in_output_folder = current.in_output_folder;
+        const bool through_link = current.through_link;
+        if (entry.kind == EntryKind::folder) {
+            enter_unless_output(std::move(path), entry.name, in_output_folder, through_link);
+            return;
+        }
+        if (entry.kind == EntryKind::link) {
+            visit_link(std::move(path), entry.name, supported, in_output_folder);
+            return;
+        }
+        if (in_output_folder && written_by_this_program(path)) {
+            collector_.skip_own_output();
+        } else if (through_link) {
+            collector_.add(fs::path(std::move(path)), added_folder_);
+        } else {
+            collector_.add_walked(std::move(path), added_folder_);
+        }
+    }
+
+    void enter_unless_output(fs::path::string_type path, const fs::path::string_type& name, bool in_output_folder,
+                             bool through_link) {
+        if (is_output_folder_name(name) || (!in_output_folder && output_folder_.is(path))) {
+            collector_.skip_output_folder(std::move(path));
+            return;
+        }
+        const bool in_output = in_output_folder || output_folder_.holds(path);
+        enter(std::move(path), in_output, through_link);
+    }
+
+    // A link to a folder is entered at its target; one to a file is taken at its target. A target
+    // that is gone is reported only for a name that says image, since nothing else tells what it
+    // was meant to be.
+    void visit_link(fs::path::string_type path, const fs::path::string_type& name, bool supported,
+                    bool in_output_folder) {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        const bool gone = error == std::errc::no_such_file_or_directory || (!error && !fs::exists(status));
+        if (gone || error) {
+            if (!gone || supported) unusable_.push_back({fs::path(std::move(path)), InputKind::broken_link, error});
+            return;
+        }
+        if (!fs::is_directory(status) && !(supported && fs::is_regular_file(status))) return;
+        std::optional<fs::path> target = resolved(path);
+        if (!target) {
+            unusable_.push_back({fs::path(std::move(path)), InputKind::broken_link,
+                                 std::make_error_code(std::errc::no_such_file_or_directory)});
+            return;
+        }
+        target->make_preferred();
+        if (fs::is_directory(status)) {
+            enter_unless_output(target->native(), name, false, true);
+        } else if (in_output_folder && written_by_this_program(path)) {
+            collector_.skip_own_output();
+        } else {
+            collector_.add(std::move(*target), added_folder_);
+        }
+    }
+
+    const OutputFolder& output_folder_;
+    FileCollector& collector_;
+    std::vector<UnusableInput>& unusable_;
+    fs::path added_folder_;
+    std::vector<OpenFolder> open_;
+    std::unordered_set<std::string> entered_;  // identity keys of the folders entered
+};
 
 }  // namespace
 
@@ -256,11 +317,13 @@ GatheredFiles gather_image_files(std::span<const fs::path> inputs, const fs::pat
                 }
                 break;
             case InputKind::folder:
-                gather_folder(input, output, collector);
+                FolderWalk(output, collector, unusable).walk(input);
                 break;
             case InputKind::missing:
             case InputKind::unsupported_file:
             case InputKind::other:
+            case InputKind::unreadable_folder:
+            case InputKind::broken_link:
                 unusable.push_back({input, kind});
                 break;
         }

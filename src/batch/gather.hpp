@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "batch/source_file.hpp"
@@ -34,11 +35,14 @@ enum class InputKind {
     image_file,        // a file with a supported suffix
     unsupported_file,  // a file with any other suffix
     other,             // neither file nor folder (a device, a socket, ...)
+    unreadable_folder,  // a folder, given or met in a walk, whose entries cannot be read
+    broken_link,        // a link met in a walk that cannot be followed
 };
 
 struct UnusableInput {
     std::filesystem::path path;
-    InputKind kind;  // missing, unsupported_file or other
+    InputKind kind;  // missing, unsupported_file, other, unreadable_folder or broken_link
+    std::error_code error{};  // the system's reason, for an unreadable folder or a broken link
 };
 
 struct GatheredFiles {
@@ -47,13 +51,16 @@ struct GatheredFiles {
     std::vector<std::filesystem::path> skipped_output_folders;
     // The program's own outputs found in the run's output folder and left out.
     size_t skipped_own_outputs = 0;
-    // The inputs that name neither a folder nor a supported image file, in their order.
+    // The inputs that name neither a folder nor a supported image file, and the folders and links
+    // met in walks that could not be read or followed, in the order met.
     std::vector<UnusableInput> unusable_inputs;
 };
 
 // The supported image files named by `inputs`, folders walked recursively in component order, each
 // resolved (absolute, links followed) and in the system's own form, each file once, first place
-// kept. A folder named DEFAULT_OUTPUT_SUBDIR below a walked folder holds an earlier run's results
+// kept. Links to folders are followed, and every folder is entered once, so that links cannot
+// make a loop. A folder that cannot be read, and a link that cannot be followed (one with an image
+// suffix whose target is gone, or any whose target cannot be reached), are unusable inputs. A folder named DEFAULT_OUTPUT_SUBDIR below a walked folder holds an earlier run's results
 // and is not entered; one named as an input is walked like any other. So is the run's
 // `output_folder` (empty: not known yet) below a walked folder; where it is itself walked (the
 // output goes beside the inputs) or named as an input, the files in it or below it that the program

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "batch/gather.hpp"
+#include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
@@ -22,6 +23,14 @@ fs::path resolved_or_self(const fs::path& file) {
 
 }  // namespace
 
+std::string walk_problem_reason(const UnusableInput& input) {
+    switch (input.kind) {
+        case InputKind::unreadable_folder: return "文件夹无法读取：" + system_reason(input.error);
+        case InputKind::broken_link: return "链接无法跟随：" + system_reason(input.error);
+        default: return {};
+    }
+}
+
 std::string skipped_output_folder_line(const fs::path& folder) {
     return "已跳过以前的输出文件夹（其中的结果不再导入）：" + path_to_utf8(folder);
 }
@@ -35,6 +44,13 @@ JobListChange add_paths(const std::vector<SourceFile>& current, std::span<const 
                         const fs::path& output_folder) {
     GatheredFiles gathered = gather_image_files(inputs, output_folder);
     JobListChange change;
+    // Missing and unsupported inputs stay silent here, as in every earlier version of the list;
+    // what a walk could not reach is said.
+    for (const UnusableInput& input : gathered.unusable_inputs) {
+        if (std::string reason = walk_problem_reason(input); !reason.empty()) {
+            change.log_lines.push_back("无法使用 " + path_to_utf8(input.path) + "：" + reason);
+        }
+    }
     for (const fs::path& folder : gathered.skipped_output_folders) {
         change.log_lines.push_back(skipped_output_folder_line(folder));
     }

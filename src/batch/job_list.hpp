@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/gather.hpp"
 #include "batch/source_file.hpp"
 
 namespace vitrell::batch {
@@ -14,10 +15,15 @@ namespace vitrell::batch {
 struct JobListChange {
     bool changed = false;                      // false: keep the current list and output folder
     std::vector<SourceFile> files;  // the new job list when changed
-    // One line per earlier run's output folder passed over, one for the program's own outputs left
-    // out, then the outcome line; never empty.
+    // One line per folder a walk could not read and per link it could not follow, one per earlier
+    // run's output folder passed over, one for the program's own outputs left out, then the outcome
+    // line; never empty.
     std::vector<std::string> log_lines;
 };
+
+// Why a folder met in a walk could not be read, or a link met there followed; empty for any other
+// unusable input.
+[[nodiscard]] std::string walk_problem_reason(const UnusableInput& input);
 
 // The log line for an earlier run's output folder that gathering did not enter.
 [[nodiscard]] std::string skipped_output_folder_line(const std::filesystem::path& folder);

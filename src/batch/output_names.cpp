@@ -1,6 +1,7 @@
 #include "batch/output_names.hpp"
 
 #include <system_error>
+#include <utility>
 
 #include "batch/gather.hpp"
 #include "engine/codecs/format_table.hpp"
@@ -11,13 +12,21 @@ namespace vitrell::batch {
 
 namespace fs = std::filesystem;
 
-fs::path output_path_for(const fs::path& source, const fs::path& out_dir, OutputFormat format) {
-    fs::path name = source.stem();
-    name += path_from_utf8(output_extension(format));
-    return out_dir / name;
+namespace {
+
+// Room kept for " (n)" and the longest extension when sources are put into name families: every
+// name a family's members are offered starts with the family's stem cut to this.
+constexpr size_t FAMILY_STEM_UNITS = platform::MAX_NAME_UNITS - 17;
+
+// `stem` followed by `ending` (" (n)" and the extension, or the extension), the stem cut at a
+// character where the whole would pass the system's limit on one name.
+fs::path name_within_limit(const fs::path& stem, const fs::path::string_type& ending) {
+    const size_t room = ending.size() < platform::MAX_NAME_UNITS ? platform::MAX_NAME_UNITS - ending.size() : 0;
+    fs::path::string_type name = platform::cut_at_character(stem.native(), room);
+    name += ending;
+    return fs::path(std::move(name));
 }
 
-namespace {
 
 // The folder as the sources are held: absolute, links resolved as far as it exists already, so
 // that "." or a link to the sources' own folder is recognised as that folder.
@@ -42,6 +51,10 @@ size_t number_suffix_start(const fs::path::string_type& stem) {
 }
 
 }  // namespace
+
+fs::path output_path_for(const fs::path& source, const fs::path& out_dir, OutputFormat format) {
+    return out_dir / name_within_limit(source.stem(), path_from_utf8(output_extension(format)).native());
+}
 
 fs::path output_subfolder(const SourceFile& source, bool keep_folders) {
     return keep_folders ? kept_subfolder(source) : fs::path();
@@ -69,14 +82,15 @@ fs::path RunOutputNames::free_path_for(const SourceFile& source, OutputFormat fo
     const fs::path folder = out_dir_ / output_subfolder(source, keep_folders_);
     const fs::path plain = output_path_for(source.path, folder, format);
     if (!taken_.contains(key_of(plain))) return plain;
-    const fs::path stem = plain.stem();
-    const fs::path extension = plain.extension();
+    const fs::path stem = source.path.stem();
+    const std::string extension(output_extension(format));
+    // Names are only ever taken, so the numbers found taken for a name stay taken: the search goes
+    // on where it last stopped, and a run with many files of one name stays linear.
+    int& number = first_number_maybe_free_.try_emplace(key_of(plain), 2).first->second;
     // Ends: each name tried is new and the run has finitely many names taken.
-    for (int number = 2;; ++number) {
-        fs::path name = stem;
-        name += path_from_utf8(" (" + std::to_string(number) + ")");
-        name += extension;
-        fs::path candidate = folder / name;
+    for (;; ++number) {
+        const fs::path ending = path_from_utf8(" (" + std::to_string(number) + ")" + extension);
+        fs::path candidate = folder / name_within_limit(stem, ending.native());
         if (!taken_.contains(key_of(candidate))) return candidate;
     }
 }
@@ -90,7 +104,7 @@ std::string output_name_family(const SourceFile& source, bool keep_folders) {
     // A NUL parts the folder from the stem, as neither holds one. The system's comparison of names
     // is all their identity needs: the folder is relative and plain.
     return platform::comparison_key(output_subfolder(source, keep_folders).native()) + '\0' +
-           platform::comparison_key(stem);
+           platform::comparison_key(platform::cut_at_character(std::move(stem), FAMILY_STEM_UNITS));
 }
 
 void RunOutputNames::mark_written(const fs::path& output) { taken_.insert(key_of(output)); }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -14,6 +15,8 @@
 namespace vitrell::batch {
 
 // The plain output file for a source: the stem followed by the format's extension, inside out_dir.
+// A name that would pass the system's limit on one name (MAX_NAME_UNITS) has its stem cut short,
+// and so have the numbered names below.
 [[nodiscard]] std::filesystem::path output_path_for(const std::filesystem::path& source,
                                                     const std::filesystem::path& out_dir,
                                                     OutputFormat format);
@@ -45,11 +48,14 @@ private:
     std::filesystem::path resolved_out_dir_;
     bool keep_folders_;
     std::unordered_set<std::string> taken_;  // identity keys of resolved paths
+    // For each plain name taken, the lowest number below which every " (n)" name is taken.
+    mutable std::unordered_map<std::string, int> first_number_maybe_free_;
 };
 
 // What two sources share when their outputs can meet one name: every name free_path_for offers a
-// source is its stem, plain or followed by " (n)", in its output folder, so it is that folder with
-// the stem with those numbers taken off.
+// source is its stem, plain or followed by " (n)", in its output folder, and keeps at least the
+// first MAX_NAME_UNITS - 17 units of the stem, so it is that folder with the stem with those
+// numbers taken off, cut to that length.
 [[nodiscard]] std::string output_name_family(const SourceFile& source, bool keep_folders);
 
 // The output of each of `sources`, in their order, when every one of them is written: names that

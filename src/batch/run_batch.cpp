@@ -23,6 +23,7 @@
 #include "platform/parallel_tasks.hpp"
 #include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
+#include "text/utf8.hpp"
 
 namespace vitrell::batch {
 
@@ -36,6 +37,7 @@ struct FileOutcome {
     std::string details;              // and what the removal did beyond the options' plain reading
     std::string failure;              // otherwise the failure's own message
     bool stopped = false;             // or a stop ended its steps: neither done nor failed
+    bool source_cut_short = false;    // written from a source whose data ended early
 };
 
 // Where each file's result goes. Called under the run's lock.
@@ -208,7 +210,7 @@ private:
                 naming_.written(destination);
             }
             return {std::move(destination), result_notes(processed), result_details(processed, options_.refinements),
-                    {}};
+                    {}, false, processed.truncation.has_value()};
         } catch (const OperationStopped&) {
             return {std::nullopt, {}, {}, {}, true};
         } catch (const std::bad_alloc&) {
@@ -258,9 +260,11 @@ private:
             const FileOutcome outcome = wait_for_outcome(position, [&](FileStage stage) {
                 put(FileStageRecord{index, stage, (index - 1 + stage_start(stage)) / total * 100.0});
             });
-            // Left unfinished, like the files never started; a later file already written is
-            // still reported.
-            if (outcome.stopped) continue;
+            // Left unfinished and counted apart; a later file already written is still reported.
+            if (outcome.stopped) {
+                ++done.stopped_midway;
+                continue;
+            }
             std::string prefix = "[";
             prefix.append(std::to_string(index)).append("/").append(std::to_string(total)).append("] ");
             if (outcome.written) {
@@ -268,11 +272,14 @@ private:
                 // The output as it lies within the output folder, a kept subfolder included.
                 const fs::path output_name =
                     output_subfolder(source, options_.keep_folders) / outcome.written->filename();
-                std::string line = prefix + "完成：" + source_name + " -> " + path_to_utf8(output_name);
+                std::string line =
+                    prefix + "完成：" + source_name + " -> " + text::escaped_control_characters(path_to_utf8(output_name));
                 if (!outcome.details.empty()) line += "（" + outcome.details + "）";
                 put(LogRecord{std::move(line), LogKind::done, source.path, *outcome.written});
+                if (outcome.source_cut_short) ++done.warned;
                 if (!outcome.notes.empty()) {
-                    put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source.path, {}});
+                    put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source.path, {},
+                                  outcome.source_cut_short});
                 }
             } else {
                 ++done.failed;

@@ -1,6 +1,7 @@
 #include "batch/source_file.hpp"
 
 #include "platform/utf8_path.hpp"
+#include "text/utf8.hpp"
 
 namespace vitrell::batch {
 
@@ -35,7 +36,7 @@ fs::path kept_subfolder(const SourceFile& file) {
 }
 
 std::string display_name(const SourceFile& file) {
-    return path_to_utf8(kept_subfolder(file) / file.path.filename());
+    return text::escaped_control_characters(path_to_utf8(kept_subfolder(file) / file.path.filename()));
 }
 
 }  // namespace vitrell::batch

@@ -24,7 +24,8 @@ struct SourceFile {
 [[nodiscard]] std::filesystem::path kept_subfolder(const SourceFile& file);
 
 // The file as the log names it: its path below the added folder ("a/b/x.jpg" with the system's
-// separator), its name alone for a file added directly.
+// separator), its name alone for a file added directly; control characters escaped, so that no
+// name breaks a log line.
 [[nodiscard]] std::string display_name(const SourceFile& file);
 
 }  // namespace vitrell::batch

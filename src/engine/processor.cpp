@@ -6,6 +6,7 @@
 #include "engine/codecs/format_table.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/image_writers.hpp"
+#include "engine/codecs/source_file.hpp"
 #include "engine/matte/backdrop_agreement.hpp"
 #include "engine/matte/background_estimate.hpp"
 #include "engine/matte/matte.hpp"
@@ -101,6 +102,8 @@ LoadedImage Processor::open_image(const fs::path& source) const {
         return {std::move(decoded.rgba), had_alpha, decoded.truncation, std::move(decoded.metadata)};
     } catch (const OperationStopped&) {
         throw;
+    } catch (const NotARegularFile&) {
+        throw;  // ImageMagick would wait on a pipe as long as its time limit lets it
     } catch (const std::exception&) {
         // Whatever the decoder refused, a TIFF gets a second chance through ImageMagick; the
         // decoder's message is dropped then.

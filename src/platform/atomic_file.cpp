@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/system/file_names.hpp"
 #include "platform/system/new_file.hpp"
 #include "platform/system_failure.hpp"
 
@@ -13,29 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The largest cut at or below `cut` that splits no character: no UTF-8 sequence where paths are
-// narrow, no surrogate pair where they are wide.
-template <typename Unit>
-size_t character_boundary(const std::basic_string<Unit>& name, size_t cut) {
-    if constexpr (sizeof(Unit) == 1) {
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    } else {
-        if (cut > 0 && name[cut] >= 0xDC00 && name[cut] <= 0xDFFF) --cut;
-    }
-    return cut;
-}
-
-// Keeps the temporary name within the usual 255-unit limit of one path component.
-fs::path::string_type shortened_name(fs::path::string_type name) {
-    constexpr size_t MAX_UNITS = 200;
-    if (name.size() <= MAX_UNITS) return name;
-    name.resize(character_boundary(name, MAX_UNITS));
-    return name;
-}
+// Room for the dot before the name and the token after it within one path component's limit.
+constexpr size_t TEMPORARY_NAME_ROOM = 55;
 
 fs::path temporary_sibling(const fs::path& destination, const std::string& token) {
     fs::path::string_type name = fs::path(".").native();
-    name += shortened_name(destination.filename().native());
+    name += platform::cut_at_character(destination.filename().native(),
+                                       platform::MAX_NAME_UNITS - TEMPORARY_NAME_ROOM);
     name += fs::path(std::string(".").append(token).append(".tmp")).native();
     return destination.parent_path() / fs::path(std::move(name));
 }

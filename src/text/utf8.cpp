@@ -85,4 +85,31 @@ std::string valid_utf8(std::string_view bytes) {
     return text;
 }
 
+std::string escaped_control_characters(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const CodePoint point = decode_utf8_at(text, at);
+        const size_t length = point.length > 0 ? point.length : 1;  // a stray byte passes as it is
+        const char32_t c = point.value;
+        const bool control = point.length > 0 && (c < 0x20 || (c >= 0x7F && c <= 0x9F));
+        if (!control) {
+            escaped.append(text.substr(at, length));
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else {
+            escaped += c < 0x80 ? "\\x" : "\\u00";
+            escaped += HEX[c >> 4];
+            escaped += HEX[c & 0xF];
+        }
+        at += length;
+    }
+    return escaped;
+}
+
 }  // namespace vitrell::text

@@ -23,6 +23,10 @@ struct CodePoint {
 // Characters of well-formed text; each byte that starts no sequence counts as one.
 [[nodiscard]] size_t code_point_count(std::string_view text);
 
+// The text with every control character (C0, DEL, C1) written out as an escape: "\n", "\r", "\t",
+// "\x1B" or "\u0085". A file name shown this way cannot break a log line or pose as another.
+[[nodiscard]] std::string escaped_control_characters(std::string_view text);
+
 // Copies valid UTF-8 unchanged and replaces each maximal invalid subsequence with U+FFFD, the way
 // browsers decode: a truncated sequence gives one replacement, a stray byte one each.
 [[nodiscard]] std::string valid_utf8(std::string_view bytes);

@@ -11,6 +11,7 @@
 
 #include "engine/codecs/image_readers.hpp"
 #include "engine/output/visible_bounds.hpp"
+#include "platform/system/file_names.hpp"
 #include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/cli_run.hpp"
@@ -29,6 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CliResult;
 using testing::run_cli;
+#ifndef _WIN32
+using testing::run_cli_within_memory;
+#endif
 using testing::TempDir;
 using testing::write_file;
 
@@ -140,17 +144,19 @@ TEST_F(CliTest, DoesNotGatherAnEarlierRunsOutputFolderAndSaysSo) {
 // Written and counted as done, but worth a second look: the log says why under the file's prefix.
 TEST_F(CliTest, SuspiciousResultsGetASecondLine) {
     write_test_png(dir / "a.png");
-    RgbaImage tall = testing::solid_rgba(40, 40, {255, 255, 255});
-    for (uint32_t y = 10; y < 30; ++y) testing::set_pixel(tall, 20, y, {200, 0, 0});
-    const std::string tall_png = testing::make_png(tall);
-    write_file(dir / "cut.png", tall_png.substr(0, tall_png.size() / 2));
+    // A pattern compresses little, so that the data cut short still holds a good share of the rows.
+    const std::string tall_png = testing::make_png(testing::pattern_rgba(40, 40));
+    write_file(dir / "cut.png", tall_png.substr(0, tall_png.size() * 3 / 4));
+    const std::string tally = "处理结束：共 1 个，成功 1 个，失败 0 个";
     const struct {
         std::vector<std::string> arguments;
         std::string note;
+        std::string summary;  // a source cut short is counted as a warning
     } cases[] = {
-        {{"--mode", "white", "--threshold", "300", "a.png"}, "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
-        {{"--mode", "black", "a.png"}, "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
-        {{"--mode", "keep", "cut.png"}, "源文件数据不完整，只解码了一部分：缺少 "},
+        {{"--mode", "white", "--threshold", "300", "a.png"}, "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值",
+         tally + "。"},
+        {{"--mode", "black", "a.png"}, "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值", tally + "。"},
+        {{"--mode", "keep", "cut.png"}, "源文件数据不完整，只解码了一部分：缺少 ", tally + "，有警告 1 个。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note);
@@ -162,7 +168,7 @@ TEST_F(CliTest, SuspiciousResultsGetASecondLine) {
         ASSERT_EQ(lines.size(), 6u) << result.out;
         EXPECT_EQ(lines[2].rfind("[1/1] 完成：", 0), 0u) << lines[2];
         EXPECT_EQ(lines[3].rfind("[1/1] 注意：" + c.note, 0), 0u) << lines[3];
-        EXPECT_EQ(lines[4], "处理结束：共 1 个，成功 1 个，失败 0 个。");
+        EXPECT_EQ(lines[4], c.summary);
     }
 }
 
@@ -418,6 +424,66 @@ TEST_F(CliTest, QuietKeepsErrorsAndTheFinalTally) {
     }
 }
 
+TEST_F(CliTest, QuietStillSaysWhichSourceWasCutShortAndCountsItAsAWarning) {
+    const std::string png = testing::make_png(testing::pattern_rgba(40, 30));
+    write_file(dir / "in/cut.png", png.substr(0, png.size() * 3 / 4));
+    const CliResult result = run_cli({"-q", "-o=out", text("in")}, dir.path());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> lines = result.out_lines();
+    ASSERT_EQ(lines.size(), 3u) << result.out;
+    EXPECT_EQ(lines[0].rfind("[1/1] 注意：源文件数据不完整", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "处理结束：共 1 个，成功 1 个，失败 0 个，有警告 1 个。");
+    EXPECT_TRUE(fs::exists(dir / "out/cut.png"));
+}
+
+#ifndef _WIN32
+// A few kilobytes claiming hundreds of megapixels, each in a process that cannot have a raster of
+// that size: refused as incomplete before anything of that size is asked for, with nothing written.
+TEST_F(CliTest, TinyFilesClaimingHugeImagesAreRefusedWithinLittleMemory) {
+    const auto with_jpeg_size = [](std::string jpeg, const char* frame_marker, uint16_t width, uint16_t height) {
+        const size_t frame = jpeg.find(frame_marker);
+        jpeg[frame + 5] = static_cast<char>(height >> 8);
+        jpeg[frame + 6] = static_cast<char>(height);
+        jpeg[frame + 7] = static_cast<char>(width >> 8);
+        jpeg[frame + 8] = static_cast<char>(width);
+        return jpeg;
+    };
+    std::vector<uint8_t> samples(32 * 32 * 3);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 131 ^ i >> 5);
+    const std::string progressive =
+        testing::make_jpeg({.width = 32, .height = 32, .samples = samples, .quality = 90, .progressive = true});
+    const RgbaImage frames[] = {testing::pattern_rgba(2, 2), testing::pattern_rgba(2, 2, true)};
+    std::string canvas = testing::make_animated_webp(frames);
+    const size_t vp8x = canvas.find("VP8X");
+    for (const size_t at : {vp8x + 12, vp8x + 15}) {  // 10000 - 1, as three bytes
+        canvas[at] = static_cast<char>(0x0F);
+        canvas[at + 1] = static_cast<char>(0x27);
+        canvas[at + 2] = 0;
+    }
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"tall.png", testing::with_png_size(testing::make_png(testing::solid_rgba(10000, 16, {7, 7, 7})), 10000, 10000)},
+        {"tall.jpg", with_jpeg_size(testing::make_jpeg(testing::pattern_rgba(32, 32), 90), "\xFF\xC0", 10000, 10000)},
+        {"progressive.jpg", with_jpeg_size(progressive.substr(0, progressive.size() * 2 / 3), "\xFF\xC2", 10000, 10000)},
+        {"tall.bmp", testing::make_bmp({.width = 10000, .height = 10000, .bits = 24,
+                                        .pixels = std::string(768 * 1024, 'U')})},
+        {"canvas.webp", canvas},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(dir / c.name, c.bytes);
+        const CliResult result = run_cli_within_memory({"-q", "-o=out", text(c.name)}, dir.path(), 256);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_NE(result.err.find("数据不完整：文件中的数据不足以填满所声明的 10000x10000 图像的八分之一"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(dir / "out" / fs::path(c.name).replace_extension(".png")));
+    }
+}
+#endif
+
 TEST_F(CliTest, VersionNamesTheProgramAndItsVersion) {
     const CliResult result = run_cli({"--version"}, dir.path());
     EXPECT_EQ(result.exit_code, 0);
@@ -603,10 +669,19 @@ TEST_F(CliTest, FailsWithOneOnAListItCannotRead) {
     write_test_png(dir / "a.png");
     write_file(dir / "utf16.txt", std::string("\xFF\xFE" "a\0.\0p\0n\0g\0", 12));
     write_file(dir / "gbk.txt", "a.png\n\xB9\xFB.png\n");  // GBK
+    write_file(dir / "binary.bin", std::string("a.png\n\x7F" "ELF\x02\x01\0\0", 14));
+    write_file(dir / "long.txt", "a.png\n" + std::string(200000, 'x') + "\n");
     const struct {
         std::string list;
         std::string message;
     } cases[] = {
+        {"binary.bin", "文件列表 binary.bin 第 2 行含有 NUL 字节：不是文本文件"},
+        {"long.txt", "文件列表 long.txt 第 2 行超过 " + std::to_string(platform::longest_path_bytes()) +
+                         " 字节，比系统允许的最长路径还长"},
+#ifndef _WIN32
+        // Endless: the reading stops at the first NUL byte.
+        {"/dev/zero", "文件列表 /dev/zero 第 1 行含有 NUL 字节：不是文本文件"},
+#endif
         {"missing.txt", "无法读取文件列表 missing.txt：文件或文件夹不存在（" +
                             std::make_error_code(std::errc::no_such_file_or_directory).message() + "）"},
         {"utf16.txt", "文件列表 utf16.txt 是 UTF-16 编码，请存为 UTF-8"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,32 @@ TEST(PathsInList, RefusesAListThatIsNotUtf8) {
         const auto parsed = paths_in_list(c.bytes, "列表.txt");
         ASSERT_TRUE(std::holds_alternative<FileListError>(parsed)) << c.message;
         EXPECT_EQ(std::get<FileListError>(parsed).message, c.message);
+    }
+}
+
+std::variant<std::vector<std::string>, FileListError> read_stream(const std::string& bytes, size_t longest_line) {
+    std::istringstream in(bytes);
+    return paths_in_list_stream(in, "list.txt", longest_line);
+}
+
+TEST(PathsInListStream, ReadsWhatAListFileHoldsAndStopsAtBinaryDataOrAnOverlongLine) {
+    const auto parsed = read_stream("\xEF\xBB\xBF" "a.png\r\n\r\n" + std::string(10, 'b') + "\n", 10);
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(parsed));
+    EXPECT_EQ(std::get<std::vector<std::string>>(parsed), (std::vector<std::string>{"a.png", "bbbbbbbbbb"}));
+    const struct {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {std::string("ok.png\n\n\0\0\0", 11), "文件列表 list.txt 第 3 行含有 NUL 字节：不是文本文件"},
+        {"ok.png\n" + std::string(11, 'b'), "文件列表 list.txt 第 2 行超过 10 字节，比系统允许的最长路径还长"},
+        // UTF-16 is named as such, with or without a path in it.
+        {std::string("\xFF\xFE" "a\0", 4), "文件列表 list.txt 是 UTF-16 编码，请存为 UTF-8"},
+        {std::string("\xFE\xFF", 2), "文件列表 list.txt 是 UTF-16 编码，请存为 UTF-8"},
+    };
+    for (const auto& c : cases) {
+        const auto refused = read_stream(c.bytes, 10);
+        ASSERT_TRUE(std::holds_alternative<FileListError>(refused)) << c.message;
+        EXPECT_EQ(std::get<FileListError>(refused).message, c.message);
     }
 }
 

@@ -164,18 +164,39 @@ TEST_F(GatherTest, ALinkedFileOutsideTheFolderHasNoPlaceInIt) {
     EXPECT_EQ(display_name(files[1]), "real.png");
 }
 
-TEST_F(GatherTest, ResolvesLinksToFilesButDoesNotEnterLinkedFolders) {
+TEST_F(GatherTest, ResolvesLinksToFilesAndFoldersAndNamesTheLinksItCannotFollow) {
     if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
     const fs::path outside_file = make("outside/real.png");
-    make("outside/folder/inner.png");
+    const fs::path linked_inner = make("outside/folder/inner.png");
     const fs::path own = make("F/own.png");
     fs::create_symlink(dir / "outside/real.png", dir / "F/link.png");
     fs::create_directory_symlink(dir / "outside/folder", dir / "F/linked_folder");
     fs::create_symlink(dir / "nowhere.png", dir / "F/broken.png");
+    fs::create_symlink(dir / "nowhere", dir / "F/broken folder or whatever");
 
-    EXPECT_EQ(gather({text("F")}), (std::vector<fs::path>{outside_file, own}));
+    const std::vector<fs::path> inputs{dir / "F"};
+    const GatheredFiles gathered = gather_image_files(inputs);
+    EXPECT_EQ(source_paths(gathered.files), (std::vector<fs::path>{outside_file, linked_inner, own}));
+    // A dangling link without an image's name may have been anything: it is no image that was lost.
+    ASSERT_EQ(gathered.unusable_inputs.size(), 1u);
+    EXPECT_EQ(gathered.unusable_inputs[0].path, fs::canonical(dir / "F") / "broken.png");
+    EXPECT_EQ(gathered.unusable_inputs[0].kind, InputKind::broken_link);
     EXPECT_EQ(gather({text("F/link.png"), text("F/broken.png")}),
               (std::vector<fs::path>{outside_file}));
+}
+
+TEST_F(GatherTest, EntersEveryFolderOnceWhateverLinksLeadBackToIt) {
+    if (const auto reason = testing::why_links_cannot_be_made(dir.path())) GTEST_SKIP() << *reason;
+    const fs::path a = make("F/a.png");
+    const fs::path b = make("F/sub/b.png");
+    fs::create_directory_symlink(dir / "F", dir / "F/sub/up");
+    fs::create_directory_symlink(dir / "F/sub", dir / "F/again");
+    fs::create_directory_symlink(dir / "F/sub/up", dir / "F/sub/up twice");
+
+    const std::vector<fs::path> inputs{dir / "F"};
+    const GatheredFiles gathered = gather_image_files(inputs);
+    EXPECT_EQ(source_paths(gathered.files), (std::vector<fs::path>{a, b}));
+    EXPECT_TRUE(gathered.unusable_inputs.empty());
 }
 
 TEST_F(GatherTest, ListsAFileOnceWhenLinksAndNestedFoldersReachItAgain) {
@@ -222,14 +243,21 @@ TEST_F(GatherTest, DoesNotEnterEarlierOutputFoldersBelowAWalkedFolder) {
     EXPECT_TRUE(direct.skipped_output_folders.empty());
 }
 
-TEST_F(GatherTest, PassesOverAFolderItCannotRead) {
+TEST_F(GatherTest, NamesAFolderItCannotReadAndGathersTheRest) {
     if (const auto reason = testing::why_folder_rights_do_not_bind()) GTEST_SKIP() << *reason;
     const fs::path a = make("F/a.png");
     const fs::path c = make("F/c.png");
     make("F/locked/b.png");
     fs::permissions(dir / "F/locked", fs::perms::none);
 
-    EXPECT_EQ(gather({text("F")}), (std::vector<fs::path>{a, c}));
+    const std::vector<fs::path> inputs{dir / "F"};
+    const GatheredFiles gathered = gather_image_files(inputs);
+    fs::permissions(dir / "F/locked", fs::perms::owner_all);
+    EXPECT_EQ(source_paths(gathered.files), (std::vector<fs::path>{a, c}));
+    ASSERT_EQ(gathered.unusable_inputs.size(), 1u);
+    EXPECT_EQ(gathered.unusable_inputs[0].path, fs::canonical(dir / "F/locked"));
+    EXPECT_EQ(gathered.unusable_inputs[0].kind, InputKind::unreadable_folder);
+    EXPECT_EQ(gathered.unusable_inputs[0].error, std::errc::permission_denied);
 }
 
 }  // namespace

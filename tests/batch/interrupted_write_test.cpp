@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -91,28 +99,70 @@ TEST(InterruptedWrite, AKillDuringTheWriteKeepsTheEarlierOutputWhole) {
 #ifndef _WIN32
 // Windows delivers Ctrl+C only to processes sharing the sender's console, which a test cannot
 // arrange reliably; the handler there is the console control handler, exercised by hand.
+// A closed terminal (SIGHUP) and a polite kill (SIGTERM) stop the run the same way.
 TEST(InterruptedWrite, CtrlCEndsTheFileInProgressWritingNothingAndExitsWithOne) {
     TempDir dir;
     testing::write_file(dir / "big.bmp", noise_bmp());
+    for (const auto& [signal_number, name] : {std::pair{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        const fs::path out = dir / (std::string("out ") + name);
+        const fs::path log_file = dir / (std::string(name) + ".stdout");
+        testing::TestProcess cli(testing::vitrell_cli_program(),
+                                 {"--format", "PNG", "--edges", "soft", "--output", path_to_utf8(out),
+                                  path_to_utf8(dir / "big.bmp")},
+                                 dir.path(), log_file, dir / (std::string(name) + ".stderr"));
+        // The handler is in place once the run has said it starts.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (testing::read_file_bytes_if_present(log_file).value_or("").find("开始处理。") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const bool interrupted_while_running = cli.running();
+        cli.send_signal(signal_number);
+        ASSERT_TRUE(interrupted_while_running) << "the program ended before the interrupt";
+        EXPECT_EQ(cli.wait(), 1);
+        EXPECT_TRUE(fs::is_empty(out)) << "neither the output nor a temporary is left";
+        const std::string log = testing::read_file_bytes(log_file);
+        // Stopped in the file, or (on a slow machine) before it began.
+        EXPECT_TRUE(log.find("已停止：处理了 0 个，中途停止 1 个，其余 0 个未开始。") != std::string::npos ||
+                    log.find("已停止：处理了 0 个，其余 1 个未开始。") != std::string::npos)
+            << log;
+        EXPECT_NE(log.find("处理结束：共 1 个，成功 0 个，失败 0 个。"), std::string::npos) << log;
+        EXPECT_EQ(log.find("完成："), std::string::npos) << log;
+    }
+}
+
+// Output to a reader that has gone (`vitrell-cli ... | head -1`) stops the run like Ctrl+C
+// instead of killing it with a file half written.
+TEST(InterruptedWrite, AClosedOutputPipeStopsTheRunCleanly) {
+    TempDir dir;
+    testing::write_file(dir / "big.bmp", noise_bmp());
+    fs::copy_file(dir / "big.bmp", dir / "second.bmp");
+    const fs::path pipe = dir / "log pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Not inherited: the program must be the pipe's only other end.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     const fs::path out = dir / "out";
     testing::TestProcess cli(testing::vitrell_cli_program(),
-                             {"--format", "PNG", "--edges", "soft", "--output", path_to_utf8(out), path_to_utf8(dir / "big.bmp")},
-                             dir.path(), dir / "stdout", dir / "stderr");
-    // The handler is in place once the run has said it starts.
+                             {"--mode", "keep", "--output", path_to_utf8(out), path_to_utf8(dir / "big.bmp"),
+                              path_to_utf8(dir / "second.bmp")},
+                             dir.path(), pipe, dir / "stderr");
+    std::string log;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (testing::read_file_bytes_if_present(dir / "stdout").value_or("").find("开始处理。") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (log.find("开始处理。") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        char bytes[256];
+        const ssize_t count = ::read(reader, bytes, sizeof bytes);
+        if (count > 0) log.append(bytes, static_cast<size_t>(count));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const bool interrupted_while_running = cli.running();
-    cli.interrupt();
-    ASSERT_TRUE(interrupted_while_running) << "the program ended before the interrupt";
-    EXPECT_EQ(cli.wait(), 1);
-    EXPECT_TRUE(fs::is_empty(out)) << "neither the output nor a temporary is left";
-    const std::string log = testing::read_file_bytes(dir / "stdout");
-    EXPECT_NE(log.find("已停止：处理了 0 个，其余 1 个未开始。"), std::string::npos) << log;
-    EXPECT_NE(log.find("处理结束：共 1 个，成功 0 个，失败 0 个。"), std::string::npos) << log;
-    EXPECT_EQ(log.find("完成："), std::string::npos) << log;
+    ::close(reader);
+    EXPECT_NE(log.find("开始处理。"), std::string::npos);
+    EXPECT_EQ(cli.wait(), 1) << "stopped, not killed by the signal";
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(out / "second.png")) << "no file starts after the stop";
 }
 #endif
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "engine/codecs/format_table.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/temp_dir.hpp"
+#include "text/utf8.hpp"
 
 namespace vitrell::batch {
 namespace {
@@ -29,6 +32,35 @@ TEST(OutputPathFor, KeepsTheStemAndTakesTheFormatsExtension) {
     for (const auto& c : cases) {
         EXPECT_EQ(output_path_for(path_from_utf8(c.source), "/out", c.format), path_from_utf8(c.output))
             << c.source;
+    }
+}
+
+// A stem that fills the system's limit on one name leaves no room for a longer extension or a
+// number: it is cut short (at a character) so that every name offered fits, and stays unique.
+TEST(RunOutputNames, CutsALongStemSoThatItsNameAndItsNumberedNamesFit) {
+    const std::string long_stem(250, 'a');
+    // 84 three-byte characters: 252 bytes of UTF-8, or 84 units of UTF-16.
+    std::string wide_stem;
+    for (int i = 0; i < 84; ++i) wide_stem += "图";
+    const std::vector<SourceFile> sources = files_added_directly(std::vector<fs::path>{
+        path_from_utf8("/in/" + long_stem + ".png"), path_from_utf8("/in/" + long_stem + ".jpg"),
+        path_from_utf8("/in/" + long_stem.substr(0, 245) + "bbbbb.bmp"), path_from_utf8("/in2/" + wide_stem + ".png")});
+    for (const OutputFormat format : {OutputFormat::png, OutputFormat::webp}) {
+        const std::vector<fs::path> outputs = names_when_all_written(sources, "/out", format, false);
+        ASSERT_EQ(outputs.size(), 4u);
+        std::set<fs::path> distinct(outputs.begin(), outputs.end());
+        EXPECT_EQ(distinct.size(), 4u);
+        for (const fs::path& output : outputs) {
+            const std::string name = path_to_utf8(output.filename());
+            EXPECT_LE(output.filename().native().size(), 255u) << name;
+            EXPECT_TRUE(name.ends_with(std::string(output_extension(format)))) << name;
+            EXPECT_EQ(text::valid_utf8(name), name) << "no character is split";
+        }
+        const std::string second = path_to_utf8(outputs[1].filename());
+        EXPECT_TRUE(second.starts_with(long_stem.substr(0, 200)) && second.find(" (2).") != std::string::npos)
+            << second;
+        // Sources whose names can meet share a family, so that a parallel run names them in order.
+        EXPECT_EQ(output_name_family(sources[0], false), output_name_family(sources[2], false));
     }
 }
 

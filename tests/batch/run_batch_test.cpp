@@ -420,7 +420,9 @@ TEST(RunBatchWithTheEngine, AFileStoppedMidwayWritesNothingAndIsNotCounted) {
         EXPECT_EQ(result.kinds, "cd");
         ASSERT_EQ(result.done.size(), 1u);
         EXPECT_EQ(result.done[0].handled(), 0);
+        EXPECT_EQ(result.done[0].stopped_midway, 1);
         EXPECT_EQ(result.done[0].total, 1);
+        EXPECT_EQ(stopped_line(result.done[0]), "已停止：处理了 0 个，中途停止 1 个，其余 0 个未开始。");
         EXPECT_TRUE(fs::is_empty(out_dir));
     }
 }

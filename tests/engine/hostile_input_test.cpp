@@ -87,8 +87,13 @@ std::vector<TruncationSample> truncation_samples() {
     const RgbaImage image = pattern_rgba(40, 30, true);
     std::vector<uint16_t> grey16(40 * 30);
     for (size_t i = 0; i < grey16.size(); ++i) grey16[i] = static_cast<uint16_t>(i * 997);
+    // Indices that compress little, so that a cut in the data keeps a share of the rows like it.
     std::vector<uint16_t> indices(40 * 30);
-    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint16_t>(i % 3);
+    uint32_t state = 5;
+    for (uint16_t& index : indices) {
+        state = state * 1103515245 + 12345;
+        index = static_cast<uint16_t>((state >> 16) % 3);
+    }
     std::vector<uint8_t> inks(40 * 30 * 4);
     for (size_t i = 0; i < inks.size(); ++i) inks[i] = static_cast<uint8_t>(i * 7);
     // Several strips, so that a cut keeps the strips before it.
@@ -267,6 +272,71 @@ TEST_F(HostileInput, FilesWhoseDataEndsBeforeTheirFirstRowAreRefusedAsIncomplete
     }
 }
 
+// The animation's canvas as its VP8X chunk states it, frames left as they are.
+std::string with_webp_canvas(std::string webp, uint32_t width, uint32_t height) {
+    const size_t vp8x = webp.find("VP8X");
+    for (int i = 0; i < 3; ++i) {
+        webp[vp8x + 12 + i] = static_cast<char>((width - 1) >> (8 * i));
+        webp[vp8x + 15 + i] = static_cast<char>((height - 1) >> (8 * i));
+    }
+    return webp;
+}
+
+// Noise compresses badly, so its encoding needs about as much room as its pixels.
+RgbaImage noise_image(uint32_t width, uint32_t height) {
+    RgbaImage image(width, height);
+    uint32_t state = 7;
+    for (size_t i = 0; i < image.byte_size(); ++i) {
+        state = state * 1664525 + 1013904223;
+        image.data()[i] = static_cast<uint8_t>(state >> 24);
+    }
+    return image;
+}
+
+TEST_F(HostileInput, FilesWhoseDataFillsLessThanAnEighthOfTheirClaimAreRefusedAsIncomplete) {
+    // Real rows of a narrow image under headers that claim many more: the first row is there, the
+    // rest of the claim is not.
+    std::vector<uint8_t> grey(64 * 8);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>(i * 37);
+    const std::string grey_jpeg = make_jpeg({.width = 64, .height = 8, .color = JpegColor::Grey, .samples = grey,
+                                             .quality = 50});
+    const size_t grey_frame = grey_jpeg.find("\xFF\xC0");
+    JpegSpec progressive{.width = 64, .height = 8, .color = JpegColor::Grey, .samples = grey, .quality = 50,
+                         .progressive = true};
+    const std::string progressive_jpeg = make_jpeg(progressive);
+    const size_t progressive_frame = progressive_jpeg.find("\xFF\xC2");
+    const RgbaImage frames[] = {pattern_rgba(2, 2), pattern_rgba(2, 2, true)};
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* format;
+    } cases[] = {
+        {"tall.png", with_png_size(make_png(solid_rgba(4000, 16, {9, 9, 9})), 4000, 4000), "PNG"},
+        {"tall.jpg", with_be16(grey_jpeg, grey_frame + 5, 65500), "JPEG"},
+        {"tall progressive.jpg", with_be16(progressive_jpeg, progressive_frame + 5, 65500), "JPEG"},
+        {"tall.bmp", make_bmp({.width = 4000, .height = 4000, .bits = 24, .pixels = std::string(4000 * 3 * 16, 'x')}),
+         "BMP"},
+        {"tall rle.bmp", make_bmp({.width = 4000, .height = 4000, .bits = 8, .compression = BMP_RLE8,
+                                   .palette = {{0, 0, 0}, {9, 9, 9}},
+                                   .pixels = std::string(200, '\xFF') + std::string("\x00\x01", 2)}),
+         "BMP"},
+        {"big canvas.webp", with_webp_canvas(make_animated_webp(frames), 4000, 4000), "WebP"},
+        // Nothing bounds what the data may hold beforehand: the rows it delivered are counted.
+        {"tenth.png", with_png_size(make_png(noise_image(64, 40)), 64, 400), "PNG"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = dir / c.name;
+        write_file(file, c.bytes);
+        EXPECT_THAT([&] { (void)read_image_file(file); },
+                    ThrowsMessage<std::runtime_error>(AllOf(StartsWith(std::string(c.format) + " 数据不完整"),
+                                                            HasSubstr("八分之一"))))
+            << c.name << " (" << c.bytes.size() << " bytes)";
+    }
+    // Data for a quarter of the claim is a file cut short: decoded as far as it goes.
+    expect_outcome("quarter.png", with_png_size(make_png(noise_image(64, 40)), 64, 160), decoded(64, 160));
+    expect_outcome("quarter canvas.webp", with_webp_canvas(make_animated_webp(frames), 4, 4), decoded(4, 4));
+}
+
 // ImageMagick stand-ins that answer a refused TIFF with hostile output of their own.
 TEST_F(HostileInput, AConverterThatWritesHostileOutputFailsWithAMessageOrKeepsTheSize) {
     SKIP_WHERE_SCRIPTS_CANNOT_RUN();
@@ -314,17 +384,6 @@ TEST_F(HostileInput, AFolderWhereTheOutputFileShouldBeIsLeftAsItIs) {
         EXPECT_EQ(read_file_bytes(destination / "inside.txt"), "kept");
     }
     EXPECT_EQ(names_in(dir / "out"), (std::vector<std::string>{"taken.PNG", "taken.TIFF"}));
-}
-
-// Noise compresses badly, so its encoding needs about as much room as its pixels.
-RgbaImage noise_image(uint32_t width, uint32_t height) {
-    RgbaImage image(width, height);
-    uint32_t state = 7;
-    for (size_t i = 0; i < image.byte_size(); ++i) {
-        state = state * 1664525 + 1013904223;
-        image.data()[i] = static_cast<uint8_t>(state >> 24);
-    }
-    return image;
 }
 
 TEST_F(HostileInput, AFullDiskKeepsTheEarlierOutputWholeAndLeavesNoTemporary) {

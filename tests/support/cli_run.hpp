@@ -25,4 +25,11 @@ struct CliResult {
 [[nodiscard]] CliResult run_cli(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir,
                                 const std::optional<std::string>& input = std::nullopt);
 
+#ifndef _WIN32
+// The same with the program's address space limited to `mebibytes` (through the shell's ulimit),
+// so that an allocation beyond it fails as it would on a machine short of memory.
+[[nodiscard]] CliResult run_cli_within_memory(const std::vector<std::string>& arguments,
+                                              const std::filesystem::path& work_dir, int mebibytes);
+#endif
+
 }  // namespace vitrell::testing

@@ -130,8 +130,10 @@ void TestProcess::kill() {
     if (running()) ::kill(pid_, SIGKILL);
 }
 
-void TestProcess::interrupt() {
-    if (running()) ::kill(pid_, SIGINT);
+void TestProcess::interrupt() { send_signal(SIGINT); }
+
+void TestProcess::send_signal(int signal_number) {
+    if (running()) ::kill(pid_, signal_number);
 }
 
 #endif

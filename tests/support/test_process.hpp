@@ -26,6 +26,7 @@ public:
 #ifndef _WIN32
     // Sends what a console's Ctrl+C sends (SIGINT).
     void interrupt();
+    void send_signal(int signal_number);
 #endif
 
 private:

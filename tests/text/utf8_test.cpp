@@ -72,3 +72,27 @@ TEST(CodePointCount, CountsCharactersNotBytes) {
 
 }  // namespace
 }  // namespace vitrell::text
+
+namespace vitrell::text {
+namespace {
+
+TEST(EscapedControlCharacters, WritesOutEveryControlCharacterAndKeepsTheRest) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"photo 图像 é.png", "photo 图像 é.png"},
+        {"a\nb.png", "a\\nb.png"},
+        {"x\r\t.png", "x\\r\\t.png"},
+        {"\x1B[2Jclear.png", "\\x1B[2Jclear.png"},
+        {"del\x7F.png", "del\\x7F.png"},
+        {"next line\xC2\x85.png", "next line\\u0085.png"},
+        {"bad \xFF byte\n", "bad \xFF byte\\n"},  // a byte that starts no character passes as it is
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escaped_control_characters(c.text), c.shown) << ::testing::PrintToString(c.text);
+    }
+}
+
+}  // namespace
+}  // namespace vitrell::text

@@ -1,7 +1,8 @@
 // BMP, decoded by hand: core (OS/2 1.x), OS/2 2.x and Windows info headers up to V5; 1/2/4/8-bit
 // palettes, 16/24/32-bit direct colour with default or explicit bit masks, and RLE8/RLE4.
 // Offsets and sizes are 64-bit; pixel data that ends early leaves the rest transparent black, and
-// pixel data that ends before the first stored row is whole is refused as incomplete.
+// pixel data that ends before the first stored row is whole, or that cannot fill an eighth of the
+// image, is refused as incomplete.
 
 #include <algorithm>
 #include <array>
@@ -223,11 +224,14 @@ std::array<uint32_t, 4> effective_masks(const BmpLayout& bmp) {
     return {0x00FF0000, 0x0000FF00, 0x000000FF, 0};  // 32-bit BI_RGB: B, G, R and an unused byte
 }
 
+// Rows are padded to a multiple of four bytes.
+uint64_t stored_row_bytes(const BmpLayout& bmp) { return (uint64_t{bmp.width} * bmp.bits + 31) / 32 * 4; }
+
 // Returns the rows the data did not fill completely.
 uint32_t decode_rows(std::span<const uint8_t> file, const BmpLayout& bmp, uint64_t pixel_offset,
                      const PixelDecoder& decoder, RgbaImage& image) {
     uint32_t incomplete = 0;
-    const uint64_t stride = (uint64_t{bmp.width} * bmp.bits + 31) / 32 * 4;
+    const uint64_t stride = stored_row_bytes(bmp);
     const uint64_t available = pixel_offset < file.size() ? file.size() - pixel_offset : 0;
     for (uint32_t stored_row = 0; stored_row < bmp.height; ++stored_row) {
         throw_if_stopped();
@@ -349,6 +353,13 @@ DecodedImage read_bmp(std::span<const uint8_t> file) {
     // One code of a stream; the pixels of a whole row otherwise.
     const uint64_t first_row_bytes = run_length ? 2 : (uint64_t{bmp.width} * bmp.bits + 7) / 8;
     if (available < first_row_bytes) throw no_first_row("BMP");
+    if (run_length) {
+        // A two-byte code puts at most 255 pixels; skipped pixels (a delta, an early end) are
+        // filled by no data.
+        check_fillable_share("BMP", available / 2 * 255, uint64_t{bmp.width} * bmp.height, bmp.width, bmp.height);
+    } else {
+        check_fillable_share("BMP", available, stored_row_bytes(bmp) * bmp.height, bmp.width, bmp.height);
+    }
 
     DecodedImage decoded{RgbaImage(bmp.width, bmp.height), layout, {}};
     uint32_t unfinished_rows = 0;

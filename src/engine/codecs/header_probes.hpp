@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <vector>
 
-#include "engine/codecs/source_file.hpp"
+#include "platform/system/read_only_file.hpp"
 #include "engine/image/image_size.hpp"
 
 namespace vitrell {
@@ -18,8 +18,9 @@ namespace vitrell {
 // Reads bytes at any offset of a file; a read past the end yields nothing.
 class HeaderReader {
 public:
-    explicit HeaderReader(const std::filesystem::path& path) : in_(path, std::ios::binary) {}
-    [[nodiscard]] bool is_open() const { return in_.is_open(); }
+    // Never waits: a pipe or a device is not opened.
+    explicit HeaderReader(const std::filesystem::path& path) : file_(path) {}
+    [[nodiscard]] bool is_open() const { return file_.is_open(); }
 
     template <size_t N>
     [[nodiscard]] std::optional<std::array<uint8_t, N>> bytes_at(uint64_t offset) {
@@ -34,9 +35,12 @@ public:
     }
 
 private:
-    bool read(uint64_t offset, std::span<uint8_t> bytes) { return read_at(in_, offset, bytes) == bytes.size(); }
+    bool read(uint64_t offset, std::span<uint8_t> bytes) {
+        std::error_code error;
+        return file_.read_at(offset, bytes, error) == bytes.size();
+    }
 
-    std::ifstream in_;
+    platform::ReadOnlyFile file_;
 };
 
 // Unsigned whole numbers of up to four bytes, as a file stores them.

@@ -3,7 +3,8 @@
 // bytes a pixel) and turned into RGB in place. Pixels come in stored order; the Exif orientation
 // (APP1), the JFIF density and an ICC profile (APP2) are reported beside them.
 // The codec fills data that ends early with grey: a file whose data cannot hold, or did not
-// hold, its first row of blocks is refused instead of decoded to the size its header claims.
+// hold, its first row of blocks (or cannot hold an eighth of its blocks) is refused instead of
+// decoded to the size its header claims.
 
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
@@ -15,6 +16,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -136,6 +138,8 @@ public:
     jpeg_decompress_struct* get() { return &cinfo_; }
     [[noreturn]] void fail() const {
         throw_if_stopped();
+        // Out of memory reads as such wherever it happens, not in the codec's words.
+        if (errors_.error_jump.manager.msg_code == JERR_OUT_OF_MEMORY) throw std::bad_alloc();
         throw std::runtime_error(with_library_words("JPEG 文件无法解码", errors_.error_jump.message));
     }
     bool data_ended_in_first_row() const { return errors_.data_ended && errors_.ended_in_first_row; }
@@ -158,15 +162,33 @@ private:
     jpeg_progress_mgr progress_{};
 };
 
-// Whether the entropy-coded data left after the first scan's header can hold the first row of
-// blocks. A Huffman-coded scan that starts with the DC coefficients spends at least one bit on
-// every MCU; an arithmetic-coded one or a scan of AC coefficients alone has no such floor.
-bool can_hold_first_row(const jpeg_decompress_struct* cinfo) {
-    const uint64_t bytes_left = cinfo->src->bytes_in_buffer;
-    if (cinfo->arith_code || cinfo->Ss != 0) return bytes_left > 0;
+// The MCUs of the first scan's rows of blocks: each is one interleaved MCU across all components,
+// or, in a scan of one component, a block of that component, of which there are at least as many.
+struct McuGrid {
+    uint64_t per_row = 0;
+    uint64_t rows = 0;
+};
+
+McuGrid mcu_grid(const jpeg_decompress_struct* cinfo) {
     const uint64_t mcu_width = uint64_t{8} * static_cast<uint64_t>(std::max(cinfo->max_h_samp_factor, 1));
-    const uint64_t mcus_per_row = (uint64_t{cinfo->image_width} + mcu_width - 1) / mcu_width;
-    return bytes_left * 8 >= mcus_per_row;
+    const uint64_t mcu_height = uint64_t{8} * static_cast<uint64_t>(std::max(cinfo->max_v_samp_factor, 1));
+    return {(uint64_t{cinfo->image_width} + mcu_width - 1) / mcu_width,
+            (uint64_t{cinfo->image_height} + mcu_height - 1) / mcu_height};
+}
+
+// Refuses, before anything is allocated, a file whose entropy-coded data left after the first
+// scan's header cannot hold the first row of blocks, or an eighth of the image. A Huffman-coded
+// scan that starts with the DC coefficients spends at least one bit on every MCU; an
+// arithmetic-coded one or a scan of AC coefficients alone has no such floor.
+void check_data_against_size(const jpeg_decompress_struct* cinfo) {
+    const uint64_t bytes_left = cinfo->src->bytes_in_buffer;
+    if (cinfo->arith_code || cinfo->Ss != 0) {
+        if (bytes_left == 0) throw no_first_row("JPEG");
+        return;
+    }
+    const McuGrid grid = mcu_grid(cinfo);
+    if (bytes_left * 8 < grid.per_row) throw no_first_row("JPEG");
+    check_fillable_share("JPEG", bytes_left * 8, grid.per_row * grid.rows, cinfo->image_width, cinfo->image_height);
 }
 
 // Adobe's writers store the inks inverted (255 = no ink); others store them plainly.
@@ -231,7 +253,7 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
     const Orientation orientation = exif_orientation_of(cinfo);
     ImageMetadata metadata{jfif_density(cinfo), embedded_icc_profile(cinfo)};
     check_image_size(cinfo->image_width, cinfo->image_height);
-    if (!can_hold_first_row(cinfo)) throw no_first_row("JPEG");
+    check_data_against_size(cinfo);
     // Bounds the codec's own buffers (a progressive file keeps all coefficients) like the raster.
     cinfo->mem->max_memory_to_use =
         static_cast<long>(std::min<uint64_t>(max_image_pixels() * 8, static_cast<uint64_t>(LONG_MAX)));

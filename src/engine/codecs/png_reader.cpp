@@ -4,8 +4,9 @@
 // transformations expand every layout and depth to RGBA.
 // A non-interlaced file whose image data is intact has it inflated in one go beforehand
 // (png_image_data.hpp), and libpng gets the same file with that data stored uncompressed.
-// A file whose image data cannot hold even the first row is refused before the raster is
-// allocated, and so is one whose data yields no row, whatever size the header claims.
+// A file whose image data cannot hold even the first row, or an eighth of the image, is refused
+// before the raster is allocated, and so is one whose data yields no row, whatever size the header
+// claims.
 // An interlaced file cut short shows its finished passes the way a progressive display does:
 // each received pixel also fills the block that later passes would refine; rows that no pass
 // reached stay transparent black.
@@ -44,6 +45,7 @@ struct PngProgress {
     uint32_t rows_done = 0;        // non-interlaced: rows finished, in order
     bool any_row = false;          // interlaced: some pass delivered a row
     bool all_passes_done = false;  // interlaced: the seventh pass was finished
+    bool out_of_memory = false;    // the raster could not be had: thrown as such once out of libpng
     char error[256] = {};
     bool error_is_libpngs = false;  // the error is libpng's own words, else ours
 
@@ -96,12 +98,23 @@ ImageMetadata metadata_of(png_structp png, png_infop info) {
     return metadata;
 }
 
+// The filtered bytes of a row `columns` wide: its filter byte and its packed pixels.
+uint64_t filtered_row_bytes(png_structp png, png_infop info, uint64_t columns) {
+    const uint64_t bits_per_pixel = uint64_t{png_get_channels(png, info)} * png_get_bit_depth(png, info);
+    return 1 + (columns * bits_per_pixel + 7) / 8;
+}
+
 // The filtered bytes of the first row the data delivers: the first pass's for an interlaced file.
 uint64_t first_row_bytes(png_structp png, png_infop info) {
     const uint64_t width = png_get_image_width(png, info);
-    const uint64_t columns = png_get_interlace_type(png, info) == PNG_INTERLACE_NONE ? width : (width + 7) / 8;
-    const uint64_t bits_per_pixel = uint64_t{png_get_channels(png, info)} * png_get_bit_depth(png, info);
-    return 1 + (columns * bits_per_pixel + 7) / 8;
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    return filtered_row_bytes(png, info, interlaced ? (width + 7) / 8 : width);
+}
+
+// The filtered bytes of the whole image, counted without interlacing (whose passes take a few
+// more filter bytes).
+uint64_t image_row_bytes(png_structp png, png_infop info) {
+    return png_get_image_height(png, info) * filtered_row_bytes(png, info, png_get_image_width(png, info));
 }
 
 // Allocates the raster and copies the metadata; returns an error text instead of throwing, as
@@ -111,9 +124,13 @@ bool start_image(PngProgress& progress, png_structp png, png_infop info, uint32_
     try {
         check_image_size(width, height);
         if (progress.most_row_bytes < first_row_bytes(png, info)) throw no_first_row("PNG");
+        check_fillable_share("PNG", progress.most_row_bytes, image_row_bytes(png, info), width, height);
         progress.decoded.emplace(
             DecodedImage{RgbaImage(width, height), layout, {}, Orientation::upright, metadata_of(png, info)});
         return true;
+    } catch (const std::bad_alloc&) {
+        progress.out_of_memory = true;
+        return false;
     } catch (const std::exception& error) {
         std::snprintf(progress.error, sizeof progress.error, "%s", error.what());
         return false;
@@ -225,6 +242,7 @@ DecodedImage read_png(std::span<const uint8_t> file) {
         // libpng counts the passes on past the last one (the seventh) once every row is in.
         progress.all_passes_done = png_get_current_pass_number(reader.png()) >= 7;
         if (!complete) throw_if_stopped();
+        if (progress.out_of_memory) throw std::bad_alloc();
         if (!progress.decoded) {
             throw std::runtime_error(complete ? std::string("PNG 文件头不完整") : progress.error_text());
         }

@@ -1,7 +1,6 @@
 #include "engine/codecs/source_file.hpp"
 
-#include <cerrno>
-#include <system_error>
+#include <utility>
 
 #include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
@@ -9,20 +8,20 @@
 namespace vitrell {
 
 SourceFile open_source_file(const std::filesystem::path& path) {
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) throw system_failure(path, error);
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw system_failure(path, std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
-    return {std::move(in), size};
+    platform::ReadOnlyFile file(path);
+    if (file.error() == std::errc::not_supported) {
+        throw NotARegularFile("不是普通文件：" + path_to_utf8(path.filename()));
+    }
+    if (!file.is_open()) throw system_failure(path, file.error());
+    const uint64_t size = file.size();
+    return {std::move(file), size};
 }
 
-size_t read_at(std::ifstream& in, uint64_t offset, std::span<uint8_t> out) noexcept {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return static_cast<size_t>(in.gcount());
+size_t read_at(SourceFile& source, uint64_t offset, std::span<uint8_t> out) noexcept {
+    std::error_code error;
+    const size_t count = source.file.read_at(offset, out, error);
+    if (error && !source.read_error) source.read_error = error;
+    return count;
 }
 
 }  // namespace vitrell

@@ -74,7 +74,7 @@ class FileSource final : public TiffSource {
 public:
     explicit FileSource(SourceFile file) : TiffSource(file.size), file_(std::move(file)) {}
     uint64_t read_at_position(void* out, uint64_t count) override {
-        return read_at(file_.in, position, {static_cast<uint8_t*>(out), static_cast<size_t>(count)});
+        return read_at(file_, position, {static_cast<uint8_t*>(out), static_cast<size_t>(count)});
     }
 
 private:

@@ -1,6 +1,7 @@
 // WebP through libwebp. Still images decode incrementally straight into the RGBA raster, so a
 // truncated file keeps the rows it holds. An animation yields its first frame, placed on a
-// transparent canvas of the animation's size (over transparency, blending leaves the frame as is).
+// transparent canvas of the animation's size (over transparency, blending leaves the frame as is);
+// a canvas more than eight times the area of all frames together is refused as incomplete.
 // The container's EXIF chunk gives the orientation and the resolution, its ICCP chunk the colour
 // profile. Data that ends before the first row of the image (or frame) is refused as incomplete;
 // the raster is cleared only where the data left it unwritten, once decoding is over.
@@ -115,6 +116,18 @@ DecodedImage read_still(std::span<const uint8_t> file, const WebPBitstreamFeatur
     return decoded;
 }
 
+// The pixels of every frame the file holds, each counted once however many times it is shown.
+uint64_t frame_pixels(const WebPDemuxer* demux) {
+    uint64_t pixels = 0;
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux, 1, &frame)) return 0;
+    do {
+        pixels += uint64_t{static_cast<uint32_t>(frame.width)} * static_cast<uint32_t>(frame.height);
+    } while (WebPDemuxNextFrame(&frame));
+    WebPDemuxReleaseIterator(&frame);
+    return pixels;
+}
+
 DecodedImage read_first_frame(std::span<const uint8_t> file, const WebPBitstreamFeatures& features) {
     const WebPData data{file.data(), file.size()};
     const Demuxer demux = partial_demuxer(data);
@@ -122,6 +135,8 @@ DecodedImage read_first_frame(std::span<const uint8_t> file, const WebPBitstream
     const uint32_t width = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
     const uint32_t height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
     check_image_size(width, height);
+    // A canvas far larger than all its frames together is a claim that no data backs.
+    check_fillable_share("WebP", frame_pixels(demux.get()), uint64_t{width} * height, width, height);
 
     WebPIterator frame;
     if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) throw std::runtime_error("WebP 动画缺少第一帧");

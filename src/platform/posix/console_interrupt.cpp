@@ -1,5 +1,7 @@
 // A signal handler may do next to nothing: it writes a byte to a pipe, and a thread of its own
 // reads it and requests the stop (which runs the stop's callbacks, taking their locks).
+// SIGTERM and SIGHUP count as the interrupt, and so does SIGPIPE: output to a reader that has gone
+// stops the run instead of killing it midway through a file.
 
 #include "platform/system/console_interrupt.hpp"
 
@@ -31,6 +33,8 @@ void install_handler(const std::stop_source& stop) {
     // Programs it starts inherit neither end.
     ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
     ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    // Signals after the first are never read: once the pipe is full they must not block.
+    ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
     try {
         std::thread([read_end = ends[0], stop]() mutable {
             char byte = 0;
@@ -47,9 +51,14 @@ void install_handler(const std::stop_source& stop) {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    // Reset after the first: a second Ctrl+C ends the program at once.
+    // Reset after the first: a second Ctrl+C (or kill) ends the program at once.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    ::sigaction(SIGINT, &action, nullptr);
+    // A closed terminal and a polite kill stop the run like Ctrl+C.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
+    // A reader that went away (`| head -1`) stops the run too; every later write to it fails
+    // instead of ending the program, so this one is never reset.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/system/system_error.hpp"
+
 namespace vitrell::platform {
 
 namespace {
@@ -36,10 +38,13 @@ EntryKind kind_of(DIR* dir, const dirent& entry) {
 
 // Straight from the directory stream: the entry type it reports spares a status call per entry
 // and no path object is built for entries that are passed over.
-std::vector<FolderEntry> read_folder(const std::filesystem::path::string_type& folder) {
+std::vector<FolderEntry> read_folder(const std::filesystem::path::string_type& folder, std::error_code& error) {
     std::vector<FolderEntry> entries;
     const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir) return entries;
+    if (!dir) {
+        error = last_system_error();
+        return entries;
+    }
     while (const dirent* entry = readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;

@@ -1,6 +1,7 @@
 #pragma once
 // How the system spells paths and which spellings name the same file.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,6 +13,16 @@ using NativeView = std::basic_string_view<std::filesystem::path::value_type>;
 
 // The characters that separate path components, the preferred one first.
 [[nodiscard]] NativeView path_separators();
+
+// The usual limit of one path component, in units of the system's path text (bytes of UTF-8 on
+// POSIX, UTF-16 units on Windows).
+inline constexpr size_t MAX_NAME_UNITS = 255;
+
+// The longest start of `name` of at most `max_units` units that splits no character.
+[[nodiscard]] NativeText cut_at_character(NativeText name, size_t max_units);
+
+// The longest path text the system takes, in UTF-8 bytes (at most).
+[[nodiscard]] size_t longest_path_bytes();
 
 // The system's path text as UTF-8.
 [[nodiscard]] std::string utf8_from_native(NativeText text);

@@ -2,6 +2,7 @@
 // Reading a folder's entries in the system's own path text, with the kind of each entry.
 
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace vitrell::platform {
@@ -15,8 +16,9 @@ struct FolderEntry {
 };
 
 // The entries of `folder` but "." and "..", in no particular order; none when the folder cannot be
-// read.
-[[nodiscard]] std::vector<FolderEntry> read_folder(const std::filesystem::path::string_type& folder);
+// read, and then `error` says why.
+[[nodiscard]] std::vector<FolderEntry> read_folder(const std::filesystem::path::string_type& folder,
+                                                   std::error_code& error);
 
 // Sorts entries by name in code point order, ignoring case where names differing only by case name
 // the same file (Windows).

@@ -20,10 +20,9 @@ NativeView last_component(NativeView native) {
 
 }  // namespace
 
-std::vector<FolderEntry> read_folder(const fs::path::string_type& folder) {
+std::vector<FolderEntry> read_folder(const fs::path::string_type& folder, std::error_code& error) {
     std::vector<FolderEntry> entries;
-    std::error_code error;
-    fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    fs::directory_iterator it(folder, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const fs::directory_entry& entry = *it;
         std::error_code kind_error;

@@ -256,7 +256,7 @@ void PreviewWindow::renderer_changed() {
     const bool has_result = renderer_.result() != nullptr;
     share_var_->set(has_result ? "透明像素 " + percent_text(renderer_.transparent_share()) : "");
     holes_var_->set(batch::cleared_holes_text(renderer_.cleared_holes()));
-    backdrop_var_->set(renderer_.backdrop_uncertain() ? batch::BACKDROP_UNCERTAIN_NOTE : "");
+    backdrop_var_->set(std::string(renderer_.backdrop_note()));
     schedule_redraw();
 }
 

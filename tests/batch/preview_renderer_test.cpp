@@ -101,7 +101,7 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         EXPECT_EQ(renderer.result_size(), (ImageSize{written.rgba.width(), written.rgba.height()}));
         EXPECT_DOUBLE_EQ(renderer.transparent_share(), processed.cutout_transparency.share());
         EXPECT_EQ(renderer.cleared_holes(), processed.cleared_holes);
-        EXPECT_EQ(renderer.backdrop_uncertain(), processed.backdrop_uncertain);
+        EXPECT_EQ(renderer.backdrop_note(), backdrop_note(processed));
     }
 }
 

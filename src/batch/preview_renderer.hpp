@@ -14,6 +14,7 @@
 #include <string>
 
 #include "batch/latest_job_worker.hpp"
+#include "batch/result_notes.hpp"
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
 
@@ -64,7 +65,8 @@ public:
     // What the result shown reports: the enclosed regions it cleared, and whether the border
     // named no clear backdrop.
     [[nodiscard]] size_t cleared_holes() const { return result_ ? result_->cleared_holes : 0; }
-    [[nodiscard]] bool backdrop_uncertain() const { return result_ && result_->backdrop_uncertain; }
+    // What the result says of its backdrop (batch::backdrop_note); empty without a result.
+    [[nodiscard]] std::string_view backdrop_note() const { return result_ ? batch::backdrop_note(*result_) : ""; }
 
 private:
     struct Source;  // the image as read, and its reduced copy when it is large

@@ -15,11 +15,16 @@ std::string truncation_note(const Truncation& truncation) {
 
 }  // namespace
 
+std::string_view backdrop_note(const ProcessedImage& processed) {
+    if (processed.backdrop_uncertain) return BACKDROP_UNCERTAIN_NOTE;
+    if (processed.backdrop_drift_ignored) return BACKDROP_DRIFT_NOTE;
+    return {};
+}
+
 std::vector<std::string> result_notes(const ProcessedImage& processed) {
     std::vector<std::string> notes;
     if (processed.truncation) notes.push_back(truncation_note(*processed.truncation));
-    if (processed.backdrop_uncertain) notes.emplace_back(BACKDROP_UNCERTAIN_NOTE);
-    if (processed.backdrop_drift_ignored) notes.emplace_back(BACKDROP_DRIFT_NOTE);
+    if (const std::string_view backdrop = backdrop_note(processed); !backdrop.empty()) notes.emplace_back(backdrop);
     const TransparentCount& transparency = processed.cutout_transparency;
     if (transparency.all()) {
         notes.emplace_back("结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值");

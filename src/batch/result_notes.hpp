@@ -17,6 +17,10 @@ inline constexpr std::string_view BACKDROP_UNCERTAIN_NOTE = "边框颜色不统�
 inline constexpr std::string_view BACKDROP_DRIFT_NOTE =
     "背景颜色不均匀（扫描件、渐变或阴影），可开启“背景不均匀”（--uneven）或把“优化”设为“自动”（--refine auto）";
 
+// What the result says of its backdrop: none seen, or a drift that was not followed; empty when
+// neither. The preview shows it too.
+[[nodiscard]] std::string_view backdrop_note(const ProcessedImage& processed);
+
 // The notes for one result, in a fixed order; empty when nothing deserves a second look.
 [[nodiscard]] std::vector<std::string> result_notes(const ProcessedImage& processed);
 

@@ -257,7 +257,7 @@ void PreviewWindow::renderer_changed() {
     const std::optional<double> share = renderer_.transparent_share();
     share_var_->set(renderer_.result() != nullptr && share ? "透明像素 " + percent_text(*share) : "");
     holes_var_->set(batch::cleared_holes_text(renderer_.cleared_holes()));
-    backdrop_var_->set(renderer_.backdrop_uncertain() ? batch::BACKDROP_UNCERTAIN_NOTE : "");
+    backdrop_var_->set(std::string(renderer_.backdrop_note()));
     schedule_redraw();
 }
 

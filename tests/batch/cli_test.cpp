@@ -305,11 +305,14 @@ TEST_F(CliTest, TakesTheRefinementsInAnyOrderAndTheyShowInTheFile) {
         std::vector<std::string> refinements;
         bool hole_cleared;
         bool soft_edge;
+        std::string done_details;  // what the log's line for the file adds
     } cases[] = {
-        {{}, false, false},
-        {{"--edges", "soft"}, false, true},
-        {{"--edges=hard", "--holes"}, true, false},
-        {{"--uneven", "--edges", "soft", "--holes"}, true, true},
+        {{}, false, false, ""},
+        {{"--edges", "soft"}, false, true, ""},
+        {{"--edges=hard", "--holes"}, true, false, "（已清除封闭区域 1 处）"},
+        {{"--uneven", "--edges", "soft", "--holes"}, true, true, "（已清除封闭区域 1 处）"},
+        // Too small an icon for soft edges, a backdrop without drift, and never the enclosed regions.
+        {{"--refine", "auto"}, false, false, "（自动优化：无）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.refinements));
@@ -318,6 +321,9 @@ TEST_F(CliTest, TakesTheRefinementsInAnyOrderAndTheyShowInTheFile) {
         const CliResult result = run_cli(arguments, dir.path());
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");
+        const std::vector<std::string> lines = result.out_lines();
+        ASSERT_GE(lines.size(), 3u) << result.out;
+        EXPECT_EQ(lines[2], "[1/1] 完成：ring.png -> ring.png" + c.done_details);
         const RgbaImage written = read_image_file(dir / "out/ring.png").rgba;
         EXPECT_EQ(written.pixel(12, 12)[3], c.hole_cleared ? 0 : 255);
         const uint8_t edge_alpha = written.pixel(21, 12)[3];

@@ -103,7 +103,7 @@ TEST_P(PreviewMatchesRun, FullResultIsTheWrittenFile) {
         ASSERT_TRUE(renderer.transparent_share());
         EXPECT_DOUBLE_EQ(*renderer.transparent_share(), transparent_share(written.rgba));
         EXPECT_EQ(renderer.cleared_holes(), processed.cleared_holes);
-        EXPECT_EQ(renderer.backdrop_uncertain(), processed.backdrop_uncertain);
+        EXPECT_EQ(renderer.backdrop_note(), backdrop_note(processed));
     }
 }
 

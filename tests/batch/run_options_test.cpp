@@ -57,6 +57,7 @@ struct WindowRequest {
     std::string output_format;
     std::string custom_color;
     struct {
+        std::string choice{refine_choice_label(RefineChoice::custom)};
         std::string edges{edge_mode_label(EdgeMode::hard)};
         bool clear_holes = false;
         bool uneven_background = false;
@@ -66,8 +67,8 @@ struct WindowRequest {
 OptionFields fields_of(const WindowRequest& request) {
     return {mode_choice(request.mode), request.tolerance, output_format_choice(request.output_format),
             request.custom_color,
-            {edge_mode_choice(request.refinements.edges), request.refinements.clear_holes,
-             request.refinements.uneven_background}};
+            {refine_choice_choice(request.refinements.choice), edge_mode_choice(request.refinements.edges),
+             request.refinements.clear_holes, request.refinements.uneven_background}};
 }
 
 std::variant<ProcessOptions, ValidationWarning> validate(const WindowRequest& request) {
@@ -169,13 +170,41 @@ TEST(ValidateRunRequest, CarriesTheRefinementsIntoTheOptions) {
         for (const bool clear_holes : {false, true}) {
             for (const bool uneven_background : {false, true}) {
                 WindowRequest request = valid_request();
-                request.refinements = {std::string(edges.text), clear_holes, uneven_background};
+                request.refinements.edges = edges.text;
+                request.refinements.clear_holes = clear_holes;
+                request.refinements.uneven_background = uneven_background;
                 const auto result = validate(request);
                 ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << edges.text;
                 EXPECT_EQ(std::get<ProcessOptions>(result).refinements,
                           (MatteRefinements{edges.value, clear_holes, uneven_background}))
                     << edges.text << " " << clear_holes << " " << uneven_background;
             }
+        }
+    }
+}
+
+// The controls count only for the user's own pick; "关闭" runs with none, "自动" leaves them to the
+// program, and a label that names no choice is refused.
+TEST(ValidateRunRequest, ReadsWhoPicksTheRefinements) {
+    const struct {
+        const char* choice;
+        std::variant<MatteRefinements, std::string> expected;
+    } cases[] = {
+        {"关闭", MatteRefinements{}},
+        {"自动", MatteRefinements{.automatic = true}},
+        {"自定义", MatteRefinements{EdgeMode::soft, true, false}},
+        {"auto", std::string("未知的优化方式：auto")},
+    };
+    for (const auto& c : cases) {
+        WindowRequest request = valid_request();
+        request.refinements = {c.choice, std::string(edge_mode_label(EdgeMode::soft)), true, false};
+        const auto result = validate(request);
+        if (const auto* refinements = std::get_if<MatteRefinements>(&c.expected)) {
+            ASSERT_TRUE(std::holds_alternative<ProcessOptions>(result)) << c.choice;
+            EXPECT_EQ(std::get<ProcessOptions>(result).refinements, *refinements) << c.choice;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<ValidationWarning>(result)) << c.choice;
+            EXPECT_EQ(std::get<ValidationWarning>(result).message, std::get<std::string>(c.expected));
         }
     }
 }
@@ -212,7 +241,7 @@ TEST(ValidateRunRequest, ChecksModeAndFormatAfterTheTolerance) {
 // window's would.
 TEST(ReadOptions, TakesTypedChoicesAsTheyAreAndNamesAChoiceThatNamesNone) {
     const OptionFields typed{Mode::remove_black, "7", OutputFormat::tiff, "#010203",
-                             {EdgeMode::soft, true, false}};
+                             {RefineChoice::custom, EdgeMode::soft, true, false}};
     const auto read = read_options(typed);
     ASSERT_TRUE(std::holds_alternative<ProcessOptions>(read));
     const ProcessOptions& options = std::get<ProcessOptions>(read);
@@ -228,7 +257,7 @@ TEST(ReadOptions, TakesTypedChoicesAsTheyAreAndNamesAChoiceThatNamesNone) {
     } cases[] = {
         {{std::string("旧模式"), "7", OutputFormat::png, "#010203"}, "未知的处理模式：旧模式"},
         {{Mode::automatic, "7", std::string("GIF"), "#010203"}, "不支持的输出格式：GIF"},
-        {{Mode::automatic, "7", OutputFormat::png, "#010203", {std::string("round"), false, false}},
+        {{Mode::automatic, "7", OutputFormat::png, "#010203", {RefineChoice::custom, std::string("round"), false, false}},
          "未知的边缘方式：round"},
     };
     for (const auto& c : cases) {
@@ -343,7 +372,9 @@ TEST(ReadOptionsKeeping, ReadsTheRefinementsAndKeepsAnEdgeModeALabelDoesNotName)
     for (const auto& c : cases) {
         WindowRequest request = valid_request();
         request.mode = mode_label(Mode::automatic);
-        request.refinements = {c.edges, c.clear_holes, c.uneven_background};
+        request.refinements.edges = c.edges;
+        request.refinements.clear_holes = c.clear_holes;
+        request.refinements.uneven_background = c.uneven_background;
         EXPECT_EQ(read_options_keeping(fields_of(request), previous).refinements, c.read)
             << c.edges << " " << c.clear_holes << " " << c.uneven_background;
     }

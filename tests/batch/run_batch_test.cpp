@@ -165,6 +165,7 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
         const char* label;
         std::function<ProcessedImage()> result;
         std::string note;  // empty: no second line
+        std::string done_details = "";  // what the done line adds
     } cases[] = {
         {"removal left part", [&] { return counted(ProcessedImage{with_alpha({0, 255}), std::nullopt, true}); }, ""},
         {"removal ate everything", [&] { return counted(ProcessedImage{with_alpha({0, 0, 0}), std::nullopt, true}); },
@@ -188,12 +189,12 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
                                    .background_removal_ran = true, .backdrop_uncertain = true});
          },
          "边框颜色不统一，可能没有可去除的背景"},
-        {"cleared holes alone are no note",
+        {"cleared holes alone are no note, only said on the done line",
          [&] {
              return counted(ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
                                    .background_removal_ran = true, .cleared_holes = 4});
          },
-         ""},
+         "", "（已清除封闭区域 4 处）"},
         {"rows missing, uncertain backdrop and nothing removed",
          [&] {
              return counted(ProcessedImage{.rgba = with_alpha({255}), .truncation = Truncation{3, false},
@@ -207,7 +208,8 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
         FakeEngine engine;
         engine.results["b.png"] = c.result;
         const CollectedRecords result = run(engine.steps(), {"/in/a.png", "/in/b.png"}, "/out");
-        std::vector<std::string> expected = {"[1/2] 完成：a.png -> a.png", "[2/2] 完成：b.png -> b.png"};
+        std::vector<std::string> expected = {"[1/2] 完成：a.png -> a.png",
+                                             "[2/2] 完成：b.png -> b.png" + c.done_details};
         std::string kinds = "clpclpd";
         if (!c.note.empty()) {
             expected.push_back("[2/2] 注意：" + c.note);

@@ -395,6 +395,7 @@ TEST(AppConfigRefinements, RoundTripEveryCombination) {
 TEST(AppConfigOutput, RoundTripsWhatIsSetAndPassesOverWhatDoesNotRead) {
     AppConfig saved;
     saved.refinements.clear_holes = true;
+    saved.refine = batch::RefineChoice::custom;
     saved.layout = {Margin{5, true}, CanvasSize{800, 800}, true, Rgb{0, 0x80, 0xFF}};
     saved.quality = 85;
     saved.compression = Compression::fast;

@@ -287,14 +287,18 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
         }
         return visited;
     };
-    // The colour entry only in the specified-colour mode.
+    // The colour entry only in the specified-colour mode, the edge list and its boxes only for the
+    // user's own pick of refinements.
     interp().call({MODE_LIST, "set", batch::mode_label(Mode::remove_custom_color)});
     interp().call({"event", "generate", MODE_LIST, "<<ComboboxSelected>>"});
+    interp().call({REFINE_LIST, "set", "自定义"});
+    interp().call({"event", "generate", REFINE_LIST, "<<ComboboxSelected>>"});
+    interp().update();
     EXPECT_EQ(visited_from(ADD_FILES_BUTTON), (std::vector<std::string>{
         ADD_FILES_BUTTON, ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, PREVIEW_BUTTON, FILE_LIST,
         OUTPUT_FIELD, CHOOSE_OUTPUT_BUTTON, KEEP_FOLDERS_BOX, MODE_LIST, FORMAT_LIST,
         THRESHOLD_FIELD, COLOR_ENTRY, PICK_COLOR_BUTTON,
-        EDGE_LIST, CLEAR_HOLES_BOX, UNEVEN_BACKGROUND_BOX,
+        REFINE_LIST, EDGE_LIST, CLEAR_HOLES_BOX, UNEVEN_BACKGROUND_BOX,
         BACKGROUND_LIST, PICK_BACKGROUND_BUTTON, COMPRESSION_LIST, TRIM_BOX, CANVAS_BOX,
         START_BUTTON, OPEN_OUTPUT_BUTTON,
     }));
@@ -311,7 +315,7 @@ TEST_F(MainWindowTest, TabVisitsTheControlsInTableOrder) {
         CANVAS_BOX, CANVAS_ENTRY, ENLARGE_BOX, START_BUTTON, OPEN_OUTPUT_BUTTON, ADD_FILES_BUTTON,
         ADD_FOLDER_BUTTON, REMOVE_BUTTON, CLEAR_BUTTON, PREVIEW_BUTTON, FILE_LIST, OUTPUT_FIELD,
         CHOOSE_OUTPUT_BUTTON, KEEP_FOLDERS_BOX, MODE_LIST, FORMAT_LIST, THRESHOLD_FIELD, COLOR_ENTRY,
-        PICK_COLOR_BUTTON, EDGE_LIST, CLEAR_HOLES_BOX, UNEVEN_BACKGROUND_BOX,
+        PICK_COLOR_BUTTON, REFINE_LIST, EDGE_LIST, CLEAR_HOLES_BOX, UNEVEN_BACKGROUND_BOX,
     }));
 }
 

@@ -259,6 +259,7 @@ TEST_F(PreviewWindowTest, EveryRefinementChangeRedrawsAndTheStatusShowsWhatTheRe
     const fs::path source = write_image("ring.png", ring(1200, 1000));
     add({source});
     set_shown(MODE_LIST, batch::mode_label(Mode::remove_white));
+    pick_from_list(REFINE_LIST, "自定义");
     open_preview_on_row(0);
     wait_for_stage(ui::PREVIEW_FULL_TEXT);
     EXPECT_EQ(option_of(ui::PREVIEW_BACKDROP_LABEL, "-foreground"), ui::NOTE_FOREGROUND);
@@ -276,6 +277,7 @@ TEST_F(PreviewWindowTest, EveryRefinementChangeRedrawsAndTheStatusShowsWhatTheRe
         {"uneven background", [&] { press(UNEVEN_BACKGROUND_BOX); }, {EdgeMode::soft, true, true}},
         {"hard edges", [&] { pick_from_list(EDGE_LIST, "硬边"); }, {EdgeMode::hard, true, true}},
         {"holes off", [&] { press(CLEAR_HOLES_BOX); }, {EdgeMode::hard, false, true}},
+        {"automatic", [&] { pick_from_list(REFINE_LIST, "自动"); }, {.automatic = true}},
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.label);
@@ -289,8 +291,7 @@ TEST_F(PreviewWindowTest, EveryRefinementChangeRedrawsAndTheStatusShowsWhatTheRe
             engine.apply_mode(source, {.mode = Mode::remove_white, .refinements = change.now});
         EXPECT_TRUE(same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), fitted_view_of(expected.rgba)));
         EXPECT_EQ(text_of(ui::PREVIEW_HOLES_LABEL), batch::cleared_holes_text(expected.cleared_holes));
-        EXPECT_EQ(text_of(ui::PREVIEW_BACKDROP_LABEL),
-                  expected.backdrop_uncertain ? "边框颜色不统一，可能没有可去除的背景" : "");
+        EXPECT_EQ(text_of(ui::PREVIEW_BACKDROP_LABEL), batch::backdrop_note(expected));
     }
 }
 

@@ -182,6 +182,7 @@ TEST_F(RunControlTest, RunStatesItsSettingsRightAfterItsStart) {
     set_shown(THRESHOLD_FIELD, "35");
     pick_from_list(FORMAT_LIST, "JPEG");
     set_shown(QUALITY_LIST, "85");
+    pick_from_list(REFINE_LIST, "自定义");
     pick_from_list(EDGE_LIST, "柔和（去色边）");
     press(CLEAR_HOLES_BOX);
     press(TRIM_BOX);

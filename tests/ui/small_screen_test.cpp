@@ -60,6 +60,7 @@ protected:
         ASSERT_GT(widgets.size(), 30u);
         for (const std::string& widget : widgets) {
             SCOPED_TRACE(widget);
+            if (winfo("ismapped", widget) == 0) continue;  // hidden until its choice is made
             EXPECT_LE(winfo("rooty", widget) + winfo("height", widget), GetParam().height);
             EXPECT_LE(winfo("rootx", widget) + winfo("width", widget), GetParam().width);
             // Nothing is squeezed below what it asks for: the list and the log ask for fewer lines.

@@ -446,6 +446,9 @@ TEST_F(CliTest, QuietStillSaysWhichSourceWasCutShortAndCountsItAsAWarning) {
 // A few kilobytes claiming hundreds of megapixels, each in a process that cannot have a raster of
 // that size: refused as incomplete before anything of that size is asked for, with nothing written.
 TEST_F(CliTest, TinyFilesClaimingHugeImagesAreRefusedWithinLittleMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this test sets";
+#endif
     const auto with_jpeg_size = [](std::string jpeg, const char* frame_marker, uint16_t width, uint16_t height) {
         const size_t frame = jpeg.find(frame_marker);
         jpeg[frame + 5] = static_cast<char>(height >> 8);

@@ -12,6 +12,17 @@ namespace vitrell::platform {
 namespace {
 
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Why a file did not open, in the portable words where there are some, so that a missing or a
+// forbidden file reads the same on every system.
+std::error_code open_failure() {
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return std::make_error_code(std::errc::no_such_file_or_directory);
+        case ERROR_ACCESS_DENIED: return std::make_error_code(std::errc::permission_denied);
+        default: return last_system_error();
+    }
+}
 std::intptr_t no_handle() { return reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE); }
 
 }  // namespace
@@ -23,7 +34,7 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& path)
                                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))) {
     if (native(handle_) == INVALID_HANDLE_VALUE) {
-        error_ = last_system_error();
+        error_ = open_failure();
         return;
     }
     LARGE_INTEGER size{};

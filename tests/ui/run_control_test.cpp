@@ -216,7 +216,7 @@ TEST_F(RunControlTest, OutputChoicesInTheWindowReachTheRun) {
     press(START_BUTTON);
     wait_for_run_end();
     ASSERT_EQ(record->processed().size(), 1u);
-    const ProcessOptions& used = record->processed().back().options;
+    const ProcessOptions used = record->processed().back().options;  // a copy: processed() returns one
     EXPECT_EQ(used.output_format, OutputFormat::webp);
     EXPECT_EQ(used.layout, (OutputLayout{Margin{12, false}, CanvasSize{640, 480}, false, Rgb{0x10, 0x20, 0x30}}));
     EXPECT_EQ(used.quality, 80);

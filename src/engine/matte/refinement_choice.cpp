@@ -8,6 +8,7 @@
 #include "engine/matte/backdrop_agreement.hpp"
 #include "engine/matte/background_surface.hpp"
 #include "engine/matte/border_sampling.hpp"
+#include "engine/matte/level_median.hpp"
 
 namespace vitrell {
 
@@ -54,12 +55,7 @@ uint8_t border_noise(const RgbaImage& image) {
         previous = pixel;
         previous_on_top = on_top;
     });
-    size_t seen = 0;
-    for (size_t level = 0; level < counts.size(); ++level) {
-        seen += counts[level];
-        if (2 * seen > total) return static_cast<uint8_t>(level);
-    }
-    return 0;
+    return detail::median_level(counts, total);
 }
 
 // The share of the border's samples within `levels` of the field or of the one colour.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/matte/edge_mix.hpp"
+#include "engine/matte/level_median.hpp"
 #include "engine/matte/plane_regions.hpp"
 #include "platform/stop_scope.hpp"
 
@@ -131,16 +132,6 @@ bool follows_partly_covered(const PixelPlane& rings, const PixelPlane& taken, ui
     });
 }
 
-// The middle level of `total` counted levels; 0 when none were counted.
-uint8_t median_level(const std::array<size_t, 256>& counts, size_t total) {
-    size_t seen = 0;
-    for (size_t level = 0; level < counts.size(); ++level) {
-        seen += counts[level];
-        if (2 * seen > total) return static_cast<uint8_t>(level);
-    }
-    return 0;
-}
-
 // The object's noise: the median difference between neighbours across a row, over the object's
 // pixels from ring 3 inward (as far as the rings go). Grain and compression noise make it large; a
 // smooth shadow or a flat fill leave it near 0.
@@ -159,7 +150,7 @@ uint8_t object_noise(const EdgeScene& scene, std::span<const std::vector<PixelPo
             ++total;
         }
     }
-    return median_level(counts, total);
+    return detail::median_level(counts, total);
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ ProcessedImage cut_out(LoadedImage loaded, const ProcessOptions& options) {
     }
     ProcessedImage processed{.rgba = {}, .truncation = loaded.truncation, .background_removal_ran = true,
                              .metadata = std::move(loaded.metadata)};
-    const BackdropReading backdrop = read_backdrop(loaded.rgba, *background, options.tolerance);
+    // An automatic choice follows a drift only where the border shows one, and then it is read anyway.
+    const bool may_follow_drift = options.refinements.uneven_background && !options.refinements.automatic;
+    const BackdropReading backdrop = read_backdrop(loaded.rgba, *background, options.tolerance, may_follow_drift);
     MatteRefinements refinements = options.refinements;
     if (refinements.automatic) refinements = automatic_refinements(loaded.rgba, *background, backdrop);
     processed.refinements_applied = refinements;
@@ -67,7 +69,8 @@ ProcessedImage cut_out(LoadedImage loaded, const ProcessOptions& options) {
         processed.rgba = alpha_from_border_flood_fill(std::move(loaded.rgba), options.tolerance, *background);
         return processed;
     }
-    RefinedMatte refined = refined_background_removal(std::move(loaded.rgba), options.tolerance, *background, refinements);
+    RefinedMatte refined =
+        refined_background_removal(std::move(loaded.rgba), options.tolerance, *background, refinements, backdrop.surface);
     processed.rgba = std::move(refined.image);
     processed.cleared_holes = refined.cleared_holes;
     return processed;

@@ -150,6 +150,25 @@ struct NoHarmCase {
     Scene scene;
 };
 
+// A paper sweep lit from above: 250 at the top, 180 at the bottom of 240 rows, with grain.
+Rgb light_sweep(uint32_t x, uint32_t y) {
+    const auto level = static_cast<uint8_t>(250 - int(y) * 70 / 240 + int(noise_level(x, y, 2)) - 128);
+    return {level, level, level};
+}
+
+// A white card with a faint grey outline, broken at one corner, on a paper sweep whose lit top is
+// nearly as light: the card's face must not flow away through the gap.
+Scene white_card_on_light_sweep() {
+    return draw(
+        200, 240, [](double x, double y) { return x >= 40 && x < 160 && y >= 30 && y < 200; },
+        [](uint32_t x, uint32_t y) {
+            const bool outline = x < 42 || x > 157 || y < 32 || y > 197;
+            const bool gap = x < 46 && y < 36;
+            return outline && !gap ? Rgb{228, 228, 228} : WHITE;
+        },
+        light_sweep);
+}
+
 std::vector<NoHarmCase> no_harm_cases() {
     const auto rounded_square = [](double size, double margin) {
         return [=](double x, double y) {
@@ -185,6 +204,15 @@ std::vector<NoHarmCase> no_harm_cases() {
                   const uint8_t n = noise_level(x, y, 6);
                   return Rgb{uint8_t(n + 117), uint8_t(n + 117), uint8_t(n + 117)};
               })},
+        {"WhiteCardWithABrokenOutlineOnALightSweep", white_card_on_light_sweep()},
+        // A white, smoothly shaded object with no outline at all on the same sweep.
+        {"ShadedWhiteObjectOnALightSweep",
+         draw(200, 240, [](double x, double y) { return std::hypot(x - 100, y - 110) <= 60; },
+              [](uint32_t x, uint32_t) {
+                  const auto shade = static_cast<uint8_t>(255 - std::abs(int(x) - 100) / 3);
+                  return Rgb{shade, shade, shade};
+              },
+              light_sweep)},
         // Navy on a dark studio gradient: object and backdrop too close for un-mixing.
         {"NavyOnDarkGradient",
          draw(120, 120, [](double x, double y) { return std::hypot(x - 60, y - 62) <= 30; }, flat({20, 30, 80}),
@@ -461,6 +489,13 @@ TEST(UnevenBackground, ClearsPaperWithAFallOffAndKeepsTheInk) {
     const ProcessedImage followed = processor.apply_mode(LoadedImage{image.clone(), false, std::nullopt}, automatic_with(UNEVEN));
     EXPECT_FALSE(followed.backdrop_drift_ignored);
     EXPECT_FALSE(followed.backdrop_uncertain);
+}
+
+TEST(UnevenBackground, FollowsALightSweepAroundAWhiteCard) {
+    const Scene scene = white_card_on_light_sweep();
+    const RgbaImage image = scene.composite();
+    EXPECT_GT(damage(scene, removed(image, automatic_with({}))).backdrop_left, 0.5);
+    EXPECT_LT(damage(scene, removed(image, automatic_with(UNEVEN))).backdrop_left, 0.05);
 }
 
 // ---- Backdrop check ----

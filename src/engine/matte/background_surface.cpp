@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/stop_scope.hpp"
@@ -32,6 +33,11 @@ constexpr float MIN_BACKGROUND_SHARE_OF_BORDER = 0.5f;
 // A background whose border cells all lie within this share of the tolerance of the border's colour
 // does not drift: the one colour removes it as well.
 constexpr float DRIFT_SHARE_OF_TOLERANCE = 0.5f;
+// A cell inside the border joins the background only within NEIGHBOUR_REACH, plus how far the
+// border's own background cells stray from it (this share of them), of the smooth trend read from
+// the border: a light fall-off is smooth, the white face of a card where the backdrop is grey is a
+// step away from the trend however gently it was reached.
+constexpr double TREND_FIT_SHARE = 0.9;
 
 struct CellMode {
     ColorF color{};
@@ -115,8 +121,105 @@ struct CellGrid {
     }
 };
 
+// A smooth trend of the background over the grid, fitted to the border's background cells: per
+// channel a quadratic in the cell's column and row (a linear sweep, a spot's fall-off, a scan's
+// darkening towards the spine), with the margin its own cells need.
+class BorderTrend {
+public:
+    static std::optional<BorderTrend> fit(const CellGrid& grid, const std::vector<CellMode>& modes,
+                                          const std::vector<bool>& background) {
+        BorderTrend trend(grid);
+        std::array<std::array<double, TERMS>, TERMS> normal{};
+        std::array<std::array<double, TERMS>, 3> right{};
+        size_t samples = 0;
+        for (size_t i = 0; i < grid.size(); ++i) {
+            if (!background[i]) continue;
+            const std::array<double, TERMS> t = trend.terms(i);
+            for (int r = 0; r < TERMS; ++r) {
+                for (int c = 0; c < TERMS; ++c) normal[r][c] += t[r] * t[c];
+                for (int k = 0; k < 3; ++k) right[k][r] += t[r] * modes[i].color[k];
+            }
+            ++samples;
+        }
+        if (samples < 2 * TERMS) return std::nullopt;
+        for (int k = 0; k < 3; ++k) {
+            std::optional<std::array<double, TERMS>> solved = solve(normal, right[k]);
+            if (!solved) return std::nullopt;
+            trend.coefficients_[k] = *solved;
+        }
+        std::vector<float> residuals;
+        for (size_t i = 0; i < grid.size(); ++i) {
+            if (background[i]) residuals.push_back(largest_difference(modes[i].color, trend.at(i)));
+        }
+        const auto share = residuals.begin() + std::ptrdiff_t(double(residuals.size() - 1) * TREND_FIT_SHARE);
+        std::nth_element(residuals.begin(), share, residuals.end());
+        trend.margin_ = NEIGHBOUR_REACH + *share;
+        return trend;
+    }
+
+    [[nodiscard]] bool follows(size_t cell, const ColorF& color) const { return largest_difference(color, at(cell)) <= margin_; }
+
+private:
+    static constexpr int TERMS = 6;  // 1, u, v, u², uv, v²
+    using Equations = std::array<std::array<double, TERMS>, TERMS>;
+
+    explicit BorderTrend(const CellGrid& grid) : grid_(grid) {}
+
+    // The cell's centre in [-1, 1] along each side, and the terms of the quadratic there.
+    [[nodiscard]] std::array<double, TERMS> terms(size_t i) const {
+        const auto scaled = [](uint32_t index, uint32_t count) {
+            return count < 2 ? 0.0 : 2.0 * double(index) / double(count - 1) - 1.0;
+        };
+        const double u = scaled(uint32_t(i % grid_.columns), grid_.columns);
+        const double v = scaled(uint32_t(i / grid_.columns), grid_.rows);
+        return {1.0, u, v, u * u, u * v, v * v};
+    }
+
+    [[nodiscard]] ColorF at(size_t i) const {
+        const std::array<double, TERMS> t = terms(i);
+        ColorF color{};
+        for (int k = 0; k < 3; ++k) {
+            double sum = 0.0;
+            for (int r = 0; r < TERMS; ++r) sum += coefficients_[k][r] * t[r];
+            color[k] = float(sum);
+        }
+        return color;
+    }
+
+    // Gaussian elimination with partial pivoting; nothing when the border leaves the trend open
+    // (too few sides seen to pin it down).
+    static std::optional<std::array<double, TERMS>> solve(Equations a, std::array<double, TERMS> b) {
+        constexpr double SINGULAR = 1e-9;
+        for (int col = 0; col < TERMS; ++col) {
+            int pivot = col;
+            for (int r = col + 1; r < TERMS; ++r) {
+                if (std::abs(a[r][col]) > std::abs(a[pivot][col])) pivot = r;
+            }
+            if (std::abs(a[pivot][col]) < SINGULAR * std::abs(a[0][0])) return std::nullopt;
+            std::swap(a[col], a[pivot]);
+            std::swap(b[col], b[pivot]);
+            for (int r = col + 1; r < TERMS; ++r) {
+                const double factor = a[r][col] / a[col][col];
+                for (int c = col; c < TERMS; ++c) a[r][c] -= factor * a[col][c];
+                b[r] -= factor * b[col];
+            }
+        }
+        std::array<double, TERMS> x{};
+        for (int r = TERMS - 1; r >= 0; --r) {
+            double sum = b[r];
+            for (int c = r + 1; c < TERMS; ++c) sum -= a[r][c] * x[c];
+            x[r] = sum / a[r][r];
+        }
+        return x;
+    }
+
+    CellGrid grid_;
+    std::array<std::array<double, TERMS>, 3> coefficients_{};
+    float margin_ = NEIGHBOUR_REACH;
+};
+
 // The cells whose most common colour is the background's: border cells near `border`, and the
-// cells joined to them through gentle steps.
+// cells joined to them through gentle steps that keep to the border's trend.
 std::vector<bool> background_cells(const CellGrid& grid, const std::vector<CellMode>& modes, const ColorF& border) {
     std::vector<bool> background(grid.size(), false);
     std::deque<size_t> frontier;
@@ -126,12 +229,14 @@ std::vector<bool> background_cells(const CellGrid& grid, const std::vector<CellM
             frontier.push_back(i);
         }
     }
+    const std::optional<BorderTrend> trend = BorderTrend::fit(grid, modes, background);
     while (!frontier.empty()) {
         const size_t i = frontier.front();
         frontier.pop_front();
         grid.for_each_neighbour(i, [&](size_t n) {
             if (background[n] || !modes[n].dominant) return;
             if (largest_difference(modes[n].color, modes[i].color) > NEIGHBOUR_REACH) return;
+            if (trend && !trend->follows(n, modes[n].color)) return;
             background[n] = true;
             frontier.push_back(n);
         });

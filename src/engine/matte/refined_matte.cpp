@@ -58,6 +58,13 @@ constexpr int FAINT_SPECK = 2;
 // With a drifting background the tolerance covers at least this many times its noise level.
 constexpr int NOISE_MULTIPLE = 3;
 
+// The distances to a drifting background's local colour (never above the one colour's), and the
+// level they are compared with.
+struct DriftDistance {
+    PixelPlane distance;
+    uint8_t level;
+};
+
 PixelPlane classify(const PixelPlane& distance, uint8_t tolerance) {
     PixelPlane classes(distance.width(), distance.height());
     for (size_t i = 0; i < distance.size(); ++i) classes.data()[i] = distance.data()[i] <= tolerance ? WITHIN_TOLERANCE : OBJECT;
@@ -265,20 +272,186 @@ void clear_specks(PixelPlane& classes, const PixelPlane& distance, uint8_t toler
     });
 }
 
-// Alpha 0 on the background found, 255 elsewhere; the number of enclosed regions cleared.
-size_t remove_background(RgbaImage& image, const PixelPlane& distance, uint8_t tolerance, bool uniform_target,
-                         Rgb target, const MatteRefinements& refinements) {
+// The plain matte's classes: the background reached from the border seeds through pixels within
+// tolerance of the one colour. The plain matte paints its fills in a sentinel colour picked from
+// the seed pixels; when that is the very colour removed, every pixel within tolerance reads as
+// filled.
+PixelPlane seeded_classes(const RgbaImage& image, const PixelPlane& distance, uint8_t tolerance,
+                          std::optional<Rgb> uniform_target) {
     PixelPlane classes = classify(distance, tolerance);
-    // The plain matte paints its fills in a sentinel colour picked from the seed pixels; when that
-    // is the very colour removed, every pixel within tolerance reads as filled.
-    if (uniform_target && sentinel_color(image) == target) {
+    if (uniform_target && sentinel_color(image) == *uniform_target) {
         std::replace(classes.data(), classes.data() + classes.size(), uint8_t{WITHIN_TOLERANCE}, uint8_t{BACKGROUND});
     } else {
         clear_seeded(classes);
     }
+    return classes;
+}
+
+// What following the drift adds to the plain matte's background stays only where it is reached
+// through passages at least 2 * GAP_REACH + 1 pixels wide, and GAP_REACH pixels on from there: a
+// drifting backdrop as light as a white card's face must not flow in through the antialiased gaps
+// of the card's outline.
+constexpr uint8_t GAP_REACH = 1;
+
+void keep_wide_reach(PixelPlane& classes, const PixelPlane& plain) {
+    const uint32_t width = classes.width();
+    const uint32_t height = classes.height();
+    // Reached: the background pixels GAP_REACH or more steps inside it, joined to the plain
+    // matte's background or to a seed.
+    constexpr uint8_t NARROW = 0, WIDE = 1, REACHED = 2;
+    const PixelPlane inside = chessboard_distance(width, height, GAP_REACH + 1,
+                                                  [&](uint32_t x, uint32_t y) { return classes.at(x, y) != BACKGROUND; });
+    PixelPlane reach(width, height, NARROW);
+    for (size_t i = 0; i < reach.size(); ++i) reach.data()[i] = inside.data()[i] > GAP_REACH ? WIDE : NARROW;
+    std::vector<PixelRun> runs;
+    for (uint32_t y = 0; y < height; ++y) {
+        throw_if_stopped();
+        for (uint32_t x = 0; x < width; ++x) {
+            if (plain.at(x, y) == BACKGROUND) take_region(reach, x, y, WIDE, REACHED, runs);
+        }
+    }
+    for (const SeedPoint& seed : edge_seed_points(width, height)) take_region(reach, seed.x, seed.y, WIDE, REACHED, runs);
+    // Out from there, GAP_REACH steps through the background.
+    for (uint8_t step = 0; step < GAP_REACH; ++step) {
+        PixelPlane grown = reach;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                if (grown.at(x, y) == REACHED || classes.at(x, y) != BACKGROUND) continue;
+                if (any_neighbour8(x, y, width, height, [&](uint32_t nx, uint32_t ny) { return reach.at(nx, ny) == REACHED; })) {
+                    grown.at(x, y) = REACHED;
+                }
+            }
+        }
+        reach = std::move(grown);
+    }
+    for (size_t i = 0; i < classes.size(); ++i) {
+        if (classes.data()[i] == BACKGROUND && reach.data()[i] != REACHED && plain.data()[i] != BACKGROUND) {
+            classes.data()[i] = WITHIN_TOLERANCE;
+        }
+    }
+}
+
+// What following the drift adds must show the backdrop's grain where the backdrop has grain: an
+// added pixel whose neighbourhood (GRAIN_RADIUS around it, over added pixels only) is smoother than
+// GRAIN_SHARE of the backdrop is a smooth part of the object that happens to match the backdrop's
+// local colour (a white cup's body where the sweep is as light). Grain is read off the pixels
+// themselves: distances to a well-fitted surface fold the noise around zero and hide it.
+constexpr uint32_t GRAIN_RADIUS = 3;
+constexpr uint32_t GRAIN_WINDOW = 2 * GRAIN_RADIUS + 1;
+constexpr uint32_t GRAIN_MIN_PAIRS = GRAIN_WINDOW * GRAIN_WINDOW / 4;
+
+// The largest channel difference between pixel (x, y) and its right neighbour.
+int right_step(const RgbaImage& image, uint32_t x, uint32_t y) {
+    const uint8_t* p = image.pixel(x, y);
+    return std::max({std::abs(p[4] - p[0]), std::abs(p[5] - p[1]), std::abs(p[6] - p[2])});
+}
+
+// The mean right step over the pixels where `in` holds (and on their right).
+template <class In>
+double pixel_grain(const RgbaImage& image, In&& in) {
+    uint64_t sum = 0;
+    uint64_t pairs = 0;
+    for (uint32_t y = 0; y < image.height(); ++y) {
+        for (uint32_t x = 0; x + 1 < image.width(); ++x) {
+            if (!in(x, y) || !in(x + 1, y)) continue;
+            sum += right_step(image, x, y);
+            ++pairs;
+        }
+    }
+    return pairs == 0 ? 0.0 : double(sum) / double(pairs);
+}
+
+void keep_grainy_additions(PixelPlane& classes, const PixelPlane& plain, const RgbaImage& image) {
+    const double backdrop = pixel_grain(image, [&](uint32_t x, uint32_t y) { return plain.at(x, y) == BACKGROUND; });
+    if (backdrop < MEASURABLE_GRAIN) return;
+    const double smooth_below = backdrop * GRAIN_SHARE;
+    const uint32_t width = classes.width();
+    const uint32_t height = classes.height();
+    const auto added = [&](uint32_t x, uint32_t y) { return classes.at(x, y) == BACKGROUND && plain.at(x, y) != BACKGROUND; };
+
+    // Sums over the window's rows per column, kept as rows enter and leave; a row leaves before
+    // any pixel of it is restored, so every sum reads the additions as they came.
+    std::vector<uint32_t> column_sum(width, 0), column_pairs(width, 0);
+    std::vector<uint8_t> ring_step(size_t{GRAIN_WINDOW} * width), ring_pair(size_t{GRAIN_WINDOW} * width);
+    std::vector<uint64_t> prefix_sum(width + 1), prefix_pairs(width + 1);
+    const auto update_row = [&](uint32_t slot, int sign) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t i = size_t{slot} * width + x;
+            column_sum[x] = uint32_t(int64_t{column_sum[x]} + sign * ring_step[i]);
+            column_pairs[x] = uint32_t(int64_t{column_pairs[x]} + sign * ring_pair[i]);
+        }
+    };
+    for (uint32_t entering = 0; entering < height + GRAIN_RADIUS; ++entering) {
+        throw_if_stopped();
+        const uint32_t slot = entering % GRAIN_WINDOW;
+        if (entering >= GRAIN_WINDOW) update_row(slot, -1);
+        if (entering < height) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const bool pair = x + 1 < width && added(x, entering) && added(x + 1, entering);
+                ring_pair[size_t{slot} * width + x] = pair;
+                ring_step[size_t{slot} * width + x] = pair ? uint8_t(right_step(image, x, entering)) : 0;
+            }
+            update_row(slot, +1);
+        } else {
+            std::fill_n(ring_pair.begin() + std::ptrdiff_t(slot) * width, width, uint8_t{0});
+            std::fill_n(ring_step.begin() + std::ptrdiff_t(slot) * width, width, uint8_t{0});
+        }
+        if (entering < GRAIN_RADIUS) continue;
+        const uint32_t y = entering - GRAIN_RADIUS;
+        for (uint32_t x = 0; x < width; ++x) {
+            prefix_sum[x + 1] = prefix_sum[x] + column_sum[x];
+            prefix_pairs[x + 1] = prefix_pairs[x] + column_pairs[x];
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            if (!added(x, y)) continue;
+            const uint32_t left = x > GRAIN_RADIUS ? x - GRAIN_RADIUS : 0;
+            const uint32_t right = std::min(width, x + GRAIN_RADIUS + 1);
+            const uint64_t pairs = prefix_pairs[right] - prefix_pairs[left];
+            const uint64_t sum = prefix_sum[right] - prefix_sum[left];
+            if (pairs >= GRAIN_MIN_PAIRS && double(sum) < smooth_below * double(pairs)) classes.at(x, y) = WITHIN_TOLERANCE;
+        }
+    }
+}
+
+// The distances to the drifting background's local colour, merged with the one colour's. Near the
+// local colour the tolerance need only cover the backdrop's own noise and the edges' first mixed
+// pixels (half the user's): the drift it covers on a one-colour backdrop is followed, and a light
+// outline on a light backdrop stays a wall. What the one colour takes for background stays
+// background, so no more of the backdrop is left than without; both are put on the scale of the
+// larger level.
+DriftDistance drift_distance(const RgbaImage& image, const BackgroundSurface& surface, const PixelPlane& one_colour,
+                             uint8_t level) {
+    const int local_level = std::clamp(std::max(NOISE_MULTIPLE * int{surface.noise}, int{level} / 2), 1, 255);
+    const int drift_level = std::max(int{level}, local_level);
+    const int one_colour_level = std::max<int>(level, 1);
+    PixelPlane merged = background_distance(image, surface.field);
     throw_if_stopped();
-    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, distance, tolerance) : 0;
-    if (refinements.uneven_background) clear_specks(classes, distance, tolerance);
+    std::transform(merged.data(), merged.data() + merged.size(), one_colour.data(), merged.data(),
+                   [&](uint8_t local, uint8_t one) {
+                       const int scaled_local = std::min(255, (local * drift_level + local_level / 2) / local_level);
+                       const int scaled_one = std::min(255, (one * drift_level + one_colour_level / 2) / one_colour_level);
+                       return static_cast<uint8_t>(std::min(scaled_local, scaled_one));
+                   });
+    return {std::move(merged), static_cast<uint8_t>(drift_level)};
+}
+
+// Alpha 0 on the background found, 255 elsewhere; the number of enclosed regions cleared.
+// `drift`, when the background drifts, holds the distances to its local colour and the level they
+// are compared with; `distance` and `tolerance` are the one colour's.
+size_t remove_background(RgbaImage& image, const PixelPlane& distance, uint8_t tolerance, std::optional<Rgb> uniform_target,
+                         const DriftDistance* drift, const MatteRefinements& refinements) {
+    PixelPlane classes = seeded_classes(image, drift ? drift->distance : distance, drift ? drift->level : tolerance,
+                                        drift ? std::nullopt : uniform_target);
+    if (drift) {
+        const PixelPlane plain = seeded_classes(image, distance, tolerance, uniform_target);
+        keep_wide_reach(classes, plain);
+        keep_grainy_additions(classes, plain, image);
+    }
+    throw_if_stopped();
+    const PixelPlane& followed = drift ? drift->distance : distance;
+    const uint8_t level = drift ? drift->level : tolerance;
+    const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, followed, level) : 0;
+    if (drift) clear_specks(classes, followed, level);
     throw_if_stopped();
     uint8_t* pixels = image.data();
     for (size_t i = 0; i < classes.size(); ++i) pixels[i * 4 + 3] = classes.data()[i] == BACKGROUND ? 0 : 255;
@@ -288,28 +461,32 @@ size_t remove_background(RgbaImage& image, const PixelPlane& distance, uint8_t t
 }  // namespace
 
 RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rgb background,
-                                        const MatteRefinements& refinements) {
+                                        const MatteRefinements& refinements,
+                                        const std::optional<BackgroundSurface>& surface) {
     if (image.empty()) return {std::move(image), 0};
-    uint8_t level = tolerance.level();
-    BackgroundField field(background);
-    PixelPlane distance = background_distance(image, field);
-    if (refinements.uneven_background) {
-        if (std::optional<BackgroundSurface> surface = estimate_background_surface(image, background, level)) {
-            field = std::move(surface->field);
-            level = static_cast<uint8_t>(std::clamp(NOISE_MULTIPLE * surface->noise, int{level}, 255));
-            throw_if_stopped();
-            // What the one colour takes for background stays background: following the drift only
-            // adds to it, so no more of the backdrop is left than without.
-            const PixelPlane local = background_distance(image, field);
-            std::transform(local.data(), local.data() + local.size(), distance.data(), distance.data(),
-                           [](uint8_t a, uint8_t b) { return std::min(a, b); });
+    const uint8_t level = tolerance.level();
+    const PixelPlane distance = background_distance(image, BackgroundField(background));
+    const bool follow_drift = refinements.uneven_background && surface;
+    std::optional<DriftDistance> drift;
+    if (follow_drift) drift = drift_distance(image, *surface, distance, level);
+    throw_if_stopped();
+    const size_t cleared_holes = remove_background(image, distance, level, background, drift ? &*drift : nullptr, refinements);
+    throw_if_stopped();
+    if (refinements.edges == EdgeMode::soft) {
+        if (drift) {
+            soften_edges(image, surface->field, drift->distance, drift->level);
+        } else {
+            soften_edges(image, BackgroundField(background), distance, level);
         }
     }
-    throw_if_stopped();
-    const size_t cleared_holes = remove_background(image, distance, level, field.uniform(), background, refinements);
-    throw_if_stopped();
-    if (refinements.edges == EdgeMode::soft) soften_edges(image, field, distance, level);
     return {std::move(image), cleared_holes};
+}
+
+RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rgb background,
+                                        const MatteRefinements& refinements) {
+    std::optional<BackgroundSurface> surface;
+    if (refinements.uneven_background) surface = estimate_background_surface(image, background, tolerance.level());
+    return refined_background_removal(std::move(image), tolerance, background, refinements, surface);
 }
 
 }  // namespace vitrell

@@ -3,8 +3,10 @@
 // colour drifts, soft edges. With none asked for, the plain flood-fill matte serves instead.
 
 #include <cstddef>
+#include <optional>
 
 #include "engine/image/rgba_image.hpp"
+#include "engine/matte/background_surface.hpp"
 #include "engine/matte/matte_options.hpp"
 
 namespace vitrell {
@@ -14,10 +16,14 @@ struct RefinedMatte {
     size_t cleared_holes = 0;  // enclosed regions cleared as background
 };
 
-// `background` is the colour the mode removes (estimated, white, black, chosen); with an uneven
-// background it is where the local estimate starts from, at the border.
+// `background` is the colour the mode removes (estimated, white, black, chosen). `refinements` are
+// the ones to apply: an automatic choice is resolved before (refinement_choice). With uneven
+// handling, `surface` is the drift to follow, estimated beforehand (nothing: no drift worth it).
+[[nodiscard]] RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rgb background,
+                                                      const MatteRefinements& refinements,
+                                                      const std::optional<BackgroundSurface>& surface);
+// The same, estimating the drift itself when uneven handling is asked for.
 [[nodiscard]] RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rgb background,
                                                       const MatteRefinements& refinements);
-// `refinements` are the ones to apply: an automatic choice is resolved before (refinement_choice).
 
 }  // namespace vitrell

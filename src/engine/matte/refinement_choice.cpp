@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "engine/matte/backdrop_agreement.hpp"
-#include "engine/matte/background_surface.hpp"
 #include "engine/matte/border_sampling.hpp"
 #include "engine/matte/level_median.hpp"
+#include "engine/matte/pixel_tolerance.hpp"
 
 namespace vitrell {
 
@@ -58,37 +58,39 @@ uint8_t border_noise(const RgbaImage& image) {
     return detail::median_level(counts, total);
 }
 
-// The share of the border's samples within `levels` of the field or of the one colour.
+// The share of the border's samples within `levels` of the field (rounded to whole levels) or of the
+// one colour.
 double explained_share(const RgbaImage& image, const BackgroundField& field, Rgb background, uint8_t levels) {
     size_t samples = 0;
     size_t explained = 0;
-    const auto near = [&](const uint8_t* pixel, const ColorF& colour) {
-        for (int c = 0; c < 3; ++c) {
-            if (std::abs(float(pixel[c]) - colour[c]) > float(levels)) return false;
-        }
-        return true;
+    const auto rounded = [](const ColorF& colour) {
+        const auto level = [](float value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
+        return Rgb{level(colour[0]), level(colour[1]), level(colour[2])};
     };
-    const ColorF one{float(background.r), float(background.g), float(background.b)};
     detail::for_each_border_sample(image.width(), image.height(), [&](uint32_t x, uint32_t y) {
         const uint8_t* pixel = image.pixel(x, y);
         ++samples;
-        if (near(pixel, field.at(x, y)) || near(pixel, one)) ++explained;
+        if (detail::within_tolerance(pixel, rounded(field.at(x, y)), levels) ||
+            detail::within_tolerance(pixel, background, levels)) {
+            ++explained;
+        }
     });
     return samples == 0 ? 1.0 : double(explained) / double(samples);
 }
 
 }  // namespace
 
-BackdropReading read_backdrop(const RgbaImage& image, Rgb background, Tolerance tolerance) {
+BackdropReading read_backdrop(const RgbaImage& image, Rgb background, Tolerance tolerance, bool surface_wanted) {
     BackdropReading reading;
     if (image.empty()) return reading;
     reading.agreement = border_agreement(image, background, tolerance);
     reading.noise = border_noise(image);
-    if (reading.agreement >= FLAT_AGREEMENT) return reading;
-    const std::optional<BackgroundSurface> surface = estimate_background_surface(image, background, tolerance.level());
-    if (!surface) return reading;
+    const bool flat = reading.agreement >= FLAT_AGREEMENT;
+    if (flat && !surface_wanted) return reading;
+    reading.surface = estimate_background_surface(image, background, tolerance.level());
+    if (flat || !reading.surface) return reading;
     const uint8_t levels = std::max(tolerance.level(), MIN_EXPLAINED_LEVELS);
-    const double explained = explained_share(image, surface->field, background, levels);
+    const double explained = explained_share(image, reading.surface->field, background, levels);
     reading.drifts = explained >= DRIFT_EXPLAINED && explained >= reading.agreement + DRIFT_GAIN;
     return reading;
 }

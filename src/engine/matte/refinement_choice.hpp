@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include <optional>
+
 #include "engine/image/rgba_image.hpp"
+#include "engine/matte/background_surface.hpp"
 #include "engine/matte/matte_options.hpp"
 
 namespace vitrell {
@@ -18,10 +21,15 @@ struct BackdropReading {
     bool drifts = false;
     // The median step, in levels, between neighbouring samples along the border: grain and noise.
     uint8_t noise = 0;
+    // The backdrop's local colour where it drifts, when it was looked for (see read_backdrop).
+    std::optional<BackgroundSurface> surface;
 };
 
-// `background` is the colour the mode removes.
-[[nodiscard]] BackdropReading read_backdrop(const RgbaImage& image, Rgb background, Tolerance tolerance);
+// `background` is the colour the mode removes. The drift's surface is estimated where the border does
+// not show one colour, and with `surface_wanted` (uneven handling will follow it) whatever the border
+// shows: then `surface` is the estimate, nothing meaning no drift to follow.
+[[nodiscard]] BackdropReading read_backdrop(const RgbaImage& image, Rgb background, Tolerance tolerance,
+                                            bool surface_wanted);
 
 // The refinements that help this image: following the backdrop where it drifts, or else soft edges
 // where the backdrop is clean and light or coloured and the image large enough to have edges worth

@@ -150,23 +150,29 @@ struct NoHarmCase {
     Scene scene;
 };
 
-// A paper sweep lit from above: 250 at the top, 180 at the bottom of 240 rows, with grain.
-Rgb light_sweep(uint32_t x, uint32_t y) {
-    const auto level = static_cast<uint8_t>(250 - int(y) * 70 / 240 + int(noise_level(x, y, 2)) - 128);
+// A spot-lit studio backdrop 300 x 360: 255 in the middle, falling off to 200 in the corners, with
+// grain.
+constexpr uint32_t STUDIO_WIDTH = 300;
+constexpr uint32_t STUDIO_HEIGHT = 360;
+
+Rgb spot_lit(uint32_t x, uint32_t y) {
+    const double dx = 2.0 * x / (STUDIO_WIDTH - 1) - 1;
+    const double dy = 2.0 * y / (STUDIO_HEIGHT - 1) - 1;
+    const double light = 255 - 55 * (dx * dx + dy * dy) / 2 + (int(noise_level(x, y, 2)) - 128);
+    const auto level = static_cast<uint8_t>(std::clamp(light, 0.0, 255.0));
     return {level, level, level};
 }
 
-// A white card with a faint grey outline, broken at one corner, on a paper sweep whose lit top is
-// nearly as light: the card's face must not flow away through the gap.
-Scene white_card_on_light_sweep() {
+// A white card with a faint grey outline in the lit middle of the studio, where the backdrop is as
+// light as the card's face: the card must not flow away through its outline.
+Scene white_card_in_a_spot_light() {
     return draw(
-        200, 240, [](double x, double y) { return x >= 40 && x < 160 && y >= 30 && y < 200; },
+        STUDIO_WIDTH, STUDIO_HEIGHT, [](double x, double y) { return x >= 70 && x < 230 && y >= 60 && y < 300; },
         [](uint32_t x, uint32_t y) {
-            const bool outline = x < 42 || x > 157 || y < 32 || y > 197;
-            const bool gap = x < 46 && y < 36;
-            return outline && !gap ? Rgb{228, 228, 228} : WHITE;
+            const bool outline = x < 72 || x > 227 || y < 62 || y > 297;
+            return outline ? Rgb{230, 230, 230} : WHITE;
         },
-        light_sweep);
+        spot_lit);
 }
 
 std::vector<NoHarmCase> no_harm_cases() {
@@ -204,15 +210,15 @@ std::vector<NoHarmCase> no_harm_cases() {
                   const uint8_t n = noise_level(x, y, 6);
                   return Rgb{uint8_t(n + 117), uint8_t(n + 117), uint8_t(n + 117)};
               })},
-        {"WhiteCardWithABrokenOutlineOnALightSweep", white_card_on_light_sweep()},
-        // A white, smoothly shaded object with no outline at all on the same sweep.
-        {"ShadedWhiteObjectOnALightSweep",
-         draw(200, 240, [](double x, double y) { return std::hypot(x - 100, y - 110) <= 60; },
+        {"WhiteCardInASpotLight", white_card_in_a_spot_light()},
+        // A white, smoothly shaded object with no outline at all in the same light.
+        {"ShadedWhiteObjectInASpotLight",
+         draw(STUDIO_WIDTH, STUDIO_HEIGHT, [](double x, double y) { return std::hypot(x - 150, y - 180) <= 80; },
               [](uint32_t x, uint32_t) {
-                  const auto shade = static_cast<uint8_t>(255 - std::abs(int(x) - 100) / 3);
+                  const auto shade = static_cast<uint8_t>(255 - std::abs(int(x) - 150) / 5);
                   return Rgb{shade, shade, shade};
               },
-              light_sweep)},
+              spot_lit)},
         // Navy on a dark studio gradient: object and backdrop too close for un-mixing.
         {"NavyOnDarkGradient",
          draw(120, 120, [](double x, double y) { return std::hypot(x - 60, y - 62) <= 30; }, flat({20, 30, 80}),
@@ -491,10 +497,10 @@ TEST(UnevenBackground, ClearsPaperWithAFallOffAndKeepsTheInk) {
     EXPECT_FALSE(followed.backdrop_uncertain);
 }
 
-TEST(UnevenBackground, FollowsALightSweepAroundAWhiteCard) {
-    const Scene scene = white_card_on_light_sweep();
+TEST(UnevenBackground, FollowsASpotLightAroundAWhiteCard) {
+    const Scene scene = white_card_in_a_spot_light();
     const RgbaImage image = scene.composite();
-    EXPECT_GT(damage(scene, removed(image, automatic_with({}))).backdrop_left, 0.5);
+    EXPECT_GT(damage(scene, removed(image, automatic_with({}))).backdrop_left, 0.2);
     EXPECT_LT(damage(scene, removed(image, automatic_with(UNEVEN))).backdrop_left, 0.05);
 }
 

@@ -287,6 +287,27 @@ PixelPlane seeded_classes(const RgbaImage& image, const PixelPlane& distance, ui
     return classes;
 }
 
+// Marks `mark` in `marks` `steps` steps out (any of the eight neighbours being a step) over the
+// pixels where `may_grow` holds.
+template <class MayGrow>
+void grow_marks(PixelPlane& marks, uint8_t mark, uint8_t steps, MayGrow&& may_grow) {
+    const uint32_t width = marks.width();
+    const uint32_t height = marks.height();
+    for (uint8_t step = 0; step < steps; ++step) {
+        PixelPlane grown = marks;
+        for (uint32_t y = 0; y < height; ++y) {
+            throw_if_stopped();
+            for (uint32_t x = 0; x < width; ++x) {
+                if (grown.at(x, y) == mark || !may_grow(x, y)) continue;
+                if (any_neighbour8(x, y, width, height, [&](uint32_t nx, uint32_t ny) { return marks.at(nx, ny) == mark; })) {
+                    grown.at(x, y) = mark;
+                }
+            }
+        }
+        marks = std::move(grown);
+    }
+}
+
 // What following the drift adds to the plain matte's background stays only where it is reached
 // through passages at least 2 * GAP_REACH + 1 pixels wide, and GAP_REACH pixels on from there: a
 // drifting backdrop as light as a white card's face must not flow in through the antialiased gaps
@@ -312,18 +333,7 @@ void keep_wide_reach(PixelPlane& classes, const PixelPlane& plain) {
     }
     for (const SeedPoint& seed : edge_seed_points(width, height)) take_region(reach, seed.x, seed.y, WIDE, REACHED, runs);
     // Out from there, GAP_REACH steps through the background.
-    for (uint8_t step = 0; step < GAP_REACH; ++step) {
-        PixelPlane grown = reach;
-        for (uint32_t y = 0; y < height; ++y) {
-            for (uint32_t x = 0; x < width; ++x) {
-                if (grown.at(x, y) == REACHED || classes.at(x, y) != BACKGROUND) continue;
-                if (any_neighbour8(x, y, width, height, [&](uint32_t nx, uint32_t ny) { return reach.at(nx, ny) == REACHED; })) {
-                    grown.at(x, y) = REACHED;
-                }
-            }
-        }
-        reach = std::move(grown);
-    }
+    grow_marks(reach, REACHED, GAP_REACH, [&](uint32_t x, uint32_t y) { return classes.at(x, y) == BACKGROUND; });
     for (size_t i = 0; i < classes.size(); ++i) {
         if (classes.data()[i] == BACKGROUND && reach.data()[i] != REACHED && plain.data()[i] != BACKGROUND) {
             classes.data()[i] = WITHIN_TOLERANCE;
@@ -369,8 +379,9 @@ void keep_grainy_additions(PixelPlane& classes, const PixelPlane& plain, const R
     const uint32_t height = classes.height();
     const auto added = [&](uint32_t x, uint32_t y) { return classes.at(x, y) == BACKGROUND && plain.at(x, y) != BACKGROUND; };
 
-    // Sums over the window's rows per column, kept as rows enter and leave; a row leaves before
-    // any pixel of it is restored, so every sum reads the additions as they came.
+    constexpr uint8_t RESTORED = 1;
+    PixelPlane restored(width, height, 0);
+    // Sums over the window's rows per column, kept as rows enter and leave.
     std::vector<uint32_t> column_sum(width, 0), column_pairs(width, 0);
     std::vector<uint8_t> ring_step(size_t{GRAIN_WINDOW} * width), ring_pair(size_t{GRAIN_WINDOW} * width);
     std::vector<uint64_t> prefix_sum(width + 1), prefix_pairs(width + 1);
@@ -408,8 +419,13 @@ void keep_grainy_additions(PixelPlane& classes, const PixelPlane& plain, const R
             const uint32_t right = std::min(width, x + GRAIN_RADIUS + 1);
             const uint64_t pairs = prefix_pairs[right] - prefix_pairs[left];
             const uint64_t sum = prefix_sum[right] - prefix_sum[left];
-            if (pairs >= GRAIN_MIN_PAIRS && double(sum) < smooth_below * double(pairs)) classes.at(x, y) = WITHIN_TOLERANCE;
+            if (pairs >= GRAIN_MIN_PAIRS && double(sum) < smooth_below * double(pairs)) restored.at(x, y) = RESTORED;
         }
+    }
+    // A smooth part's rim mixes in the backdrop's grain around it: the rim goes with the part.
+    grow_marks(restored, RESTORED, GRAIN_RADIUS - 1, added);
+    for (size_t i = 0; i < classes.size(); ++i) {
+        if (restored.data()[i] == RESTORED) classes.data()[i] = WITHIN_TOLERANCE;
     }
 }
 

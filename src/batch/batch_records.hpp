@@ -39,7 +39,7 @@ struct ProgressRecord {
 struct FileStageRecord {
     int index = 0;  // 1-based, as its CurrentFileRecord
     FileStage stage = FileStage::reading;
-    double percent = 0.0;  // the files finished and the stages of this one before `stage`, up to 100
+    double percent = 0.0;  // the files finished and how far this one has come (file_share), up to 100
 };
 
 struct DoneRecord {

@@ -13,9 +13,19 @@ thread_local const FileStageListener* listener_in_force = nullptr;
 // Where the later stages start, from the CPU time of each stage on 16 MP JPEG photographs written
 // as PNG at the default compression: on a product on white, reading took 3 % of it and the
 // background removal 1 %, the PNG encoder the rest (on a noisy texture the encoder took 98 %).
-// The status line's stage tells the rest: most of a large file's time is "写出中".
+// Most of a large file's time is "写出中", through which the encoder's own count moves the bar.
 constexpr double STAGE_START_MATTE = 0.03;
 constexpr double STAGE_START_WRITE = 0.04;
+
+// Where the next stage starts; the file's end for the last.
+double stage_end(FileStage stage) {
+    switch (stage) {
+        case FileStage::reading: return STAGE_START_MATTE;
+        case FileStage::removing_background: return STAGE_START_WRITE;
+        case FileStage::writing: return 1.0;
+    }
+    return 1.0;
+}
 
 }  // namespace
 
@@ -25,7 +35,14 @@ FileStageScope::FileStageScope(FileStageListener listener)
 FileStageScope::~FileStageScope() { listener_in_force = previous_; }
 
 void enter_stage(FileStage stage) {
-    if (listener_in_force != nullptr && *listener_in_force) (*listener_in_force)(stage);
+    if (listener_in_force != nullptr && *listener_in_force) (*listener_in_force)(stage, 0.0);
+}
+
+WriteProgress stage_progress(FileStage stage) {
+    if (listener_in_force == nullptr || !*listener_in_force) return {};
+    return [listener = listener_in_force, stage](uint64_t done, uint64_t total) {
+        (*listener)(stage, static_cast<double>(done) / static_cast<double>(total));
+    };
 }
 
 double stage_start(FileStage stage) {
@@ -35,6 +52,10 @@ double stage_start(FileStage stage) {
         case FileStage::writing: return STAGE_START_WRITE;
     }
     return 0.0;
+}
+
+double file_share(FileStage stage, double share_done) {
+    return stage_start(stage) + share_done * (stage_end(stage) - stage_start(stage));
 }
 
 std::string_view stage_text(FileStage stage) {

@@ -100,6 +100,8 @@ private:
 // How long the report waits on a file before it tells the file's stages: a small file's stages
 // would only flicker past in the status line.
 constexpr std::chrono::seconds STAGE_REPORT_DELAY{2};
+// How far a stage moves before the report tells it again: the window is woken for every record.
+constexpr double STAGE_SHARE_STEP = 0.02;
 
 std::string joined_notes(const std::vector<std::string>& notes) {
     std::string text;
@@ -145,6 +147,7 @@ private:
     struct Slot {
         std::optional<uint64_t> bytes;  // estimated RGBA bytes, read once the file is next to start
         std::optional<FileStage> stage;  // the stage its steps announced last
+        double stage_share = 0.0;        // and how far through it the file has come
         bool finished = false;
         FileOutcome outcome;
     };
@@ -185,9 +188,10 @@ private:
     FileOutcome process_one(size_t position) {
         const SourceFile& source = files_[position];
         const StopScope stop_scope(stop_);
-        const FileStageScope stage_scope([this, position](FileStage stage) {
+        const FileStageScope stage_scope([this, position](FileStage stage, double share_done) {
             const std::lock_guard lock(mutex_);
             slots_[position].stage = stage;
+            slots_[position].stage_share = share_done;
             changed_.notify_all();
         });
         try {
@@ -230,20 +234,25 @@ private:
     }
 
     // The outcome of a file that has started, once it has one. A file still unfinished after
-    // STAGE_REPORT_DELAY is a large one: from then on each stage it is in goes to `on_stage`
-    // (called without the lock).
-    FileOutcome wait_for_outcome(size_t position, const std::function<void(FileStage)>& on_stage) {
+    // STAGE_REPORT_DELAY is a large one: from then on each stage it is in, and each STAGE_SHARE_STEP
+    // it moves through one, goes to `on_stage` (called without the lock).
+    FileOutcome wait_for_outcome(size_t position, const std::function<void(FileStage, double)>& on_stage) {
         std::unique_lock lock(mutex_);
-        if (changed_.wait_for(lock, STAGE_REPORT_DELAY, [&] { return slots_[position].finished; })) {
+        const Slot& slot = slots_[position];
+        if (changed_.wait_for(lock, STAGE_REPORT_DELAY, [&] { return slot.finished; })) {
             return std::move(slots_[position].outcome);
         }
         std::optional<FileStage> told;
+        double told_share = 0.0;
         for (;;) {
-            changed_.wait(lock, [&] { return slots_[position].finished || slots_[position].stage != told; });
-            if (slots_[position].finished) return std::move(slots_[position].outcome);
-            told = slots_[position].stage;
+            changed_.wait(lock, [&] {
+                return slot.finished || slot.stage != told || slot.stage_share >= told_share + STAGE_SHARE_STEP;
+            });
+            if (slot.finished) return std::move(slots_[position].outcome);
+            told = slot.stage;
+            told_share = slot.stage_share;
             lock.unlock();
-            on_stage(*told);
+            on_stage(*told, told_share);
             lock.lock();
         }
     }
@@ -257,8 +266,8 @@ private:
             const std::string source_name = display_name(source);
             if (!wait_for_start(position)) break;  // stopped: the files from here on never start
             put(CurrentFileRecord{index, total, source_name});
-            const FileOutcome outcome = wait_for_outcome(position, [&](FileStage stage) {
-                put(FileStageRecord{index, stage, (index - 1 + stage_start(stage)) / total * 100.0});
+            const FileOutcome outcome = wait_for_outcome(position, [&](FileStage stage, double share_done) {
+                put(FileStageRecord{index, stage, (index - 1 + file_share(stage, share_done)) / total * 100.0});
             });
             // Left unfinished and counted apart; a later file already written is still reported.
             if (outcome.stopped) {

@@ -29,7 +29,8 @@ struct BatchSteps {
 // Processes `files` into `out_dir`, which the caller has made (make_run_output_folder), and reports
 // them strictly in order. For each file puts one CurrentFileRecord when the report comes to it; when
 // the report has waited two seconds on it, a FileStageRecord for the stage it is in and for each
-// later one (reading, the background removal when its steps announce it, writing); one LogRecord (two when the result
+// later one (reading, the background removal when its steps announce it, writing), and again as
+// the stage moves on (the writer's progress, stage_progress); one LogRecord (two when the result
 // deserves a second look, see result_notes) once its outcome is known, then one ProgressRecord;
 // after the last, one DoneRecord. A failing file (a folder removed
 // during the run fails the files saved after) is reported and the run goes on;
@@ -49,7 +50,7 @@ void run_batch(const BatchSteps& steps, std::span<const SourceFile> files,
                const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
 
 // The engine's own steps; `processor` must outlive them. Processing announces the background
-// removal once the source is decoded (enter_stage).
+// removal once the source is decoded (enter_stage); saving tells how far the writer has come.
 [[nodiscard]] inline BatchSteps engine_steps(const Processor& processor) {
     return {[&processor](const std::filesystem::path& source, const ProcessOptions& run_options) {
                 LoadedImage loaded = processor.open_image(source);
@@ -57,7 +58,9 @@ void run_batch(const BatchSteps& steps, std::span<const SourceFile> files,
                 return processor.apply_mode(std::move(loaded), run_options);
             },
             [&processor](const ProcessedImage& processed, const std::filesystem::path& destination,
-                         const ProcessOptions& run_options) { processor.save_image(processed, destination, run_options); }};
+                         const ProcessOptions& run_options) {
+                processor.save_image(processed, destination, run_options, stage_progress(FileStage::writing));
+            }};
 }
 
 inline void run_batch(const Processor& processor,

@@ -131,11 +131,11 @@ ProcessedImage Processor::apply_mode(LoadedImage loaded, const ProcessOptions& o
 
 void Processor::save_image(const RgbaImage& image, const fs::path& destination, OutputFormat format,
                            const ImageMetadata& metadata, std::optional<int> quality,
-                           Compression compression) const {
+                           Compression compression, const WriteProgress& progress) const {
     const ImageFormatRow& row = format_row(format);
     if (!row.write) throw std::runtime_error("不支持的输出格式：" + std::string(row.name));
     throw_if_stopped();
-    row.write({image, destination, metadata, quality, compression});
+    row.write({image, destination, metadata, quality, compression, progress});
 }
 
 }  // namespace vitrell

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "engine/codecs/magick.hpp"
+#include "engine/codecs/write_progress.hpp"
 #include "engine/image/decoded_image.hpp"
 #include "engine/image/image_metadata.hpp"
 #include "engine/image/rgba_image.hpp"
@@ -71,15 +72,16 @@ public:
     [[nodiscard]] ProcessedImage apply_mode(LoadedImage loaded, const ProcessOptions& options) const;
     // Writes into the destination's folder as it is (a run makes its folder once, before its first
     // file); the format alone decides the encoding, and writes as much of the metadata as it holds.
-    // A format the program only reads is refused with "不支持的输出格式：" and its name.
+    // A format the program only reads is refused with "不支持的输出格式：" and its name. `progress`
+    // is told how far the encoding has come, by the formats that say (WriteRequest::progress).
     void save_image(const RgbaImage& image, const std::filesystem::path& destination, OutputFormat format,
                     const ImageMetadata& metadata = {}, std::optional<int> quality = std::nullopt,
-                    Compression compression = DEFAULT_COMPRESSION) const;
+                    Compression compression = DEFAULT_COMPRESSION, const WriteProgress& progress = {}) const;
     // A result as the options say: their format, quality and compression, with the source's metadata.
     void save_image(const ProcessedImage& processed, const std::filesystem::path& destination,
-                    const ProcessOptions& options) const {
+                    const ProcessOptions& options, const WriteProgress& progress = {}) const {
         save_image(processed.rgba, destination, options.output_format, processed.metadata, options.quality,
-                   options.compression);
+                   options.compression, progress);
     }
 
 private:

@@ -168,6 +168,15 @@ void OptionsPanel::follow_refine_choice() {
     }
 }
 
+void OptionsPanel::turn_on_uneven_background() {
+    // Neither "关闭" nor "自动" would use the box.
+    if (batch::refine_choice_from_label(refine_var_.get()) != batch::RefineChoice::custom) {
+        refine_var_.set(batch::refine_choice_label(batch::RefineChoice::custom));
+        follow_refine_choice();
+    }
+    uneven_background_var_.set(TICKED);
+}
+
 void OptionsPanel::follow_mode() {
     try {
         const std::optional<Mode> chosen = mode();

@@ -47,6 +47,9 @@ public:
     // The fields a live view of the result writes back to.
     [[nodiscard]] tcl::Variable& tolerance_variable() { return tolerance_var_; }
     [[nodiscard]] tcl::Variable& colour_variable() { return custom_color_var_; }
+    // Turns the uneven-background refinement on as the user would: the refinement list on the
+    // user's own pick, shown with its box ticked, the edge choice and the other box as they were.
+    void turn_on_uneven_background();
 
 private:
     [[nodiscard]] batch::OptionFields fields() const;

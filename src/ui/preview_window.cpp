@@ -157,9 +157,17 @@ void PreviewWindow::build() {
     pack_left(interp_, hint, 0, 0);
     interp_.call({"ttk::label", PREVIEW_HOLES_LABEL, "-textvariable", holes_var_->name()});
     pack_left(interp_, PREVIEW_HOLES_LABEL, {18, 0}, 0);
+
+    // The note is long and the status row full: a row of its own, as wide as it needs, where a
+    // window too narrow for it cuts the note (the column that gives way) and never the button.
+    interp_.call({"ttk::frame", PREVIEW_NOTE_ROW, "-padding", tcl::TclObj::list({6, 0, 6, 6})});
+    set_column_weight(interp_, PREVIEW_NOTE_ROW, 0, 1);
     interp_.call({"ttk::label", PREVIEW_BACKDROP_LABEL, "-textvariable", backdrop_var_->name(), "-foreground",
                   NOTE_FOREGROUND});
-    pack_left(interp_, PREVIEW_BACKDROP_LABEL, {18, 0}, 0);
+    grid(interp_, PREVIEW_BACKDROP_LABEL, {0, 0, 1, "w", 0, 0});
+    // The fields' traces refresh the result.
+    interp_.call({"ttk::button", PREVIEW_TRY_UNEVEN_BUTTON, "-text", PREVIEW_TRY_UNEVEN_TEXT, "-command",
+                  commands_.add("preview_try_uneven", [this] { links_.options.turn_on_uneven_background(); })});
 
     interp_.call({"bind", top, "<Left>", commands_.add("preview_left", [this] { step(-1); })});
     interp_.call({"bind", top, "<Right>", commands_.add("preview_right", [this] { step(1); })});
@@ -257,8 +265,22 @@ void PreviewWindow::renderer_changed() {
     const std::optional<double> share = renderer_.transparent_share();
     share_var_->set(renderer_.result() != nullptr && share ? "透明像素 " + percent_text(*share) : "");
     holes_var_->set(batch::cleared_holes_text(renderer_.cleared_holes()));
-    backdrop_var_->set(std::string(renderer_.backdrop_note()));
+    show_backdrop_note(renderer_.backdrop_note());
     schedule_redraw();
+}
+
+void PreviewWindow::show_backdrop_note(std::string_view note) {
+    backdrop_var_->set(std::string(note));
+    if (note.empty()) {
+        interp_.call({"grid", "remove", PREVIEW_NOTE_ROW});
+    } else {
+        grid(interp_, PREVIEW_NOTE_ROW, {3, 0, 1, "w", 0, 0});
+    }
+    if (note == batch::BACKDROP_DRIFT_NOTE) {
+        grid(interp_, PREVIEW_TRY_UNEVEN_BUTTON, {0, 1, 1, "w", {12, 0}, 0});
+    } else {
+        interp_.call({"grid", "remove", PREVIEW_TRY_UNEVEN_BUTTON});
+    }
 }
 
 void PreviewWindow::schedule_redraw() {

@@ -28,7 +28,8 @@ namespace vitrell::ui {
 
 // What the preview takes from the main window; all of it outlives the preview.
 struct PreviewLinks {
-    OptionsPanel& options;  // the result follows its fields and writes the tolerance and colour back
+    // The result follows its fields and writes the tolerance, the colour and the uneven background back.
+    OptionsPanel& options;
     std::function<const std::vector<batch::SourceFile>&()> files;  // the job list as listed
     const Processor& processor;
 };
@@ -45,12 +46,17 @@ inline constexpr const char* PREVIEW_TOLERANCE_SCALE = ".preview.status.threshol
 inline constexpr const char* PREVIEW_STAGE_LABEL = ".preview.status.stage";
 inline constexpr const char* PREVIEW_SHARE_LABEL = ".preview.status.share";
 inline constexpr const char* PREVIEW_HOLES_LABEL = ".preview.status.holes";
-inline constexpr const char* PREVIEW_BACKDROP_LABEL = ".preview.status.backdrop";
+// The backdrop's note, on a row of its own below the status row while there is one.
+inline constexpr const char* PREVIEW_NOTE_ROW = ".preview.note";
+inline constexpr const char* PREVIEW_BACKDROP_LABEL = ".preview.note.backdrop";
+// Beside the note on a drifting backdrop: turns the uneven-background refinement on.
+inline constexpr const char* PREVIEW_TRY_UNEVEN_BUTTON = ".preview.note.try_uneven";
 
 inline constexpr std::string_view PREVIEW_LOADING_TEXT = "读取中…";
 inline constexpr std::string_view PREVIEW_REDUCED_TEXT = "预览（缩小）";
 inline constexpr std::string_view PREVIEW_FULL_TEXT = "原尺寸";
 inline constexpr std::string_view PREVIEW_FAILED_TEXT = "无法预览";
+inline constexpr std::string_view PREVIEW_TRY_UNEVEN_TEXT = "试试：背景不均匀";
 
 class PreviewWindow {
 public:
@@ -80,6 +86,9 @@ private:
     void options_changed();
     void apply_options();
     void renderer_changed();
+    // The note's row shows while there is a note, with the one-click refinement while the result
+    // ignores a drifting backdrop.
+    void show_backdrop_note(std::string_view note);
     void schedule_redraw();
     void redraw();
     // `image` (or a reduced copy of it) of `full` size, placed by `placement`.

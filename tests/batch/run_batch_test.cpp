@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -359,6 +361,59 @@ TEST(RunBatch, TheFileTheReportWaitsForTellsEachStageItEnters) {
     EXPECT_LT(stage_start(FileStage::reading), stage_start(FileStage::removing_background));
     EXPECT_LT(stage_start(FileStage::removing_background), stage_start(FileStage::writing));
     EXPECT_LT(stage_start(FileStage::writing), 1.0);
+}
+
+// The writer tells how far it has come from whichever thread finished a unit (the PNG encoder's
+// bands end on the pool's threads); the report passes it on as the bar's share within the file,
+// rising, and in steps rather than for every unit, since every record wakes the window.
+TEST(RunBatch, AFileBeingWrittenMovesTheBarWithinItselfInSteps) {
+    constexpr uint64_t UNITS = 1000;
+    std::promise<void> writing_told, nearly_done_told;
+    const std::shared_future<void> writing = writing_told.get_future().share();
+    const std::shared_future<void> nearly_done = nearly_done_told.get_future().share();
+    const BatchSteps steps{[](const fs::path&, const ProcessOptions&) {
+                               return ProcessedImage{testing::solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
+                           },
+                           [&](const ProcessedImage&, const fs::path&, const ProcessOptions&) {
+                               const WriteProgress progress = stage_progress(FileStage::writing);
+                               ASSERT_TRUE(static_cast<bool>(progress)) << "the run listens while the file is written";
+                               (void)writing.wait_for(std::chrono::seconds(20));
+                               std::thread([&] {
+                                   for (uint64_t done = 1; done <= UNITS; ++done) progress(done, UNITS);
+                               }).join();
+                               (void)nearly_done.wait_for(std::chrono::seconds(20));
+                           }};
+    const double nearly_done_percent = file_share(FileStage::writing, 0.98) * 100.0;
+    CollectedRecords collected;
+    bool nearly_done_set = false;
+    const std::vector<fs::path> files = {"/in/big.jpg"};
+    run_batch(steps, files_added_directly(files), "/out", {}, [&](BatchRecord record) {
+        if (const auto* stage = std::get_if<FileStageRecord>(&record); stage && stage->stage == FileStage::writing) {
+            if (stage->percent == stage_start(FileStage::writing) * 100.0) writing_told.set_value();
+            if (stage->percent >= nearly_done_percent && !nearly_done_set) {
+                nearly_done_set = true;
+                nearly_done_told.set_value();
+            }
+        }
+        collected(std::move(record));
+    });
+
+    std::vector<double> seen;
+    for (const FileStageRecord& stage : collected.stages) {
+        if (stage.stage == FileStage::writing) seen.push_back(stage.percent);
+    }
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_DOUBLE_EQ(seen.front(), stage_start(FileStage::writing) * 100.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()) && std::adjacent_find(seen.begin(), seen.end()) == seen.end())
+        << ::testing::PrintToString(seen);
+    EXPECT_GE(seen.back(), nearly_done_percent);
+    EXPECT_LE(seen.back(), 100.0);
+    EXPECT_LE(seen.size(), 52u) << "a record per step of the file, not per unit";
+    EXPECT_EQ(collected.kinds, "clpd");
+    // Within a stage, the file's share moves between that stage's start and the next one's.
+    EXPECT_DOUBLE_EQ(file_share(FileStage::reading, 1.0), stage_start(FileStage::removing_background));
+    EXPECT_DOUBLE_EQ(file_share(FileStage::removing_background, 1.0), stage_start(FileStage::writing));
+    EXPECT_DOUBLE_EQ(file_share(FileStage::writing, 1.0), 1.0);
 }
 
 TEST(RunBatchWithTheEngine, AFolderRemovedDuringTheRunFailsTheFilesSavedAfterwards) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -293,6 +295,95 @@ TEST_F(PreviewWindowTest, EveryRefinementChangeRedrawsAndTheStatusShowsWhatTheRe
         EXPECT_EQ(text_of(ui::PREVIEW_HOLES_LABEL), batch::cleared_holes_text(expected.cleared_holes));
         EXPECT_EQ(text_of(ui::PREVIEW_BACKDROP_LABEL), batch::backdrop_note(expected));
     }
+}
+
+// A scan: off-white paper darkening by 70 levels towards one corner, with grain, and a pen stroke
+// across it.
+RgbaImage scan_with_fall_off(uint32_t width, uint32_t height) {
+    std::mt19937 random(3);
+    std::normal_distribution<double> grain(0.0, 3.0);
+    RgbaImage image(width, height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const double shade = 35.0 * (static_cast<double>(x) / width + static_cast<double>(y) / height);
+            const double n = grain(random);
+            const auto level = [&](double base) { return static_cast<uint8_t>(std::clamp(base - shade + n, 0.0, 255.0)); };
+            const bool ink = std::abs(y - height / 2.0 - height / 5.0 * std::sin(x / 18.0)) < 2.2 && x > width / 8 &&
+                             x < width - width / 8;
+            set_pixel(image, x, y, ink ? Rgba8{40, 50, 110, 255} : Rgba8{level(238), level(233), level(220), 255});
+        }
+    }
+    return image;
+}
+
+// Beside the note on a drifting backdrop, one click turns the uneven background on through the
+// options panel, keeping the user's other refinements, and the result follows: the note and the
+// button go. On an even backdrop there is neither.
+TEST_F(PreviewWindowTest, AOneClickTryOfTheUnevenBackgroundShowsBesideTheDriftNote) {
+    add({write_image("scan.png", scan_with_fall_off(200, 150)), write_image("even.png", ring(200, 150))});
+    const auto button_shown = [&] {
+        interp().update();
+        return interp().call({"winfo", "ismapped", ui::PREVIEW_TRY_UNEVEN_BUTTON}).text() == "1";
+    };
+    const auto number = [&](std::initializer_list<tcl::TclObj> words) { return std::stoll(interp().call(words).text()); };
+    // The button at its full size, inside the window's right edge.
+    const auto button_whole = [&] {
+        const char* button = ui::PREVIEW_TRY_UNEVEN_BUTTON;
+        return number({"winfo", "width", button}) >= number({"winfo", "reqwidth", button}) &&
+               number({"winfo", "rootx", button}) + number({"winfo", "width", button}) <=
+                   number({"winfo", "rootx", ui::PREVIEW_WINDOW}) + number({"winfo", "width", ui::PREVIEW_WINDOW});
+    };
+    const auto shows = [&](std::string_view note) {
+        return pump_until([&] { return stage() == ui::PREVIEW_FULL_TEXT && text_of(ui::PREVIEW_BACKDROP_LABEL) == note; });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+    } starts[] = {
+        {"refinements off", [&] { pick_from_list(REFINE_LIST, "关闭"); }},
+        {"the user's own soft edges and holes",
+         [&] {
+             pick_from_list(REFINE_LIST, "自定义");
+             pick_from_list(EDGE_LIST, "柔和（去色边）");
+             if (!ticked(CLEAR_HOLES_BOX)) press(CLEAR_HOLES_BOX);
+         }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        if (ticked(UNEVEN_BACKGROUND_BOX)) press(UNEVEN_BACKGROUND_BOX);
+        start.choose();
+        interp().update();
+        const std::string edges = shown(EDGE_LIST);
+        const bool holes = ticked(CLEAR_HOLES_BOX);
+        open_preview_on_row(0);
+        ASSERT_TRUE(shows(batch::BACKDROP_DRIFT_NOTE)) << text_of(ui::PREVIEW_BACKDROP_LABEL);
+        ASSERT_TRUE(button_shown());
+        EXPECT_EQ(interp().call({ui::PREVIEW_TRY_UNEVEN_BUTTON, "cget", "-text"}).text(), ui::PREVIEW_TRY_UNEVEN_TEXT);
+        EXPECT_TRUE(button_whole());
+        // Narrower than the note: the note is cut, the button is not.
+        interp().call({"wm", "geometry", ui::PREVIEW_WINDOW, "600x500"});
+        interp().update();
+        ASSERT_LT(number({"winfo", "width", ui::PREVIEW_WINDOW}), number({"winfo", "reqwidth", ui::PREVIEW_BACKDROP_LABEL}));
+        EXPECT_TRUE(button_whole());
+
+        press(ui::PREVIEW_TRY_UNEVEN_BUTTON);
+        interp().update();
+        EXPECT_EQ(shown(REFINE_LIST), "自定义");
+        EXPECT_TRUE(ticked(UNEVEN_BACKGROUND_BOX));
+        EXPECT_EQ(interp().call({"winfo", "ismapped", UNEVEN_BACKGROUND_BOX}).text(), "1") << "the box shows";
+        EXPECT_EQ(shown(EDGE_LIST), edges);
+        EXPECT_EQ(ticked(CLEAR_HOLES_BOX), holes);
+        EXPECT_TRUE(shows("")) << text_of(ui::PREVIEW_BACKDROP_LABEL);
+        EXPECT_FALSE(button_shown());
+    }
+
+    // An even backdrop, the box off again.
+    press(UNEVEN_BACKGROUND_BOX);
+    pick_from_list(REFINE_LIST, "关闭");
+    interp().update();
+    open_preview_on_row(1);
+    EXPECT_TRUE(shows("")) << text_of(ui::PREVIEW_BACKDROP_LABEL);
+    EXPECT_FALSE(button_shown());
 }
 
 TEST(ClearedHolesText, CountsTheRegionsAndSaysNothingForNone) {

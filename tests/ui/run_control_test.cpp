@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <future>
@@ -298,12 +299,14 @@ TEST_F(RunControlTest, RefinementsChosenInTheWindowReachTheRun) {
     EXPECT_TRUE(warnings().empty());
 }
 
-// A large file moves the bar within itself, and the status line says which stage it is in. The
-// steps wait (bounded) until the window has shown their stage.
+// A large file moves the bar within itself, and the status line says which stage it is in; while
+// it is written the bar follows the writer's own count. The steps wait (bounded) until the window
+// has shown their stage, and the writer until the window has shown half its work.
 TEST_F(RunControlTest, TheBarMovesWithinAFileAndTheStatusNamesItsStage) {
-    std::promise<void> removal_shown, writing_shown;
+    std::promise<void> removal_shown, writing_shown, half_written_shown;
     const std::shared_future<void> removal = removal_shown.get_future().share();
     const std::shared_future<void> writing = writing_shown.get_future().share();
+    const std::shared_future<void> half_written = half_written_shown.get_future().share();
     ui::AppEnvironment environment = test_environment();
     environment.run_steps = batch::BatchSteps{
         [removal](const fs::path&, const ProcessOptions&) {
@@ -311,8 +314,12 @@ TEST_F(RunControlTest, TheBarMovesWithinAFileAndTheStatusNamesItsStage) {
             (void)removal.wait_for(std::chrono::seconds(20));
             return ProcessedImage{solid_rgba(1, 1, {9, 9, 9, 255}), std::nullopt, false};
         },
-        [writing](const ProcessedImage&, const fs::path&, const ProcessOptions&) {
+        [writing, half_written](const ProcessedImage&, const fs::path&, const ProcessOptions&) {
+            const WriteProgress progress = batch::stage_progress(batch::FileStage::writing);
             (void)writing.wait_for(std::chrono::seconds(20));
+            progress(5, 10);
+            (void)half_written.wait_for(std::chrono::seconds(20));
+            progress(10, 10);
         }};
     restart_in(std::move(environment));
     add({make_file("big.jpg")});
@@ -328,9 +335,16 @@ TEST_F(RunControlTest, TheBarMovesWithinAFileAndTheStatusNamesItsStage) {
     ASSERT_TRUE(status_becomes("处理中 1/1：big.jpg（写出中）")) << shown(STATUS_LINE);
     EXPECT_DOUBLE_EQ(std::stod(shown(PROGRESS_BAR)), 100.0 * batch::stage_start(batch::FileStage::writing));
     writing_shown.set_value();
+    const double half = 100.0 * batch::file_share(batch::FileStage::writing, 0.5);
+    EXPECT_TRUE(pump_until([&] { return std::abs(std::stod(shown(PROGRESS_BAR)) - half) < 1e-9; }))
+        << shown(PROGRESS_BAR);
+    EXPECT_EQ(shown(STATUS_LINE), "处理中 1/1：big.jpg（写出中）");
+    half_written_shown.set_value();
     wait_for_run_end();
     const std::vector<double> seen = progress_seen();
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](double value) { return std::abs(value - half) < 1e-9; }))
+        << ::testing::PrintToString(seen);
     EXPECT_EQ(seen.back(), 100.0);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/codecs/compression.hpp"
+#include "engine/codecs/write_progress.hpp"
 #include "engine/image/image_metadata.hpp"
 #include "engine/image/rgba_image.hpp"
 
@@ -17,6 +18,7 @@ inline constexpr int DEFAULT_JPEG_QUALITY = 90;
 // that only some formats use joins it as a field and the writers that ignore it stay as they are.
 struct WriteRequest {
     inline static const ImageMetadata NO_METADATA{};
+    inline static const WriteProgress NO_PROGRESS{};
 
     const RgbaImage& image;
     const std::filesystem::path& destination;
@@ -28,6 +30,9 @@ struct WriteRequest {
     // The lossless encoders' effort (PNG, lossless WebP); lossy encodings and TIFF's LZW, which has
     // no effort to choose, ignore it.
     Compression compression = Compression::smallest;
+    // Told how far the image data has come, by the writers whose encoding takes long enough to
+    // show (PNG by bands, TIFF by strips); the others say nothing.
+    const WriteProgress& progress = NO_PROGRESS;
 };
 
 // 8-bit truecolour with alpha, compressed as the request's compression says; the software's name (own_mark)

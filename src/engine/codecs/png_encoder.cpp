@@ -302,9 +302,10 @@ DeflatedBand deflate_band(const FilteredRows& rows, size_t index, RawDeflate def
 }
 
 // Each band deflated on its own by `deflate(index)`, in parallel, and joined into one zlib stream
-// that is handed on in order as it is made.
+// that is handed on in order as it is made. Each band counts in `progress` as it is done.
 template <typename BandDeflate>
-void banded_stream(const std::vector<PngBand>& bands, BandDeflate deflate, const PieceSink& sink) {
+void banded_stream(const std::vector<PngBand>& bands, BandDeflate deflate, const PieceSink& sink,
+                   WriteProgressCounter& progress) {
     const size_t count = bands.size();
     InOrder in_order(count + 2, sink);
     in_order.put(0, {ZLIB_HEADER.begin(), ZLIB_HEADER.end()});
@@ -314,6 +315,7 @@ void banded_stream(const std::vector<PngBand>& bands, BandDeflate deflate, const
         adlers[i] = band.adler;
         if (i + 1 < count) make_deflate_stream_continue(band.raw, bands[i].size);
         in_order.put(i + 1, std::move(band.raw));
+        progress.add();
     });
     uint32_t adler = 1;
     for (size_t i = 0; i < count; ++i) adler = adler32_of_joined(adler, adlers[i], bands[i].size);
@@ -323,14 +325,16 @@ void banded_stream(const std::vector<PngBand>& bands, BandDeflate deflate, const
 
 // Every band of `rows` by `deflate_raw`.
 template <typename RawDeflate>
-void banded_stream(const FilteredRows& rows, RawDeflate deflate_raw, const PieceSink& sink) {
-    banded_stream(rows.bands(), [&](size_t i) { return deflate_band(rows, i, deflate_raw); }, sink);
+void banded_stream(const FilteredRows& rows, RawDeflate deflate_raw, const PieceSink& sink,
+                   WriteProgressCounter& progress) {
+    banded_stream(rows.bands(), [&](size_t i) { return deflate_band(rows, i, deflate_raw); }, sink, progress);
 }
 
 template <typename RawDeflate>
-StreamPieces banded_stream(const FilteredRows& rows, RawDeflate deflate_raw) {
+StreamPieces banded_stream(const FilteredRows& rows, RawDeflate deflate_raw, WriteProgressCounter& progress) {
     StreamPieces pieces;
-    banded_stream(rows, deflate_raw, [&pieces](std::vector<uint8_t> piece) { pieces.push_back(std::move(piece)); });
+    banded_stream(
+        rows, deflate_raw, [&pieces](std::vector<uint8_t> piece) { pieces.push_back(std::move(piece)); }, progress);
     return pieces;
 }
 
@@ -368,11 +372,12 @@ private:
 };
 
 // zlib at level 9 with libpng's own settings for filtered image data.
-StreamPieces zlib_stream(const FilteredRows& rows) {
+StreamPieces zlib_stream(const FilteredRows& rows, WriteProgressCounter& progress) {
     ZlibCompressor compressor(MAX_WBITS, Z_FILTERED, rows.size());
     const size_t count = rows.bands().size();
     for (size_t i = 0; i < count; ++i) {
         rows.with_band(i, [&](std::span<const uint8_t> data) { compressor.add(data, i + 1 == count); });
+        progress.add();
     }
     return {compressor.stream()};
 }
@@ -493,18 +498,18 @@ bool looks_nearly_flat(const FilteredRows& rows) {
     return compressed * FLAT_RATIO < sampled;
 }
 
-StreamPieces small_image_stream(const RgbaImage& image) {
+StreamPieces small_image_stream(const RgbaImage& image, WriteProgressCounter& progress) {
     const FilteredRows rows(image, RowFilterRule::smallest_sum, true);
-    if (looks_nearly_flat(rows)) return zlib_stream(rows);
-    StreamPieces stream = banded_stream(rows, near_optimal_raw);
+    if (looks_nearly_flat(rows)) return zlib_stream(rows, progress);
+    StreamPieces stream = banded_stream(rows, near_optimal_raw, progress);
     if (rows.size() <= CHEAP_FOR_ZLIB_BYTES || total_size(stream) * FLAT_RATIO < rows.size()) {
-        StreamPieces zlib = zlib_stream(rows);
+        StreamPieces zlib = zlib_stream(rows, progress);
         if (total_size(zlib) < total_size(stream)) return zlib;
     }
     return stream;
 }
 
-void large_image_stream(const RgbaImage& image, const PieceSink& sink) {
+void large_image_stream(const RgbaImage& image, const PieceSink& sink, WriteProgressCounter& progress) {
     const FilteredRows rows(image, RowFilterRule::least_entropy, false);
     StreamPieces stream;
     if (!looks_nearly_flat(rows)) {
@@ -514,26 +519,27 @@ void large_image_stream(const RgbaImage& image, const PieceSink& sink) {
         const std::vector<BandWay> ways = cheapest_ways(rows, libpng_rows);
         banded_stream(
             rows.bands(), [&](size_t i) { return deflate_band_by(ways[i], rows, libpng_rows, i); },
-            [&held](std::vector<uint8_t> piece) { held(std::move(piece)); });
+            [&held](std::vector<uint8_t> piece) { held(std::move(piece)); }, progress);
         if (held.passing()) return;
         stream = held.take_held();
     }
     // Nearly flat after all: libpng's rows, in place of the others, and zlib as libpng uses it.
-    StreamPieces zlib = zlib_stream(FilteredRows(image, RowFilterRule::smallest_sum, false));
+    StreamPieces zlib = zlib_stream(FilteredRows(image, RowFilterRule::smallest_sum, false), progress);
     hand_on(stream.empty() || total_size(zlib) < total_size(stream) ? std::move(zlib) : std::move(stream), sink);
 }
 
-void fast_stream(const RgbaImage& image, const PieceSink& sink) {
+void fast_stream(const RgbaImage& image, const PieceSink& sink, WriteProgressCounter& progress) {
     const FilteredRows rows(image, RowFilterRule::least_entropy, false);
     banded_stream(
-        rows, [](std::span<const uint8_t> band) { return parsed_or_run_length_raw(band, FAST_LEVEL); }, sink);
+        rows, [](std::span<const uint8_t> band) { return parsed_or_run_length_raw(band, FAST_LEVEL); }, sink,
+        progress);
 }
 
-void smallest_stream(const RgbaImage& image, const PieceSink& sink) {
+void smallest_stream(const RgbaImage& image, const PieceSink& sink, WriteProgressCounter& progress) {
     if (filtered_row_bytes(image) * image.height() <= SMALL_IMAGE_BYTES) {
-        hand_on(small_image_stream(image), sink);
+        hand_on(small_image_stream(image, progress), sink);
     } else {
-        large_image_stream(image, sink);
+        large_image_stream(image, sink, progress);
     }
 }
 
@@ -639,7 +645,8 @@ std::vector<PngBand> png_bands(const RgbaImage& image) {
     return bands;
 }
 
-void encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compression compression, const ByteSink& sink) {
+void encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compression compression, const ByteSink& sink,
+                const WriteProgress& progress) {
     if (image.empty()) throw std::runtime_error("PNG 图像的宽度和高度不能为零");
     if (image.width() > MAX_PNG_SIDE || image.height() > MAX_PNG_SIDE) {
         throw std::runtime_error("图像尺寸超出 PNG 的上限");
@@ -678,10 +685,11 @@ void encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compressi
         }
         if (gathered.size() >= MIN_IDAT_BYTES) write_gathered();
     };
+    WriteProgressCounter bands_done(progress, png_bands(image).size());
     if (compression == Compression::fast) {
-        fast_stream(image, pieces);
+        fast_stream(image, pieces, bands_done);
     } else {
-        smallest_stream(image, pieces);
+        smallest_stream(image, pieces, bands_done);
     }
     write_gathered();
     writer.chunk("IEND", {});

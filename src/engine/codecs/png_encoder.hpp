@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/codecs/compression.hpp"
+#include "engine/codecs/write_progress.hpp"
 #include "engine/image/image_metadata.hpp"
 #include "engine/image/rgba_image.hpp"
 
@@ -28,8 +29,10 @@ namespace vitrell {
 // Takes the file's bytes in order, piece by piece.
 using ByteSink = std::function<void(std::span<const uint8_t>)>;
 // The same file handed to `sink` as it is put together, so that it need not be held whole: the
-// image data piece by piece, each released once handed on.
-void encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compression compression, const ByteSink& sink);
+// image data piece by piece, each released once handed on. `progress` counts the bands
+// (png_bands) whose rows are compressed, as they are done, whichever core did them.
+void encode_png(const RgbaImage& image, const ImageMetadata& metadata, Compression compression, const ByteSink& sink,
+                const WriteProgress& progress = {});
 // The same without metadata: no chunks beyond the image's own.
 [[nodiscard]] std::vector<uint8_t> encode_png(const RgbaImage& image);
 

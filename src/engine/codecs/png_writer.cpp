@@ -11,10 +11,13 @@ namespace vitrell {
 // an encoding that fails after that leaves only the temporary, which goes with the writer.
 void write_png(const WriteRequest& request) {
     std::optional<AtomicFileWriter> file;
-    encode_png(request.image, request.metadata, request.compression, [&](std::span<const uint8_t> bytes) {
-        if (!file) file.emplace(request.destination);
-        file->write(bytes);
-    });
+    encode_png(
+        request.image, request.metadata, request.compression,
+        [&](std::span<const uint8_t> bytes) {
+            if (!file) file.emplace(request.destination);
+            file->write(bytes);
+        },
+        request.progress);
     file->commit();
 }
 

@@ -13,6 +13,7 @@
 #include "engine/codecs/image_writers.hpp"
 #include "engine/codecs/library_words.hpp"
 #include "engine/codecs/own_mark.hpp"
+#include "engine/codecs/write_progress.hpp"
 #include "engine/codecs/tiff_messages.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/stop_scope.hpp"
@@ -103,7 +104,7 @@ bool tag_metadata(TIFF* t, const ImageMetadata& metadata) {
 }
 
 std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& destination,
-                                      const ImageMetadata& metadata) {
+                                      const ImageMetadata& metadata, const WriteProgress& progress) {
     MemoryFile file;
     // The writer's messages name the file the user asked for instead of a libtiff part.
     TiffMessages messages{.with_module = false, .first_error = {}};
@@ -128,6 +129,7 @@ std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& de
 
     // The predictor rewrites the buffer it is given, so each strip is encoded from a scratch copy.
     std::vector<uint8_t> strip(size_t{rows_per_strip} * image.row_bytes());
+    WriteProgressCounter strips_done(progress, (uint64_t{image.height()} + rows_per_strip - 1) / rows_per_strip);
     for (uint32_t first_row = 0, index = 0; first_row < image.height(); first_row += rows_per_strip, ++index) {
         throw_if_stopped();
         const uint32_t rows = std::min(rows_per_strip, image.height() - first_row);
@@ -136,6 +138,7 @@ std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& de
         if (TIFFWriteEncodedStrip(t, index, strip.data(), static_cast<tmsize_t>(bytes)) < 0) {
             fail(destination, first_error, "TIFF 数据无法写入");
         }
+        strips_done.add();
     }
     if (!TIFFFlush(t)) fail(destination, first_error, "TIFF 文件无法写入");
     tiff.reset();
@@ -145,7 +148,7 @@ std::vector<uint8_t> encode_rgba_tiff(const RgbaImage& image, const fs::path& de
 }  // namespace
 
 void write_tiff(const WriteRequest& request) {
-    write_file_atomically(request.destination, encode_rgba_tiff(request.image, request.destination, request.metadata));
+    write_file_atomically(request.destination, encode_rgba_tiff(request.image, request.destination, request.metadata, request.progress));
 }
 
 }  // namespace vitrell

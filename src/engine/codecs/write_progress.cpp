@@ -1,0 +1,17 @@
+#include "engine/codecs/write_progress.hpp"
+
+#include <algorithm>
+
+namespace vitrell {
+
+void WriteProgressCounter::add(uint64_t units) {
+    if (!progress_) return;
+    const std::lock_guard lock(mutex_);
+    // A pass that goes over the rows again (a smaller stream tried after the first) tells nothing more.
+    const uint64_t done = std::min(total_, done_ + units);
+    if (done == done_) return;
+    done_ = done;
+    progress_(done_, total_);
+}
+
+}  // namespace vitrell

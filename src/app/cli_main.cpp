@@ -31,6 +31,7 @@
 #include "engine/codecs/format_table.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/system/console_interrupt.hpp"
 #include "platform/system/file_names.hpp"
 #include "platform/system_failure.hpp"
@@ -153,6 +154,11 @@ int run(const CliRequest& request) {
     const Console console(request.quiet);
     const std::optional<std::vector<fs::path>> paths = all_paths(request);
     if (!paths) return EXIT_FAILED;
+    // From here on Ctrl+C stops the run: a walk over a huge tree ends where it is, and the files in
+    // progress end without writing anything. (Not before: a list read from a terminal must stay
+    // interruptible.)
+    const std::stop_token stop = platform::stop_on_console_interrupt();
+    const StopScope stop_scope(stop);
     const fs::path chosen_output =
         request.output_dir ? path_from_utf8(text::trim_white_space(*request.output_dir)) : fs::path();
     batch::GatheredFiles gathered = batch::gather_image_files(*paths, chosen_output);
@@ -206,8 +212,6 @@ int run(const CliRequest& request) {
     if (sources.files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const Processor processor;
-    // From here on Ctrl+C stops the run: the files in progress end without writing anything.
-    const std::stop_token stop = platform::stop_on_console_interrupt();
     console.log("开始处理。");
     console.log(batch::run_settings_line(options, out_dir));
     int failed = 0;
@@ -257,6 +261,8 @@ int cli_main(std::span<const std::string> arguments) {
     }
     try {
         return run(std::get<CliRequest>(parsed));
+    } catch (const OperationStopped&) {
+        return fail(EXIT_FAILED, "已停止：尚未开始处理任何文件。");
     } catch (const std::bad_alloc&) {
         return fail(EXIT_FAILED, "内存不足，无法继续处理。");
     } catch (const std::exception& error) {

@@ -9,6 +9,7 @@
 #include "engine/codecs/format_table.hpp"
 #include "engine/codecs/own_mark.hpp"
 #include "platform/system/file_names.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/system/folder_listing.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/ascii_case.hpp"
@@ -161,7 +162,10 @@ public:
         collector_.begin_walk();
         added_folder_ = fs::path(*root).make_preferred();
         enter(added_folder_.native(), output_folder_.holds(added_folder_.native()), false);
+        // A walk over a huge tree honours a stop: entries are cheap, so a check every so many.
+        StopCheckEvery stop_check(1024);
         while (!open_.empty()) {
+            stop_check.tick();
             OpenFolder& current = open_.back();
             if (current.next == current.entries.size()) {
                 open_.pop_back();

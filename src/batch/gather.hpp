@@ -65,6 +65,8 @@ struct GatheredFiles {
 // `output_folder` (empty: not known yet) below a walked folder; where it is itself walked (the
 // output goes beside the inputs) or named as an input, the files in it or below it that the program
 // wrote (written_by_this_program) are left out, so that a run never takes its own outputs as sources.
+// A stop requested through the token in force (platform/stop_scope.hpp) ends a walk midway with
+// OperationStopped.
 [[nodiscard]] GatheredFiles gather_image_files(std::span<const std::filesystem::path> inputs,
                                                const std::filesystem::path& output_folder = {});
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "batch/source_paths.hpp"
 #include "engine/codecs/image_writers.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/fixtures.hpp"
@@ -258,6 +260,20 @@ TEST_F(GatherTest, NamesAFolderItCannotReadAndGathersTheRest) {
     EXPECT_EQ(gathered.unusable_inputs[0].path, fs::canonical(dir / "F/locked"));
     EXPECT_EQ(gathered.unusable_inputs[0].kind, InputKind::unreadable_folder);
     EXPECT_EQ(gathered.unusable_inputs[0].error, std::errc::permission_denied);
+}
+
+// A stop ends a walk with OperationStopped, never with a list cut short that would pass for the
+// whole; files named one by one need no walk and are taken as ever.
+TEST_F(GatherTest, AStopEndsAWalkInsteadOfCuttingItsListShort) {
+    const fs::path a = make("F/a.png");
+    make("F/sub/b.png");
+    std::stop_source stop;
+    stop.request_stop();
+    const StopScope scope(stop.get_token());
+    const std::vector<fs::path> folder{dir / "F"};
+    EXPECT_THROW(static_cast<void>(gather_image_files(folder)), OperationStopped);
+    const std::vector<fs::path> file{a};
+    EXPECT_EQ(source_paths(gather_image_files(file).files), std::vector<fs::path>{a});
 }
 
 }  // namespace

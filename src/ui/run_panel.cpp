@@ -126,6 +126,7 @@ void RunPanel::show_line(const batch::LogRecord& line) {
     switch (line.kind) {
         case batch::LogKind::done: log_.log(line.text, LineLook::plain, line.written); return;
         case batch::LogKind::note: log_.log(line.text, LineLook::note); return;
+        case batch::LogKind::run: log_.log(line.text); return;
         case batch::LogKind::failed:
             log_.log(line.text, LineLook::failed);
             failed_files_.push_back(line.source);

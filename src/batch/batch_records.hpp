@@ -56,7 +56,8 @@ struct DoneRecord {
 
 using BatchRecord = std::variant<CurrentFileRecord, LogRecord, ProgressRecord, FileStageRecord, DoneRecord>;
 
-// The status line and the two closing log lines for a finished run.
+// The status line and the two closing log lines for a finished run. A stopped run's status line
+// tells the files done, those stopped midway and those never started.
 [[nodiscard]] std::string done_status_text(const DoneRecord& done);
 [[nodiscard]] std::string done_summary_line(const DoneRecord& done);
 [[nodiscard]] std::string done_followup_line(const DoneRecord& done);

@@ -169,7 +169,7 @@ int run(const CliRequest& request) {
         console.log(batch::skipped_output_folder_line(folder));
     }
     if (gathered.skipped_own_outputs > 0) {
-        console.log(batch::skipped_own_outputs_line(chosen_output, gathered.skipped_own_outputs));
+        console.log(batch::skipped_own_outputs_line(gathered.skipped_own_outputs));
     }
     // Shards deal from one order, whatever order each run was given its inputs in.
     const std::vector<batch::SourceFile> files = request.shard ? batch::sharing_order(gathered.files) : gathered.files;
@@ -204,12 +204,6 @@ int run(const CliRequest& request) {
     if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {
         return fail(EXIT_FAILED, failure->message);
     }
-    // Gathering already left out the outputs in a folder given with -o; the default folder beside
-    // the first file is known only now.
-    const batch::RunSources sources =
-        chosen_output.empty() ? batch::sources_of_run(files, out_dir) : batch::RunSources{files, 0};
-    if (sources.own_outputs > 0) console.log(batch::skipped_own_outputs_line(out_dir, sources.own_outputs));
-    if (sources.files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const Processor processor;
     console.log("开始处理。");
@@ -234,10 +228,10 @@ int run(const CliRequest& request) {
         }
     };
     if (request.shard) {
-        batch::run_batch_shard(batch::engine_steps(processor), sources.files, *request.shard, out_dir, options, put,
+        batch::run_batch_shard(batch::engine_steps(processor), files, *request.shard, out_dir, options, put,
                                stop);
     } else {
-        batch::run_batch(processor, sources.files, out_dir, options, put, stop);
+        batch::run_batch(processor, files, out_dir, options, put, stop);
     }
     return failed == 0 && !stopped && !unusable_paths ? EXIT_ALL_DONE : EXIT_FAILED;
 }

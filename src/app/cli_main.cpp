@@ -31,6 +31,7 @@
 #include "engine/codecs/format_table.hpp"
 #include "engine/options.hpp"
 #include "engine/processor.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/system/console_interrupt.hpp"
 #include "platform/system/file_names.hpp"
 #include "platform/system_failure.hpp"
@@ -153,6 +154,11 @@ int run(const CliRequest& request) {
     const Console console(request.quiet);
     const std::optional<std::vector<fs::path>> paths = all_paths(request);
     if (!paths) return EXIT_FAILED;
+    // From here on Ctrl+C stops the run: a walk over a huge tree ends where it is, and the files in
+    // progress end without writing anything. (Not before: a list read from a terminal must stay
+    // interruptible.)
+    const std::stop_token stop = platform::stop_on_console_interrupt();
+    const StopScope stop_scope(stop);
     const fs::path chosen_output =
         request.output_dir ? path_from_utf8(text::trim_white_space(*request.output_dir)) : fs::path();
     batch::GatheredFiles gathered = batch::gather_image_files(*paths, chosen_output);
@@ -163,7 +169,7 @@ int run(const CliRequest& request) {
         console.log(batch::skipped_output_folder_line(folder));
     }
     if (gathered.skipped_own_outputs > 0) {
-        console.log(batch::skipped_own_outputs_line(chosen_output, gathered.skipped_own_outputs));
+        console.log(batch::skipped_own_outputs_line(gathered.skipped_own_outputs));
     }
     // Shards deal from one order, whatever order each run was given its inputs in.
     const std::vector<batch::SourceFile> files = request.shard ? batch::sharing_order(gathered.files) : gathered.files;
@@ -198,16 +204,8 @@ int run(const CliRequest& request) {
     if (const std::optional<batch::OutputFolderFailure> failure = batch::make_run_output_folder(out_dir)) {
         return fail(EXIT_FAILED, failure->message);
     }
-    // Gathering already left out the outputs in a folder given with -o; the default folder beside
-    // the first file is known only now.
-    const batch::RunSources sources =
-        chosen_output.empty() ? batch::sources_of_run(files, out_dir) : batch::RunSources{files, 0};
-    if (sources.own_outputs > 0) console.log(batch::skipped_own_outputs_line(out_dir, sources.own_outputs));
-    if (sources.files.empty()) return fail(EXIT_FAILED, "未找到可处理的图片文件。");
 
     const Processor processor;
-    // From here on Ctrl+C stops the run: the files in progress end without writing anything.
-    const std::stop_token stop = platform::stop_on_console_interrupt();
     console.log("开始处理。");
     console.log(batch::run_settings_line(options, out_dir));
     int failed = 0;
@@ -230,10 +228,10 @@ int run(const CliRequest& request) {
         }
     };
     if (request.shard) {
-        batch::run_batch_shard(batch::engine_steps(processor), sources.files, *request.shard, out_dir, options, put,
+        batch::run_batch_shard(batch::engine_steps(processor), files, *request.shard, out_dir, options, put,
                                stop);
     } else {
-        batch::run_batch(processor, sources.files, out_dir, options, put, stop);
+        batch::run_batch(processor, files, out_dir, options, put, stop);
     }
     return failed == 0 && !stopped && !unusable_paths ? EXIT_ALL_DONE : EXIT_FAILED;
 }
@@ -257,6 +255,8 @@ int cli_main(std::span<const std::string> arguments) {
     }
     try {
         return run(std::get<CliRequest>(parsed));
+    } catch (const OperationStopped&) {
+        return fail(EXIT_FAILED, "已停止：尚未开始处理任何文件。");
     } catch (const std::bad_alloc&) {
         return fail(EXIT_FAILED, "内存不足，无法继续处理。");
     } catch (const std::exception& error) {

@@ -5,7 +5,10 @@
 namespace vitrell::batch {
 
 std::string done_status_text(const DoneRecord& done) {
-    return "完成：成功 " + std::to_string(done.ok) + "，失败 " + std::to_string(done.failed);
+    const std::string tally = "成功 " + std::to_string(done.ok) + "，失败 " + std::to_string(done.failed);
+    if (done.handled() == done.total) return "完成：" + tally;
+    return "已停止：" + tally + "，中途停止 " + std::to_string(done.stopped_midway) + "，未开始 " +
+           std::to_string(done.total - done.handled() - done.stopped_midway);
 }
 
 std::string done_summary_line(const DoneRecord& done) {

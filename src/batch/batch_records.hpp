@@ -10,13 +10,13 @@
 namespace vitrell::batch {
 
 // What a file's log line tells: the file was written, something about it deserves a second look,
-// or it failed.
-enum class LogKind { done, note, failed };
+// or it failed; or a line about the run as a whole, before its files.
+enum class LogKind { done, note, failed, run };
 
 struct LogRecord {
     std::string text;
     LogKind kind = LogKind::done;
-    std::filesystem::path source;   // the file the line is about, as listed
+    std::filesystem::path source;   // the file the line is about, as listed; empty for a run's line
     std::filesystem::path written;  // the output a done line tells of (system's own form); empty otherwise
     // A note that the source was cut short: the tally counts it as a warning, and a quiet run
     // still says it.
@@ -56,7 +56,8 @@ struct DoneRecord {
 
 using BatchRecord = std::variant<CurrentFileRecord, LogRecord, ProgressRecord, FileStageRecord, DoneRecord>;
 
-// The status line and the two closing log lines for a finished run.
+// The status line and the two closing log lines for a finished run. A stopped run's status line
+// tells the files done, those stopped midway and those never started.
 [[nodiscard]] std::string done_status_text(const DoneRecord& done);
 [[nodiscard]] std::string done_summary_line(const DoneRecord& done);
 [[nodiscard]] std::string done_followup_line(const DoneRecord& done);

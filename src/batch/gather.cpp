@@ -9,6 +9,7 @@
 #include "engine/codecs/format_table.hpp"
 #include "engine/codecs/own_mark.hpp"
 #include "platform/system/file_names.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/system/folder_listing.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/ascii_case.hpp"
@@ -42,6 +43,13 @@ bool is_output_folder_name(const fs::path::string_type& name) {
 }
 
 bool is_supported_name(std::string_view name) { return format_of_extension(lower_suffix_of_name(name)).has_value(); }
+
+// Outputs are named with their format's extension, so a file of a format the program only reads
+// cannot be one and is not opened to look.
+bool is_own_output(const fs::path::string_type& path, const fs::path::string_type& name) {
+    const std::optional<ImageFormat> format = format_of_extension(lower_suffix_of_name(platform::utf8_from_native(name)));
+    return format && format_row(*format).write != nullptr && written_by_this_program(path);
+}
 
 std::optional<fs::path> resolved(const fs::path& path) {
     std::error_code error;
@@ -84,14 +92,6 @@ public:
 
     [[nodiscard]] bool is(const fs::path::string_type& resolved_folder) const {
         return !key_.empty() && identity_key(resolved_folder) == key_;
-    }
-    // The folder itself or one below it.
-    [[nodiscard]] bool holds(const fs::path::string_type& resolved_folder) const {
-        if (key_.empty()) return false;
-        const std::string key = identity_key(resolved_folder);
-        if (!key.starts_with(key_)) return false;
-        const char separator = static_cast<char>(fs::path::preferred_separator);
-        return key.size() == key_.size() || key_.back() == separator || key[key_.size()] == separator;
     }
 
 private:
@@ -139,7 +139,6 @@ private:
 struct OpenFolder {
     fs::path::string_type path;  // resolved
     std::vector<FolderEntry> entries;
-    bool in_output_folder;  // the run's output folder or one below it: its own outputs are left out
     // Reached through a link: its files may repeat any listed one.
     bool through_link;
     size_t next = 0;
@@ -160,8 +159,11 @@ public:
         if (!root) return;
         collector_.begin_walk();
         added_folder_ = fs::path(*root).make_preferred();
-        enter(added_folder_.native(), output_folder_.holds(added_folder_.native()), false);
+        enter(added_folder_.native(), false);
+        // A walk over a huge tree honours a stop: entries are cheap, so a check every so many.
+        StopCheckEvery stop_check(1024);
         while (!open_.empty()) {
+            stop_check.tick();
             OpenFolder& current = open_.back();
             if (current.next == current.entries.size()) {
                 open_.pop_back();
@@ -175,7 +177,7 @@ public:
 private:
     // Names sorted within each folder and folders entered where their name falls give component
     // order.
-    void enter(fs::path::string_type path, bool in_output_folder, bool through_link) {
+    void enter(fs::path::string_type path, bool through_link) {
         if (!entered_.insert(identity_key(path)).second) return;
         std::error_code error;
         std::vector<FolderEntry> entries = platform::read_folder(path, error);
@@ -184,7 +186,7 @@ private:
             return;
         }
         platform::sort_by_name(entries);
-        open_.push_back({std::move(path), std::move(entries), in_output_folder, through_link});
+        open_.push_back({std::move(path), std::move(entries), through_link});
     }
 
     // `current` may move when a folder is entered: everything it gives is copied first.
@@ -194,17 +196,16 @@ private:
             entry.kind != EntryKind::folder && is_supported_name(platform::utf8_from_native(entry.name));
         if (entry.kind == EntryKind::file && !supported) return;
         fs::path::string_type path = joined(current.path, entry.name);
-        const bool in_output_folder = current.in_output_folder;
         const bool through_link = current.through_link;
         if (entry.kind == EntryKind::folder) {
-            enter_unless_output(std::move(path), entry.name, in_output_folder, through_link);
+            enter_unless_output(std::move(path), entry.name, through_link);
             return;
         }
         if (entry.kind == EntryKind::link) {
-            visit_link(std::move(path), entry.name, supported, in_output_folder);
+            visit_link(std::move(path), entry.name, supported);
             return;
         }
-        if (in_output_folder && written_by_this_program(path)) {
+        if (is_own_output(path, entry.name)) {
             collector_.skip_own_output();
         } else if (through_link) {
             collector_.add(fs::path(std::move(path)), added_folder_);
@@ -213,21 +214,18 @@ private:
         }
     }
 
-    void enter_unless_output(fs::path::string_type path, const fs::path::string_type& name, bool in_output_folder,
-                             bool through_link) {
-        if (is_output_folder_name(name) || (!in_output_folder && output_folder_.is(path))) {
+    void enter_unless_output(fs::path::string_type path, const fs::path::string_type& name, bool through_link) {
+        if (is_output_folder_name(name) || output_folder_.is(path)) {
             collector_.skip_output_folder(std::move(path));
             return;
         }
-        const bool in_output = in_output_folder || output_folder_.holds(path);
-        enter(std::move(path), in_output, through_link);
+        enter(std::move(path), through_link);
     }
 
     // A link to a folder is entered at its target; one to a file is taken at its target. A target
     // that is gone is reported only for a name that says image, since nothing else tells what it
     // was meant to be.
-    void visit_link(fs::path::string_type path, const fs::path::string_type& name, bool supported,
-                    bool in_output_folder) {
+    void visit_link(fs::path::string_type path, const fs::path::string_type& name, bool supported) {
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
         const bool gone = error == std::errc::no_such_file_or_directory || (!error && !fs::exists(status));
@@ -244,8 +242,8 @@ private:
         }
         target->make_preferred();
         if (fs::is_directory(status)) {
-            enter_unless_output(target->native(), name, false, true);
-        } else if (in_output_folder && written_by_this_program(path)) {
+            enter_unless_output(target->native(), name, true);
+        } else if (is_own_output(path, name)) {
             collector_.skip_own_output();
         } else {
             collector_.add(std::move(*target), added_folder_);
@@ -294,10 +292,6 @@ InputKind classify_input(const fs::path& path) {
     return has_supported_suffix(path) ? InputKind::image_file : InputKind::unsupported_file;
 }
 
-bool is_own_output_in(const fs::path& resolved_file, const OutputFolder& output_folder) {
-    return output_folder.holds(resolved_file.parent_path().native()) && written_by_this_program(resolved_file);
-}
-
 }  // namespace
 
 GatheredFiles gather_image_files(std::span<const fs::path> inputs, const fs::path& output_folder) {
@@ -308,13 +302,7 @@ GatheredFiles gather_image_files(std::span<const fs::path> inputs, const fs::pat
         const InputKind kind = classify_input(input);
         switch (kind) {
             case InputKind::image_file:
-                if (std::optional<fs::path> file = resolved(input)) {
-                    if (is_own_output_in(*file, output)) {
-                        collector.skip_own_output();
-                    } else {
-                        collector.add(std::move(*file), {});
-                    }
-                }
+                if (std::optional<fs::path> file = resolved(input)) collector.add(std::move(*file), {});
                 break;
             case InputKind::folder:
                 FolderWalk(output, collector, unusable).walk(input);
@@ -331,19 +319,6 @@ GatheredFiles gather_image_files(std::span<const fs::path> inputs, const fs::pat
     GatheredFiles gathered = collector.take();
     gathered.unusable_inputs = std::move(unusable);
     return gathered;
-}
-
-RunSources sources_of_run(std::span<const SourceFile> files, const fs::path& output_folder) {
-    const OutputFolder output(output_folder);
-    RunSources sources;
-    for (const SourceFile& file : files) {
-        if (is_own_output_in(file.path, output)) {
-            ++sources.own_outputs;
-        } else {
-            sources.files.push_back(file);
-        }
-    }
-    return sources;
 }
 
 }  // namespace vitrell::batch

@@ -49,7 +49,7 @@ struct GatheredFiles {
     std::vector<SourceFile> files;  // each with the input folder whose walk found it
     // Output folders of earlier runs met below a walked folder and not entered, each once.
     std::vector<std::filesystem::path> skipped_output_folders;
-    // The program's own outputs found in the run's output folder and left out.
+    // The program's own outputs met in walked folders and left out.
     size_t skipped_own_outputs = 0;
     // The inputs that name neither a folder nor a supported image file, and the folders and links
     // met in walks that could not be read or followed, in the order met.
@@ -60,21 +60,15 @@ struct GatheredFiles {
 // resolved (absolute, links followed) and in the system's own form, each file once, first place
 // kept. Links to folders are followed, and every folder is entered once, so that links cannot
 // make a loop. A folder that cannot be read, and a link that cannot be followed (one with an image
-// suffix whose target is gone, or any whose target cannot be reached), are unusable inputs. A folder named DEFAULT_OUTPUT_SUBDIR below a walked folder holds an earlier run's results
-// and is not entered; one named as an input is walked like any other. So is the run's
-// `output_folder` (empty: not known yet) below a walked folder; where it is itself walked (the
-// output goes beside the inputs) or named as an input, the files in it or below it that the program
-// wrote (written_by_this_program) are left out, so that a run never takes its own outputs as sources.
+// suffix whose target is gone, or any whose target cannot be reached), are unusable inputs. A
+// folder named DEFAULT_OUTPUT_SUBDIR below a walked folder holds an earlier run's results and is
+// not entered; one named as an input is walked like any other. So is the run's `output_folder`
+// (empty: not known yet) below a walked folder. In every walked folder the files the program wrote
+// (written_by_this_program) are left out, wherever an earlier run put them, so that a run never
+// takes its own outputs as sources; a file named as an input is taken as the user named it. A stop
+// requested through the token in force (platform/stop_scope.hpp) ends a walk midway with
+// OperationStopped.
 [[nodiscard]] GatheredFiles gather_image_files(std::span<const std::filesystem::path> inputs,
                                                const std::filesystem::path& output_folder = {});
-
-struct RunSources {
-    std::vector<SourceFile> files;
-    size_t own_outputs = 0;  // the listed files left out as the program's own outputs
-};
-
-// The listed `files` a run into `output_folder` takes as sources: all but the program's own outputs
-// in that folder or below it, which a list gathered before the output folder was chosen may hold.
-[[nodiscard]] RunSources sources_of_run(std::span<const SourceFile> files, const std::filesystem::path& output_folder);
 
 }  // namespace vitrell::batch

@@ -35,9 +35,8 @@ std::string skipped_output_folder_line(const fs::path& folder) {
     return "已跳过以前的输出文件夹（其中的结果不再导入）：" + path_to_utf8(folder);
 }
 
-std::string skipped_own_outputs_line(const fs::path& output_folder, size_t count) {
-    return "已跳过输出目录中本程序以前写出的 " + std::to_string(count) + " 个结果（不作为源文件）：" +
-           path_to_utf8(output_folder);
+std::string skipped_own_outputs_line(size_t count) {
+    return "已跳过本程序以前写出的 " + std::to_string(count) + " 个结果（不作为源文件）。";
 }
 
 JobListChange add_paths(const std::vector<SourceFile>& current, std::span<const fs::path> inputs, bool replace,
@@ -55,7 +54,7 @@ JobListChange add_paths(const std::vector<SourceFile>& current, std::span<const 
         change.log_lines.push_back(skipped_output_folder_line(folder));
     }
     if (gathered.skipped_own_outputs > 0) {
-        change.log_lines.push_back(skipped_own_outputs_line(output_folder, gathered.skipped_own_outputs));
+        change.log_lines.push_back(skipped_own_outputs_line(gathered.skipped_own_outputs));
     }
     if (gathered.files.empty()) {
         change.log_lines.emplace_back("未找到可处理的图片文件。");

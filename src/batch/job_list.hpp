@@ -28,8 +28,8 @@ struct JobListChange {
 // The log line for an earlier run's output folder that gathering did not enter.
 [[nodiscard]] std::string skipped_output_folder_line(const std::filesystem::path& folder);
 
-// The log line for the program's own outputs in the run's output folder, left out as sources.
-[[nodiscard]] std::string skipped_own_outputs_line(const std::filesystem::path& output_folder, size_t count);
+// The log line for the program's own outputs met in walked folders, left out as sources.
+[[nodiscard]] std::string skipped_own_outputs_line(size_t count);
 
 // Gathers `inputs` (gather_image_files, knowing the run's `output_folder` when it is chosen
 // already) and merges them into `current` (replace == false) or replaces it. A file listed already

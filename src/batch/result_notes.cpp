@@ -13,6 +13,15 @@ std::string truncation_note(const Truncation& truncation) {
     return "源文件数据不完整，只解码了一部分：渐进或隔行图像缺少后续数据，细节不全";
 }
 
+std::string_view dropped_profile_note(DroppedProfile dropped) {
+    switch (dropped) {
+        case DroppedProfile::none: break;
+        case DroppedProfile::other_colour_space: return "源文件的颜色配置文件（ICC）不是 RGB 的，与输出不符，结果中未保留";
+        case DroppedProfile::unusable: return "源文件的颜色配置文件（ICC）已损坏或过大，结果中未保留";
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string_view backdrop_note(const ProcessedImage& processed) {
@@ -24,6 +33,9 @@ std::string_view backdrop_note(const ProcessedImage& processed) {
 std::vector<std::string> result_notes(const ProcessedImage& processed) {
     std::vector<std::string> notes;
     if (processed.truncation) notes.push_back(truncation_note(*processed.truncation));
+    if (const std::string_view profile = dropped_profile_note(processed.metadata.dropped_profile); !profile.empty()) {
+        notes.emplace_back(profile);
+    }
     if (const std::string_view backdrop = backdrop_note(processed); !backdrop.empty()) notes.emplace_back(backdrop);
     const TransparentCount& transparency = processed.cutout_transparency;
     if (transparency.all()) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the log points out about a file that was written all the same: a result with nothing left
-// in it, a source whose data was cut short, a background removal that found no background, a
-// border that shows no clear backdrop.
+// in it, a source whose data was cut short or whose colour profile was left out, a background
+// removal that found no background, a border that shows no clear backdrop.
 
 #include <string>
 #include <string_view>

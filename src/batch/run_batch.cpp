@@ -20,6 +20,7 @@
 #include "batch/output_names.hpp"
 #include "batch/result_notes.hpp"
 #include "batch/run_output_folder.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/parallel_tasks.hpp"
 #include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
@@ -121,6 +122,11 @@ public:
           slots_(files.size()), stop_(std::move(stop)) {}
 
     void run(const std::function<void(BatchRecord)>& put) {
+        // Left by runs that were killed or crashed midway; never one another run is writing now.
+        if (const size_t removed = remove_abandoned_temporaries(out_dir_); removed > 0) {
+            put(LogRecord{"已删除输出目录中以前中断的运行留下的 " + std::to_string(removed) + " 个临时文件。",
+                          LogKind::run, {}, {}});
+        }
         const size_t total = files_.size();
         // Wakes whoever waits for room or for an outcome, so they see the stop.
         const std::stop_callback wake_on_stop(stop_, [this] {

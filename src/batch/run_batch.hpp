@@ -27,7 +27,9 @@ struct BatchSteps {
 };
 
 // Processes `files` into `out_dir`, which the caller has made (make_run_output_folder), and reports
-// them strictly in order. For each file puts one CurrentFileRecord when the report comes to it; when
+// them strictly in order. First it removes the temporaries that runs which have ended left in
+// `out_dir` (remove_abandoned_temporaries) and, when there were any, says how many in a LogRecord
+// of LogKind::run. For each file puts one CurrentFileRecord when the report comes to it; when
 // the report has waited two seconds on it, a FileStageRecord for the stage it is in and for each
 // later one (reading, the background removal when its steps announce it, writing), and again as
 // the stage moves on (the writer's progress, stage_progress); one LogRecord (two when the result

@@ -34,4 +34,13 @@ private:
 // The same for content that is at hand whole.
 void write_file_atomically(const std::filesystem::path& destination, std::span<const uint8_t> bytes);
 
+// Whether `name` has the form of this program's temporaries: ".<name>.<token>.tmp".
+[[nodiscard]] bool is_temporary_name(const std::filesystem::path& name);
+
+// Removes the temporaries directly in `folder` that writers which have ended left behind (a killed
+// or crashed process): plain files of that form only, never one a writer still has open, in this
+// process or another (another run writing into the same folder). Whatever cannot be read or
+// removed is left; the number removed.
+size_t remove_abandoned_temporaries(const std::filesystem::path& folder);
+
 }  // namespace vitrell

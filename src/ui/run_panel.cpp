@@ -6,8 +6,6 @@
 #include <utility>
 #include <variant>
 
-#include "batch/gather.hpp"
-#include "batch/job_list.hpp"
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
 #include "batch/run_settings_line.hpp"
@@ -101,24 +99,16 @@ void RunPanel::start() {
         show_warning(interp_, failure->message);
         return;
     }
-    // The list may have been gathered before this folder was chosen.
-    batch::RunSources sources = batch::sources_of_run(jobs_.files(), out_dir);
-    if (sources.own_outputs > 0) log_.log(batch::skipped_own_outputs_line(out_dir, sources.own_outputs));
-    if (sources.files.empty()) {
-        show_warning(interp_, "未找到可处理的图片文件。");
-        return;
-    }
-
     status_var_.set("处理中...");
     progress_var_.set(0.0);
     ProcessOptions options = std::get<ProcessOptions>(std::move(checked));
     log_.log("开始处理。");
     log_.log(batch::run_settings_line(options, out_dir));
     stop_pressed_ = false;
-    time_left_.emplace(batch::TimeLeftEstimate::Clock::now(), batch::sizes_on_disk(sources.files));
+    time_left_.emplace(batch::TimeLeftEstimate::Clock::now(), batch::sizes_on_disk(jobs_.files()));
     failed_files_.clear();
     jobs_.mark_failed({});
-    controller_.start(std::move(sources.files), out_dir, std::move(options));
+    controller_.start(jobs_.files(), out_dir, std::move(options));
     show_running(true);
 }
 
@@ -126,6 +116,7 @@ void RunPanel::show_line(const batch::LogRecord& line) {
     switch (line.kind) {
         case batch::LogKind::done: log_.log(line.text, LineLook::plain, line.written); return;
         case batch::LogKind::note: log_.log(line.text, LineLook::note); return;
+        case batch::LogKind::run: log_.log(line.text); return;
         case batch::LogKind::failed:
             log_.log(line.text, LineLook::failed);
             failed_files_.push_back(line.source);

@@ -528,7 +528,7 @@ TEST_F(CliTest, RunsIntoTheInputFolderAgainAndAgainWithoutGatheringTheirOutputs)
         std::string skipped_line;
         size_t files;
     } cases[] = {
-        {"in", "已跳过输出目录中本程序以前写出的 2 个结果（不作为源文件）：" + text("in"), 5},
+        {"in", "已跳过本程序以前写出的 2 个结果（不作为源文件）。", 5},
         {"in/results", "已跳过以前的输出文件夹（其中的结果不再导入）：" + text("in/results"), 5},
     };
     for (const auto& c : cases) {
@@ -549,6 +549,31 @@ TEST_F(CliTest, RunsIntoTheInputFolderAgainAndAgainWithoutGatheringTheirOutputs)
             EXPECT_EQ(files, c.files) << "run " << run;
         }
     }
+}
+
+// Outputs of a run into one folder are no sources of a run into another over the folder that holds
+// both; one named on its own is.
+TEST_F(CliTest, ARunOverAnEarlierRunsOutputFolderLeavesItsOutputsOut) {
+    write_test_png(dir / "d/logo.png");
+    write_test_png(dir / "d/photo.png");
+    const CliResult first = run_cli({"-o", text("d/A"), "--mode", "white", text("d")}, dir.path());
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const CliResult second = run_cli({"-o", text("d/B"), "--mode", "white", text("d")}, dir.path());
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+    const std::vector<std::string> lines = second.out_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "已跳过本程序以前写出的 2 个结果（不作为源文件）。"), 1)
+        << second.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "处理结束：共 2 个，成功 2 个，失败 0 个。"), lines.end())
+        << second.out;
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(dir / "d/B")) written.push_back(path_to_utf8(entry.path().filename()));
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"logo.png", "photo.png"}));
+
+    const CliResult named = run_cli({"-o", text("d/C"), "--mode", "white", text("d/A/logo.png")}, dir.path());
+    EXPECT_EQ(named.exit_code, 0) << named.err;
+    EXPECT_NE(named.out.find("处理结束：共 1 个，成功 1 个，失败 0 个。"), std::string::npos) << named.out;
+    EXPECT_TRUE(fs::exists(dir / "d/C/logo.png"));
 }
 
 TEST_F(CliTest, AnOutputFolderItCannotWriteIsNamedOnceBeforeAnyFile) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "batch/source_paths.hpp"
 #include "engine/codecs/image_writers.hpp"
+#include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/fixtures.hpp"
@@ -260,15 +262,30 @@ TEST_F(GatherTest, NamesAFolderItCannotReadAndGathersTheRest) {
     EXPECT_EQ(gathered.unusable_inputs[0].error, std::errc::permission_denied);
 }
 
+// A stop ends a walk with OperationStopped, never with a list cut short that would pass for the
+// whole; files named one by one need no walk and are taken as ever.
+TEST_F(GatherTest, AStopEndsAWalkInsteadOfCuttingItsListShort) {
+    const fs::path a = make("F/a.png");
+    make("F/sub/b.png");
+    std::stop_source stop;
+    stop.request_stop();
+    const StopScope scope(stop.get_token());
+    const std::vector<fs::path> folder{dir / "F"};
+    EXPECT_THROW(static_cast<void>(gather_image_files(folder)), OperationStopped);
+    const std::vector<fs::path> file{a};
+    EXPECT_EQ(source_paths(gather_image_files(file).files), std::vector<fs::path>{a});
+}
+
 }  // namespace
 }  // namespace vitrell::batch
 
 namespace vitrell::batch {
 namespace {
 
-// The run's output folder: below a walked folder it is not entered, whatever its name; where it is
-// walked itself (outputs beside the inputs) or named, only the program's own outputs are left out.
-TEST_F(GatherTest, LeavesOutTheRunsOutputFolderAndItsOwnOutputsThere) {
+// The run's output folder below a walked folder is not entered, whatever its name; in every folder
+// walked, the output folder or any other, the program's own outputs are left out; a file named
+// directly is taken whoever wrote it.
+TEST_F(GatherTest, LeavesOutTheRunsOutputFolderAndItsOwnOutputsInEveryWalkedFolder) {
     const RgbaImage image = testing::pattern_rgba(4, 3);
     const auto foreign = [&](std::string_view relative) {
         write_file(dir / relative, testing::make_png(image));
@@ -294,14 +311,14 @@ TEST_F(GatherTest, LeavesOutTheRunsOutputFolderAndItsOwnOutputsThere) {
         std::vector<fs::path> skipped_folders;
         size_t own_outputs;
     } cases[] = {
-        {"not known yet", {dir / "F"}, {}, {a2, a, b, x, y, c2, c}, {}, 0},
-        {"below the walked folder", {dir / "F"}, dir / "F/out", {a2, a, b, c2, c}, {fs::canonical(dir / "F/out")}, 0},
+        {"not known yet", {dir / "F"}, {}, {a, b, y, c}, {}, 3},
+        {"below the walked folder", {dir / "F"}, dir / "F/out", {a, b, c}, {fs::canonical(dir / "F/out")}, 2},
         {"the walked folder", {dir / "F"}, dir / "F", {a, b, y, c}, {}, 3},
         {"the walked folder spelled otherwise", {dir / "F"}, dir / "F/sub/..", {a, b, y, c}, {}, 3},
         {"named as an input", {dir / "F/out"}, dir / "F/out", {y}, {}, 1},
-        {"files named directly", {dir / "F/a (2).png", dir / "F/a.png", dir / "F/out/x.png"}, dir / "F", {a}, {}, 2},
+        {"files named directly", {dir / "F/a (2).png", dir / "F/a.png", dir / "F/out/x.png"}, dir / "F", {a2, a, x}, {}, 0},
         {"above the walked folder", {dir / "F/sub"}, dir / "F", {c}, {}, 1},
-        {"another folder", {dir / "F/sub"}, dir / "F/out", {c2, c}, {}, 0},
+        {"another folder", {dir / "F/sub"}, dir / "F/out", {c}, {}, 1},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.label);
@@ -312,25 +329,28 @@ TEST_F(GatherTest, LeavesOutTheRunsOutputFolderAndItsOwnOutputsThere) {
     }
 }
 
-// A list gathered before the output folder was chosen: the run leaves out what gathering would have.
-TEST_F(GatherTest, ARunLeavesOutTheListedOwnOutputsInItsOutputFolder) {
+// A walk meets an output through a link as well; only names of formats the program writes are
+// opened to look, since every output carries its format's extension.
+TEST_F(GatherTest, LeavesOutOwnOutputsMetThroughLinksAndOnlyUnderTheirOwnExtensions) {
     const RgbaImage image = testing::pattern_rgba(4, 3);
-    write_file(dir / "F/a.png", testing::make_png(image));
-    write_png({image, dir / "F/a (2).png"});
+    fs::create_directories(dir / "F");
     fs::create_directories(dir / "G");
-    write_png({image, dir / "G/elsewhere.png"});
-    const std::vector<fs::path> inputs{dir / "F", dir / "G"};
-    const std::vector<SourceFile> listed = gather_image_files(inputs).files;
-    ASSERT_EQ(listed.size(), 3u);
-
-    const RunSources into_inputs = sources_of_run(listed, dir / "F");
-    EXPECT_EQ(testing::path_texts(source_paths(into_inputs.files)),
-              testing::path_texts({fs::canonical(dir / "F/a.png"), fs::canonical(dir / "G/elsewhere.png")}));
-    EXPECT_EQ(into_inputs.own_outputs, 1u);
-
-    const RunSources elsewhere = sources_of_run(listed, dir / "out");
-    EXPECT_EQ(elsewhere.files.size(), 3u);
-    EXPECT_EQ(elsewhere.own_outputs, 0u);
+    write_png({image, dir / "G/own.png"});
+    fs::copy_file(dir / "G/own.png", dir / "F/renamed.bmp");
+    write_tiff({image, dir / "F/own.tif"});
+    write_file(dir / "F/foreign.tif", testing::make_tiff(image));
+    const fs::path renamed = fs::canonical(dir / "F/renamed.bmp");
+    const fs::path foreign = fs::canonical(dir / "F/foreign.tif");
+    std::vector<fs::path> expected{foreign, renamed};
+    size_t own_outputs = 1;
+    if (!testing::why_links_cannot_be_made(dir.path())) {
+        fs::create_symlink(dir / "G/own.png", dir / "F/link.png");
+        own_outputs = 2;
+    }
+    const std::vector<fs::path> inputs{dir / "F"};
+    const GatheredFiles gathered = gather_image_files(inputs);
+    EXPECT_EQ(testing::path_texts(source_paths(gathered.files)), testing::path_texts(expected));
+    EXPECT_EQ(gathered.skipped_own_outputs, own_outputs);
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #endif
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "batch/gather.hpp"
 #include "batch/run_batch.hpp"
 #include "engine/codecs/image_readers.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
 #include "support/system_texts.hpp"
@@ -145,6 +147,36 @@ TEST(HostileBatch, ASourceCutShortIsWrittenAndCountedAsAWarning) {
     EXPECT_NE(outcome.warnings[0].text.find("源文件数据不完整"), std::string::npos) << outcome.warnings[0].text;
     EXPECT_EQ(done_summary_line(outcome.done), "处理结束：共 2 个，成功 2 个，失败 0 个，有警告 1 个。");
     EXPECT_TRUE(fs::exists(dir / "out/cut.png"));
+}
+
+// Temporaries that killed runs left in the output folder are removed before the files and counted
+// in the log; the temporary of a run still writing into the same folder (another shard) stays.
+TEST(HostileBatch, TemporariesLeftByEndedRunsAreRemovedAndCounted) {
+    TempDir dir;
+    write_file(dir / "in/a.png", testing::make_png(testing::pattern_rgba(6, 4)));
+    const fs::path out = dir / "out";
+    const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const fs::path left = out / ".a.png.0123456789ab.tmp";
+    write_file(left, "half an output");
+    fs::last_write_time(left, hour_ago);
+    AtomicFileWriter other_run(out / "b.png");
+    other_run.write({reinterpret_cast<const uint8_t*>("half"), 4});
+    std::vector<fs::path> writing;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().filename().string().starts_with(".b.png.")) writing.push_back(entry.path());
+    }
+    ASSERT_EQ(writing.size(), 1u);
+    std::error_code ageing_refused;  // Windows may refuse to age a file open for writing; no matter
+    fs::last_write_time(writing[0], hour_ago, ageing_refused);
+
+    const std::vector<fs::path> inputs{dir / "in"};
+    const Outcome outcome = run_with_engine(gather_image_files(inputs).files, out);
+    ASSERT_EQ(outcome.lines.size(), 2u);
+    EXPECT_EQ(outcome.lines[0], "已删除输出目录中以前中断的运行留下的 1 个临时文件。");
+    EXPECT_EQ(outcome.lines[1].rfind("[1/1] 完成：a.png", 0), 0u) << outcome.lines[1];
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(writing[0]));
+    EXPECT_EQ(outcome.done.ok, 1);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct RunOutcome {
 };
 
 // One run: the folder gathered (knowing the output folder, as the command line and a window whose
-// output folder was chosen first do, or not), the output folder made, the run's sources taken.
+// output folder was chosen first do, or not), the output folder made, the listed files run.
 RunOutcome run_once(const fs::path& in, const fs::path& out_dir, bool gathered_knowing_output) {
     const Processor processor(std::nullopt);
     RunOutcome outcome;
@@ -53,13 +53,11 @@ RunOutcome run_once(const fs::path& in, const fs::path& out_dir, bool gathered_k
         ADD_FAILURE() << failure->message;
         return outcome;
     }
-    const RunSources sources = sources_of_run(listed.files, out_dir);
-    if (sources.own_outputs > 0) outcome.log.push_back(skipped_own_outputs_line(out_dir, sources.own_outputs));
-    outcome.sources = sources.files.size();
+    outcome.sources = listed.files.size();
     CollectedRecords collected;
     ProcessOptions options;
     options.mode = Mode::keep_alpha;
-    run_batch(processor, sources.files, out_dir, options, std::ref(collected));
+    run_batch(processor, listed.files, out_dir, options, std::ref(collected));
     if (!collected.done.empty()) outcome.done = collected.done.back();
     return outcome;
 }
@@ -100,7 +98,7 @@ TEST(RepeatedRun, OutputsBesideOrInsideTheInputsAreNeverGatheredBack) {
             // From the second run on, the log says once what it left out.
             const size_t own_lines = static_cast<size_t>(std::count_if(
                 outcome.log.begin(), outcome.log.end(),
-                [](const std::string& line) { return line.starts_with("已跳过输出目录中本程序以前写出的 3 个结果"); }));
+                [](const std::string& line) { return line == skipped_own_outputs_line(3); }));
             const size_t folder_lines = static_cast<size_t>(std::count(
                 outcome.log.begin(), outcome.log.end(), skipped_output_folder_line(fs::canonical(out_dir))));
             EXPECT_EQ(own_lines, run > 1 && (beside || !c.gathered_knowing_output) ? 1u : 0u);

@@ -197,6 +197,20 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
                                    .background_removal_ran = true, .cleared_holes = 4});
          },
          "", "（已清除封闭区域 4 处）"},
+        {"grey profile left out of an RGB output",
+         [&] {
+             return counted(ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
+                                   .background_removal_ran = true,
+                                   .metadata = {std::nullopt, {}, DroppedProfile::other_colour_space}});
+         },
+         "源文件的颜色配置文件（ICC）不是 RGB 的，与输出不符，结果中未保留"},
+        {"rows missing and a profile too large to carry",
+         [&] {
+             return counted(ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = Truncation{3, false},
+                                   .background_removal_ran = true,
+                                   .metadata = {std::nullopt, {}, DroppedProfile::unusable}});
+         },
+         "源文件数据不完整，只解码了一部分：缺少 3 行；源文件的颜色配置文件（ICC）已损坏或过大，结果中未保留"},
         {"rows missing, uncertain backdrop and nothing removed",
          [&] {
              return counted(ProcessedImage{.rgba = with_alpha({255}), .truncation = Truncation{3, false},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/codecs/image_readers.hpp"
+#include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_writers.hpp"
 #include "engine/image/image_metadata.hpp"
 #include "engine/processor.hpp"
@@ -292,23 +294,36 @@ TEST(MetadataKept, ADamagedBlockIsLeftOutAndNeverFailsTheFile) {
     struct Case {
         const char* name;
         std::string file;
+        DroppedProfile dropped;  // a damaged profile is said to be left out
     };
+    constexpr DroppedProfile NONE = DroppedProfile::none;
+    constexpr DroppedProfile DAMAGED = DroppedProfile::unusable;
     const Case cases[] = {
         {"JPEG: ICC segment numbered 2 of 1",
-         jpeg_with([&](JpegSpec& r) { r.markers.push_back({0xE2, std::string("ICC_PROFILE\0\2\1", 14) + profile}); })},
-        {"JPEG: ICC segments holding text", jpeg_with([](JpegSpec& r) { r.icc_profile = "not a colour profile"; })},
-        {"JPEG: profile shorter than its header states", jpeg_with([&](JpegSpec& r) { r.icc_profile = cut_profile; })},
-        {"JPEG: profile without its signature", jpeg_with([&](JpegSpec& r) { r.icc_profile = unsigned_profile; })},
-        {"JPEG: density of an unknown unit", jpeg_with([](JpegSpec& r) { r.density = JpegDensity{7, 300, 300}; })},
-        {"JPEG: density of zero", jpeg_with([](JpegSpec& r) { r.density = JpegDensity{1, 0, 0}; })},
-        {"PNG: iCCP whose data does not inflate", png_with(png_chunk("iCCP", std::string("icc\0\0not deflate", 16)))},
-        {"PNG: pHYs of the wrong length", png_with(png_chunk("pHYs", "short"))},
-        {"PNG: pHYs of zero pixels per metre", png_with(png_chunk("pHYs", std::string(8, '\0') + '\1'))},
-        {"TIFF: profile tag holding text", tiff_with([](TiffPage& p) { p.icc_profile = "not a colour profile"; })},
-        {"TIFF: profile without its signature", tiff_with([&](TiffPage& p) { p.icc_profile = unsigned_profile; })},
-        {"TIFF: resolution of zero", tiff_with([](TiffPage& p) { p.resolution = TiffResolution{0, 0, RESUNIT_INCH}; })},
-        {"WebP: ICCP chunk of noise", with_webp_chunks(make_webp(image, true), "", "noise")},
-        {"WebP: profile shorter than its header states", with_webp_chunks(make_webp(image, true), "", cut_profile)},
+         jpeg_with([&](JpegSpec& r) { r.markers.push_back({0xE2, std::string("ICC_PROFILE\0\2\1", 14) + profile}); }),
+         DAMAGED},
+        {"JPEG: ICC segments holding text", jpeg_with([](JpegSpec& r) { r.icc_profile = "not a colour profile"; }),
+         DAMAGED},
+        {"JPEG: profile shorter than its header states", jpeg_with([&](JpegSpec& r) { r.icc_profile = cut_profile; }),
+         DAMAGED},
+        {"JPEG: profile without its signature", jpeg_with([&](JpegSpec& r) { r.icc_profile = unsigned_profile; }),
+         DAMAGED},
+        {"JPEG: density of an unknown unit", jpeg_with([](JpegSpec& r) { r.density = JpegDensity{7, 300, 300}; }),
+         NONE},
+        {"JPEG: density of zero", jpeg_with([](JpegSpec& r) { r.density = JpegDensity{1, 0, 0}; }), NONE},
+        {"PNG: iCCP whose data does not inflate", png_with(png_chunk("iCCP", std::string("icc\0\0not deflate", 16))),
+         DAMAGED},
+        {"PNG: pHYs of the wrong length", png_with(png_chunk("pHYs", "short")), NONE},
+        {"PNG: pHYs of zero pixels per metre", png_with(png_chunk("pHYs", std::string(8, '\0') + '\1')), NONE},
+        {"TIFF: profile tag holding text", tiff_with([](TiffPage& p) { p.icc_profile = "not a colour profile"; }),
+         DAMAGED},
+        {"TIFF: profile without its signature", tiff_with([&](TiffPage& p) { p.icc_profile = unsigned_profile; }),
+         DAMAGED},
+        {"TIFF: resolution of zero", tiff_with([](TiffPage& p) { p.resolution = TiffResolution{0, 0, RESUNIT_INCH}; }),
+         NONE},
+        {"WebP: ICCP chunk of noise", with_webp_chunks(make_webp(image, true), "", "noise"), DAMAGED},
+        {"WebP: profile shorter than its header states", with_webp_chunks(make_webp(image, true), "", cut_profile),
+         DAMAGED},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -316,7 +331,75 @@ TEST(MetadataKept, ADamagedBlockIsLeftOutAndNeverFailsTheFile) {
         const DecodedImage read = read_image_file(written(dir, "damaged", c.file));
         EXPECT_EQ(read.rgba.width(), 24u);
         EXPECT_EQ(read.rgba.height(), 16u);
-        EXPECT_EQ(read.metadata, ImageMetadata{});
+        EXPECT_EQ(read.metadata, (ImageMetadata{std::nullopt, {}, c.dropped}));
+    }
+}
+
+// A PNG whose iCCP chunk holds `profile`, assembled here: libpng's writer refuses a profile as
+// large as some of these.
+std::string png_with_profile(const RgbaImage& image, const std::string& profile) {
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(profile.size())));
+    uLongf packed_size = static_cast<uLongf>(packed.size());
+    EXPECT_EQ(compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(profile.data()),
+                        static_cast<uLong>(profile.size()), Z_BEST_SPEED),
+              Z_OK);
+    const std::string data = std::string("icc\0\0", 5) + std::string(packed.begin(), packed.begin() + packed_size);
+    return make_png(image).insert(33, png_chunk("iCCP", data));  // right after IHDR
+}
+
+// Every output is RGB: a profile for grey or CMYK colour would misdescribe it. Every format takes
+// profiles up to the one limit, whichever format the source is; above it, or in another colour
+// space, the profile is left out and the metadata says so.
+TEST(MetadataKept, AProfileIsKeptOnlyInRgbAndUpToOneLimitForEverySourceFormat) {
+    const RgbaImage image = pattern_rgba(8, 6);
+    std::string grey = make_icc_profile(600, 2);
+    grey.replace(16, 4, "GRAY");
+    std::string cmyk = make_icc_profile(600, 3);
+    cmyk.replace(16, 4, "CMYK");
+    // make_icc_profile rounds up to a multiple of four.
+    const std::string largest = make_icc_profile(LARGEST_ICC_PROFILE - 3, 4);
+    ASSERT_LE(largest.size(), LARGEST_ICC_PROFILE);
+    const std::string too_large = make_icc_profile(LARGEST_ICC_PROFILE + 1, 5);
+
+    JpegSpec grey_jpeg{.width = 8, .height = 6, .color = JpegColor::Grey, .icc_profile = grey};
+    grey_jpeg.samples.assign(8 * 6, 128);
+    std::vector<uint16_t> grey_samples(8 * 6, 128);
+    PngSpec grey_png{.width = 8, .height = 6, .color = PngColor::Grey, .samples = grey_samples, .icc_profile = grey};
+    const TiffPage grey_tiff{.width = 8, .height = 6, .color = TiffColor::Grey, .samples = grey_samples,
+                             .icc_profile = grey};
+    const TiffPage rgb_tiff{.width = 8, .height = 6, .color = TiffColor::Rgb, .samples = rgba_samples(image, true)};
+    const auto tiff_with = [&](const std::string& profile) {
+        TiffPage page = rgb_tiff;
+        page.icc_profile = profile;
+        return make_tiff(page);
+    };
+    const auto webp_with = [&](const std::string& profile) {
+        return with_webp_chunks(make_webp(image, true), "", profile);
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        DroppedProfile dropped;
+    };
+    const Case cases[] = {
+        {"JPEG, grey with a grey profile", make_jpeg(grey_jpeg), DroppedProfile::other_colour_space},
+        {"PNG, grey with a grey profile", make_png(grey_png), DroppedProfile::other_colour_space},
+        {"TIFF, grey with a grey profile", make_tiff(grey_tiff), DroppedProfile::other_colour_space},
+        {"WebP with a CMYK profile", webp_with(cmyk), DroppedProfile::other_colour_space},
+        {"PNG with the largest profile", png_with_profile(image, largest), DroppedProfile::none},
+        {"TIFF with the largest profile", tiff_with(largest), DroppedProfile::none},
+        {"WebP with the largest profile", webp_with(largest), DroppedProfile::none},
+        {"PNG with a larger one", png_with_profile(image, too_large), DroppedProfile::unusable},
+        {"TIFF with a larger one", tiff_with(too_large), DroppedProfile::unusable},
+        {"WebP with a larger one", webp_with(too_large), DroppedProfile::unusable},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedImage read = read_image_file(written(dir, "source", c.file));
+        EXPECT_EQ(read.rgba.width(), 8u);
+        EXPECT_EQ(read.metadata.dropped_profile, c.dropped);
+        EXPECT_EQ(read.metadata.icc_profile.size(), c.dropped == DroppedProfile::none ? largest.size() : 0u);
     }
 }
 

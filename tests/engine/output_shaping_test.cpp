@@ -8,6 +8,12 @@
 #include "engine/output/canvas_fit.hpp"
 #include "engine/output/visible_bounds.hpp"
 #include "support/fixtures.hpp"
+#include "support/pixel_comparison.hpp"
+
+// The resampler itself, in one pass over the whole image, as the reference for the banded passes.
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#include <stb_image_resize.h>
 
 namespace vitrell {
 namespace {
@@ -128,6 +134,30 @@ TEST(Resized, AveragesInLinearLightAndKeepsEdgeColoursAgainstTransparency) {
         }
     }
     EXPECT_GT(edge_pixels, 0);
+}
+
+// Resampling goes band by band so that a stop can land in between; the bands join without a seam,
+// giving exactly what one pass over the whole image gives, enlarging and reducing alike.
+TEST(Resized, InBandsGivesWhatOnePassOverTheWholeImageGives) {
+    struct Case {
+        const char* label;
+        uint32_t width, height;
+        CanvasSize size;
+    };
+    const Case cases[] = {
+        {"enlarging, about 16 times", 150, 125, {2400, 2003}},
+        {"reducing, about 7.5 times", 3000, 2999, {400, 401}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RgbaImage image = testing::pattern_rgba(c.width, c.height, true);
+        RgbaImage whole(c.size.width, c.size.height);
+        const auto as_int = [](size_t value) { return static_cast<int>(value); };
+        ASSERT_TRUE(stbir_resize_uint8_srgb(image.data(), as_int(image.width()), as_int(image.height()),
+                                            as_int(image.row_bytes()), whole.data(), as_int(whole.width()),
+                                            as_int(whole.height()), as_int(whole.row_bytes()), 4, 3, 0));
+        EXPECT_TRUE(testing::same_pixels(resized(image, c.size), whole));
+    }
 }
 
 TEST(FillBackground, ComposesEachPixelOverTheColourByItsAlpha) {

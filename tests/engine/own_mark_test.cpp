@@ -21,11 +21,14 @@ using testing::TempDir;
 TEST(OwnMark, EveryWriterLeavesItWithAndWithoutMetadata) {
     TempDir dir;
     const RgbaImage image = testing::pattern_rgba(9, 7, true);
-    const std::vector<uint8_t> profile = [] {
-        const std::string bytes = testing::make_icc_profile(500, 3);
+    const auto profile = [](size_t size) {
+        const std::string bytes = testing::make_icc_profile(size, 3);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
-    }();
-    const ImageMetadata metadata{Resolution{300, 300, ResolutionUnit::inch}, profile};
+    };
+    const ImageMetadata metadata{Resolution{300, 300, ResolutionUnit::inch}, profile(500)};
+    // Far more than the check reads at once, so that a mark placed after the profile is looked for
+    // past it.
+    const ImageMetadata large_profile{std::nullopt, profile(100'000)};
     const struct {
         const char* name;
         void (*write)(const WriteRequest&);
@@ -41,6 +44,8 @@ TEST(OwnMark, EveryWriterLeavesItWithAndWithoutMetadata) {
         EXPECT_TRUE(written_by_this_program(dir / w.name));
         w.write({image, dir / w.name, metadata, w.quality});
         EXPECT_TRUE(written_by_this_program(dir / w.name)) << "with a profile and a resolution";
+        w.write({image, dir / w.name, large_profile, w.quality});
+        EXPECT_TRUE(written_by_this_program(dir / w.name)) << "with a large profile";
     }
 }
 

@@ -15,8 +15,12 @@
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/image_writers.hpp"
 #include "engine/matte/matte.hpp"
+#include "engine/image/downscale.hpp"
 #include "engine/matte/refined_matte.hpp"
+#include "engine/output/background_fill.hpp"
+#include "engine/output/canvas_fit.hpp"
 #include "engine/output/output_shaping.hpp"
+#include "engine/output/visible_bounds.hpp"
 #include "platform/stop_scope.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -114,6 +118,26 @@ TEST(StopStages, EveryMattePassAndTheLayoutStop) {
              static_cast<void>(shaped_for_output(image.clone(), {.trim = Margin{2}, .canvas = CanvasSize{40, 30}}));
          }},
         {"background colour", [&] { static_cast<void>(shaped_for_output(image.clone(), {.background = WHITE})); }},
+    });
+}
+
+// The layout's passes check the token between bands of rows themselves, not only between passes,
+// so that a stop lands inside a trim to a huge margin, a huge canvas or its resampling.
+TEST(StopStages, EachLayoutPassStopsOnItsOwn) {
+    const RgbaImage image = object_on_white();
+    expect_each_stage_stops({
+        {"visible bounds", [&] { static_cast<void>(visible_bounds(image)); }},
+        {"trim", [&] { static_cast<void>(trimmed_to_content(image.clone(), Margin{500})); }},
+        {"centring", [&] { static_cast<void>(centred_on_content(image.clone())); }},
+        {"enlarging resample", [&] { static_cast<void>(resized(image, {SIDE * 8, SIDE * 8})); }},
+        {"reducing resample", [&] { static_cast<void>(resized(image, {SIDE / 8, SIDE / 8})); }},
+        {"canvas", [&] { static_cast<void>(fitted_into_canvas(image, {SIDE * 4, SIDE * 2}, false)); }},
+        {"background fill",
+         [&] {
+             RgbaImage filled = image.clone();
+             fill_background(filled, WHITE);
+         }},
+        {"quick look", [&] { static_cast<void>(downscaled(image, 3)); }},
     });
 }
 

@@ -2,6 +2,7 @@
 // carries one, so that the matte, the preview and the output all see the image as it is meant to be seen.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <string>
@@ -136,6 +137,36 @@ TEST(UprightReading, AWebpIsTurnedAsItsExifChunkSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DecodedImage shown = read_image_file(written(dir, "image.webp", with_webp_chunks(c.webp, c.exif, "")));
+        EXPECT_TRUE(same_pixels(shown.rgba, oriented(stored.clone(), c.expected)));
+    }
+}
+
+TEST(UprightReading, APngIsTurnedAsItsExifChunkSaysBeforeOrAfterItsImageData) {
+#if !defined(PNG_eXIf_SUPPORTED) && !defined(PNG_STORE_UNKNOWN_CHUNKS_SUPPORTED)
+    GTEST_SKIP() << "this libpng reads no eXIf chunk";
+#endif
+    const RgbaImage stored = pattern_rgba(6, 4);
+    const std::string png = make_png(stored);
+    // After the signature (8 bytes) and IHDR (25 bytes), or before IEND (the last 12).
+    const auto before_data = [&](const std::string& exif) { return std::string(png).insert(33, png_chunk("eXIf", exif)); };
+    const auto after_data = [&](const std::string& exif) {
+        return std::string(png).insert(png.size() - 12, png_chunk("eXIf", exif));
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        Orientation expected;
+    };
+    const Case cases[] = {
+        {"before the image data, turned left", before_data(exif_with_orientation(8, false)), Orientation::turned_left},
+        {"before the image data, upside down", before_data(exif_with_orientation(3, false)), Orientation::upside_down},
+        {"after the image data, turned right", after_data(exif_with_orientation(6, false)), Orientation::turned_right},
+        {"a block of noise", before_data("noise"), Orientation::upright},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedImage shown = read_image_file(written(dir, "image.png", c.file));
         EXPECT_TRUE(same_pixels(shown.rgba, oriented(stored.clone(), c.expected)));
     }
 }

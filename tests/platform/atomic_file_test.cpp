@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
+#include "platform/utf8_path.hpp"
 #include "support/file_contents.hpp"
 #include "support/file_system_limits.hpp"
 #include "support/system_texts.hpp"
@@ -112,6 +115,75 @@ TEST(AtomicFile, ANameNearTheLengthLimitStillGetsATemporarySibling) {
     EXPECT_EQ(read_file_bytes(file), "long");
     EXPECT_EQ(folder_entries(dir.path()), std::vector<fs::path>{file});
 }
+
+// Temporaries that writers which have ended left behind go; one whose writer is still at work stays,
+// however old it looks, and so does everything that only resembles a temporary.
+TEST(AtomicFile, AbandonedTemporariesAreRemovedAndNothingElse) {
+    TempDir dir;
+    const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto old_file = [&](const std::string& name) {
+        const fs::path file = dir.path() / path_from_utf8(name);
+        write_file(file, "left behind");
+        fs::last_write_time(file, hour_ago);
+        return file;
+    };
+    const std::vector<fs::path> abandoned = {
+        old_file(".photo.png.0123456789ab.tmp"),
+        old_file(".照片 (2).webp.00aa11bb22cc.tmp"),
+        old_file(".vitrell-write-check.fedcba987654.tmp"),
+    };
+    std::vector<fs::path> kept = {
+        old_file("photo.png.0123456789ab.tmp"),      // not hidden
+        old_file(".photo.png.0123456789AB.tmp"),     // upper-case digits
+        old_file(".photo.png.0123456789a.tmp"),      // a token too short
+        old_file(".photo.png.0123456789abc.tmp"),    // too long
+        old_file(".0123456789ab.tmp"),               // no name before the token
+        old_file(".photo.png-0123456789ab.tmp"),     // no dot before the token
+        old_file(".photo.png.0123456789ab.tmp.bak"),
+        old_file(".photo.png.0123456789ab.TMP"),
+        old_file(".notes.tmp"),
+    };
+    const fs::path folder = dir / ".album.png.0123456789ab.tmp";
+    fs::create_directory(folder);
+    kept.push_back(folder);
+
+    AtomicFileWriter live(dir / "live.png");
+    live.write(as_bytes("still being written"));
+    std::vector<fs::path> temporaries;
+    for (const fs::path& entry : folder_entries(dir.path())) {
+        if (path_to_utf8(entry.filename()).starts_with(".live.png.")) temporaries.push_back(entry);
+    }
+    ASSERT_EQ(temporaries.size(), 1u);
+    ASSERT_TRUE(is_temporary_name(temporaries[0].filename()));
+    // Where the system lets a file open for writing be aged, its age tells nothing either.
+    std::error_code ageing_refused;
+    fs::last_write_time(temporaries[0], hour_ago, ageing_refused);
+    kept.push_back(temporaries[0]);
+
+    EXPECT_EQ(remove_abandoned_temporaries(dir.path()), abandoned.size());
+    for (const fs::path& file : abandoned) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    live.commit();
+    EXPECT_EQ(read_file_bytes(dir / "live.png"), "still being written");
+    EXPECT_EQ(remove_abandoned_temporaries(dir.path()), 0u);
+}
+
+#ifndef _WIN32
+// A link named like a temporary is no temporary of ours, and what it leads to is no business of the
+// run's either.
+TEST(AtomicFile, ALinkNamedLikeATemporaryAndItsTargetStay) {
+    TempDir dir;
+    const fs::path target = dir / "precious.png";
+    write_file(target, "keep me");
+    const fs::path link = dir / ".photo.png.0123456789ab.tmp";
+    fs::create_symlink(target, link);
+    const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(target, hour_ago);
+    EXPECT_EQ(remove_abandoned_temporaries(dir.path()), 0u);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file_bytes(target), "keep me");
+}
+#endif
 
 }  // namespace
 }  // namespace vitrell::testing

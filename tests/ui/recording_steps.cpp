@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/stop_scope.hpp"
 #include "platform/utf8_path.hpp"
 #include "support/fixtures.hpp"
 
@@ -22,7 +23,11 @@ ProcessedImage RecordingSteps::process(const std::string& source, const ProcessO
     std::unique_lock lock(mutex_);
     processed_.push_back({source, options});
     changed_.notify_all();
-    if (hold_first_ && processed_.size() == 1) changed_.wait_for(lock, PATIENCE, [this] { return released_; });
+    if (hold_first_ && processed_.size() == 1) {
+        const std::stop_token stop = held_gives_up_on_stop_ ? current_stop_token() : std::stop_token();
+        static_cast<void>(changed_.wait_for(lock, stop, PATIENCE, [this] { return released_; }));
+        if (held_gives_up_on_stop_) throw_if_stopped();
+    }
     return ProcessedImage{solid_rgba(1, 1, {7, 7, 7}), std::nullopt, false};
 }
 

@@ -20,8 +20,10 @@ struct ProcessedFile {
 
 class RecordingSteps {
 public:
-    // `hold_first`: the first file waits inside its processing until release().
-    explicit RecordingSteps(bool hold_first = false) : hold_first_(hold_first) {}
+    // `hold_first`: the first file waits inside its processing until release(); with
+    // `held_gives_up_on_stop` it gives up as the engine would once the run is stopped.
+    explicit RecordingSteps(bool hold_first = false, bool held_gives_up_on_stop = false)
+        : hold_first_(hold_first), held_gives_up_on_stop_(held_gives_up_on_stop) {}
 
     // Records the file; gives a one-pixel result.
     ProcessedImage process(const std::string& source, const ProcessOptions& options);
@@ -33,8 +35,9 @@ public:
 
 private:
     const bool hold_first_;
+    const bool held_gives_up_on_stop_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable_any changed_;
     std::vector<ProcessedFile> processed_;
     bool released_ = false;
 };

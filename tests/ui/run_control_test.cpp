@@ -594,9 +594,30 @@ TEST_F(RunControlTest, StopInTheMiddleOfARunFinishesTheCurrentFileOnly) {
                                                      "已停止：处理了 1 个，其余 19 个未开始。",
                                                      "处理结束：共 20 个，成功 1 个，失败 0 个。",
                                                      "输出目录：" + path_to_utf8(fs::path(out).make_preferred())}));
-    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 1，失败 0");
+    EXPECT_EQ(shown(STATUS_LINE), "已停止：成功 1，失败 0，中途停止 0，未开始 19");
     EXPECT_EQ(state(START_BUTTON), "normal");
     EXPECT_EQ(state(STOP_BUTTON), "disabled");
+}
+
+// A stop while a file is worked on ends that file midway, writing nothing, and no later file
+// starts: the log and the status line count it apart from the files done and those never started.
+TEST_F(RunControlTest, StopDuringAFileCountsItAsStoppedMidway) {
+    const auto record = std::make_shared<RecordingSteps>(/*hold_first=*/true, /*held_gives_up_on_stop=*/true);
+    reopen_recording(record);
+    add({make_file("a.png"), make_file("b.png"), make_file("c.png")});
+    const fs::path out = temp.path() / "out";
+    set_shown(OUTPUT_FIELD, path_to_utf8(out));
+    press(START_BUTTON);
+    ASSERT_TRUE(record->wait_for_first_file());
+    press(STOP_BUTTON);
+    wait_for_run_end();
+
+    EXPECT_EQ(record->processed().size(), 1u);
+    EXPECT_EQ(run_lines(), (std::vector<std::string>{"开始处理。", "已请求停止：正在处理的文件不再写出。",
+                                                     "已停止：处理了 0 个，中途停止 1 个，其余 2 个未开始。",
+                                                     "处理结束：共 3 个，成功 0 个，失败 0 个。",
+                                                     "输出目录：" + path_to_utf8(fs::path(out).make_preferred())}));
+    EXPECT_EQ(shown(STATUS_LINE), "已停止：成功 0，失败 0，中途停止 1，未开始 2");
 }
 
 // Closing the window during a run asks first. A yes stores the settings and closes at once; the run

@@ -203,9 +203,13 @@ std::vector<std::string> WindowTest::listed_rows() {
     return rows;
 }
 
-// The status line says "处理中..." from the start of a run until its done record was handled.
+// The status line says "处理中..." (or "正在停止...") from the start of a run until its done record
+// was handled, then "完成：…", or "已停止：…" for a run stopped before its end.
 void WindowTest::wait_for_run_end() {
-    ASSERT_TRUE(pump_until([this] { return shown(STATUS_LINE).starts_with("完成："); })) << "run did not end";
+    ASSERT_TRUE(pump_until([this] {
+        const std::string status = shown(STATUS_LINE);
+        return status.starts_with("完成：") || status.starts_with("已停止：");
+    })) << "run did not end";
 }
 
 void WindowTest::settle() {

@@ -45,6 +45,8 @@ constexpr int EXIF_MARKER = JPEG_APP0 + 1;  // XMP shares it, under another pref
 constexpr int ICC_MARKER = JPEG_APP0 + 2;
 constexpr unsigned int WHOLE_SEGMENT = 0xFFFF;
 constexpr std::array<uint8_t, 6> EXIF_PREFIX = {'E', 'x', 'i', 'f', 0, 0};
+// The identifier before each APP2 piece of a colour profile.
+constexpr std::array<uint8_t, 12> ICC_PREFIX = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
 
 struct JpegErrorManager {
     JpegErrorJump error_jump;    // first: the codec's err pointer is a pointer to the whole
@@ -221,13 +223,28 @@ Orientation exif_orientation_of(const jpeg_decompress_struct* cinfo) {
 
 void free_profile(JOCTET* profile) { std::free(profile); }
 
-std::vector<uint8_t> embedded_icc_profile(jpeg_decompress_struct* cinfo) {
+bool has_icc_segment(const jpeg_decompress_struct* cinfo) {
+    for (jpeg_saved_marker_ptr marker = cinfo->marker_list; marker != nullptr; marker = marker->next) {
+        const std::span<const uint8_t> segment(marker->data, marker->data_length);
+        if (marker->marker == ICC_MARKER && segment.size() >= ICC_PREFIX.size() &&
+            std::equal(ICC_PREFIX.begin(), ICC_PREFIX.end(), segment.begin())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A set of segments the codec cannot join is a profile dropped too.
+void keep_embedded_icc_profile(jpeg_decompress_struct* cinfo, ImageMetadata& metadata) {
     JOCTET* joined = nullptr;
     unsigned int size = 0;
     const bool found = guarded_read_icc(cinfo, &joined, &size);
     const CHandle<JOCTET, free_profile> owned(joined);
-    if (!found || joined == nullptr) return {};
-    return usable_icc_profile({joined, size});
+    if (found && joined != nullptr) {
+        keep_icc_profile(metadata, {joined, size});
+    } else if (has_icc_segment(cinfo)) {
+        metadata.dropped_profile = DroppedProfile::unusable;
+    }
 }
 
 std::optional<Resolution> jfif_density(const jpeg_decompress_struct* cinfo) {
@@ -251,7 +268,8 @@ DecodedImage read_jpeg(std::span<const uint8_t> file) {
     // Asked while the codec is in the state this question needs; it cannot fail then.
     const bool multiple_scans = jpeg_has_multiple_scans(cinfo);
     const Orientation orientation = exif_orientation_of(cinfo);
-    ImageMetadata metadata{jfif_density(cinfo), embedded_icc_profile(cinfo)};
+    ImageMetadata metadata{jfif_density(cinfo), {}};
+    keep_embedded_icc_profile(cinfo, metadata);
     check_image_size(cinfo->image_width, cinfo->image_height);
     check_data_against_size(cinfo);
     // Bounds the codec's own buffers (a progressive file keeps all coefficients) like the raster.

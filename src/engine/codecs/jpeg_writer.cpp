@@ -18,6 +18,7 @@
 #include "engine/codecs/jpeg_error_jump.hpp"
 #include "engine/codecs/library_words.hpp"
 #include "engine/codecs/lossy_quality.hpp"
+#include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/own_mark.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/stop_scope.hpp"
@@ -33,8 +34,6 @@ namespace {
 // 4:2:0 is the loss one sees first, on coloured edges. Below it, halving both ways saves more.
 constexpr int FULL_CHROMA_FROM = 90;
 constexpr size_t FIRST_BUFFER_BYTES = size_t{64} * 1024;
-// An ICC profile goes in at most 255 APP2 segments of 65519 bytes each.
-constexpr size_t LARGEST_ICC_PROFILE = size_t{255} * 65519;
 
 // The compressed bytes gathered in a vector that doubles when full. Nothing may unwind through
 // libjpeg, so a failed allocation becomes the codec's own out-of-memory error.

@@ -9,6 +9,7 @@
 #include "engine/codecs/exif.hpp"
 #include "engine/codecs/format_table.hpp"
 #include "engine/codecs/header_probes.hpp"
+#include "platform/system/read_only_file.hpp"
 
 namespace vitrell {
 
@@ -20,6 +21,40 @@ constexpr std::string_view PNG_SOFTWARE_KEYWORD = "Software";
 // Nothing the writers put before the mark comes near these; a file that needs more is not theirs.
 constexpr int LARGEST_PIECE_COUNT = 64;
 constexpr size_t LARGEST_EXIF_BYTES = size_t{64} * 1024;
+// What one read takes. The PNG and JPEG writers put the mark right after the header, within this
+// of the file's start, so nothing past it is read there; TIFF and WebP order the piece that holds
+// it (the directory, the Exif chunk) after the image data, and it is read where it lies. Gathering
+// looks at every file it walks past, so a read each, or two.
+constexpr size_t WINDOW_BYTES = 4096;
+
+// A file read a window at a time: pieces within the last window cost no read.
+class WindowReader {
+public:
+    explicit WindowReader(const fs::path& path) : file_(path) {}
+
+    [[nodiscard]] std::optional<std::vector<uint8_t>> bytes_at(uint64_t offset, size_t size) {
+        if (!file_.is_open()) return std::nullopt;
+        if (offset < start_ || offset - start_ + size > window_.size()) fill(offset, size);
+        if (offset < start_ || offset - start_ + size > window_.size()) return std::nullopt;
+        const auto first = window_.begin() + static_cast<std::ptrdiff_t>(offset - start_);
+        return std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(size));
+    }
+
+private:
+    // Never past the end the file stated on opening: a read there would only cost another call.
+    void fill(uint64_t offset, size_t size) {
+        start_ = offset;
+        window_.clear();
+        if (offset >= file_.size()) return;
+        window_.resize(static_cast<size_t>(std::min<uint64_t>(std::max(size, WINDOW_BYTES), file_.size() - offset)));
+        std::error_code error;
+        window_.resize(file_.read_at(offset, window_, error));
+    }
+
+    platform::ReadOnlyFile file_;
+    uint64_t start_ = 0;
+    std::vector<uint8_t> window_;
+};
 
 const std::vector<uint8_t>& png_text_data() {
     static const std::vector<uint8_t> data = [] {
@@ -39,7 +74,7 @@ bool is_type(std::span<const uint8_t> bytes, std::string_view type) {
     return std::equal(type.begin(), type.end(), bytes.begin(), bytes.end());
 }
 
-bool holds(HeaderReader& file, uint64_t offset, std::span<const uint8_t> expected) {
+bool holds(WindowReader& file, uint64_t offset, std::span<const uint8_t> expected) {
     const std::optional<std::vector<uint8_t>> bytes = file.bytes_at(offset, expected.size());
     return bytes && std::equal(bytes->begin(), bytes->end(), expected.begin(), expected.end());
 }
@@ -48,11 +83,11 @@ std::span<const uint8_t> name_bytes() {
     return {reinterpret_cast<const uint8_t*>(SOFTWARE_NAME.data()), SOFTWARE_NAME.size()};
 }
 
-// The chunks before the image data, for a tEXt chunk that is the mark.
-bool png_marked(HeaderReader& file) {
+// The chunks before the image data within the first window, for a tEXt chunk that is the mark.
+bool png_marked(WindowReader& file) {
     const std::vector<uint8_t>& mark = png_text_data();
     uint64_t offset = 8;  // after the signature
-    for (int chunk = 0; chunk < LARGEST_PIECE_COUNT; ++chunk) {
+    for (int chunk = 0; chunk < LARGEST_PIECE_COUNT && offset < WINDOW_BYTES; ++chunk) {
         const std::optional<std::vector<uint8_t>> header = file.bytes_at(offset, 8);
         if (!header) return false;
         const std::span<const uint8_t> type = std::span(*header).subspan(4);
@@ -64,12 +99,12 @@ bool png_marked(HeaderReader& file) {
     return false;
 }
 
-// The segments before the first scan, for a comment that is the mark.
-bool jpeg_marked(HeaderReader& file) {
+// The segments before the first scan within the first window, for a comment that is the mark.
+bool jpeg_marked(WindowReader& file) {
     constexpr uint8_t COMMENT = 0xFE;
     constexpr uint8_t START_OF_SCAN = 0xDA;
     uint64_t offset = 2;  // after SOI
-    for (int segment = 0; segment < LARGEST_PIECE_COUNT; ++segment) {
+    for (int segment = 0; segment < LARGEST_PIECE_COUNT && offset < WINDOW_BYTES; ++segment) {
         const std::optional<std::vector<uint8_t>> header = file.bytes_at(offset, 4);
         if (!header || (*header)[0] != 0xFF || (*header)[1] == START_OF_SCAN) return false;
         const uint32_t length = big_endian_number(std::span(*header).subspan(2));
@@ -83,7 +118,7 @@ bool jpeg_marked(HeaderReader& file) {
 }
 
 // The first directory's Software tag.
-bool tiff_marked(HeaderReader& file) {
+bool tiff_marked(WindowReader& file) {
     constexpr uint32_t SOFTWARE_TAG = 305;
     constexpr uint32_t ASCII_TYPE = 2;
     const std::optional<std::vector<uint8_t>> header = file.bytes_at(0, 8);
@@ -107,7 +142,7 @@ bool tiff_marked(HeaderReader& file) {
 }
 
 // The extended container's chunks, for an EXIF chunk whose Software tag is the mark.
-bool webp_marked(HeaderReader& file) {
+bool webp_marked(WindowReader& file) {
     uint64_t offset = 12;  // after "RIFF", the size and "WEBP"
     for (int chunk = 0; chunk < LARGEST_PIECE_COUNT; ++chunk) {
         const std::optional<std::vector<uint8_t>> header = file.bytes_at(offset, 8);
@@ -128,7 +163,7 @@ bool webp_marked(HeaderReader& file) {
 std::span<const uint8_t> png_software_text() { return png_text_data(); }
 
 bool written_by_this_program(const fs::path& path) {
-    HeaderReader file(path);
+    WindowReader file(path);
     const std::optional<std::vector<uint8_t>> head = file.bytes_at(0, SNIFF_BYTES);
     if (!head) return false;
     const std::optional<ImageFormat> format = sniff_format(*head);

@@ -10,20 +10,23 @@
 // An interlaced file cut short shows its finished passes the way a progressive display does:
 // each received pixel also fills the block that later passes would refine; rows that no pass
 // reached stay transparent black.
-// The resolution (pHYs) and the colour profile (iCCP) are reported beside the pixels; libpng drops
-// such a chunk when it is damaged.
+// The resolution (pHYs), the colour profile (iCCP) and the orientation (eXIf) are reported beside
+// the pixels; libpng drops such a chunk when it is damaged, and a profile dropped is said.
 
 #include <png.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "engine/codecs/exif.hpp"
 #include "engine/codecs/icc_profile.hpp"
 #include "engine/codecs/image_readers.hpp"
 #include "engine/codecs/incomplete_data.hpp"
@@ -38,6 +41,8 @@ namespace vitrell {
 namespace {
 
 // Shared with libpng's callbacks, which run inside png_process_data.
+constexpr std::array<png_byte, 5> EXIF_CHUNK = {'e', 'X', 'I', 'f', '\0'};
+
 struct PngProgress {
     uint64_t most_row_bytes = 0;          // what the file's image data can inflate to at most
     std::optional<DecodedImage> decoded;  // set once the header is read and the size accepted
@@ -48,6 +53,7 @@ struct PngProgress {
     bool out_of_memory = false;    // the raster could not be had: thrown as such once out of libpng
     char error[256] = {};
     bool error_is_libpngs = false;  // the error is libpng's own words, else ours
+    bool profile_refused = false;   // libpng warned about the iCCP chunk: damaged or too large
 
     // The error as the user reads it.
     [[nodiscard]] std::string error_text() const {
@@ -64,7 +70,12 @@ void on_png_error(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
-void on_png_warning(png_structp, png_const_charp) {}
+// libpng names the chunk first in a warning about one.
+void on_png_warning(png_structp png, png_const_charp message) {
+    if (std::string_view(message).starts_with("iCCP")) {
+        static_cast<PngProgress*>(png_get_error_ptr(png))->profile_refused = true;
+    }
+}
 
 PixelLayout layout_of(int color_type, int bit_depth) {
     switch (color_type) {
@@ -77,7 +88,7 @@ PixelLayout layout_of(int color_type, int bit_depth) {
 }
 
 // Every chunk before the image data has been read when the header callback runs.
-ImageMetadata metadata_of(png_structp png, png_infop info) {
+ImageMetadata metadata_of(png_structp png, png_infop info, bool profile_refused) {
     ImageMetadata metadata;
     png_uint_32 x = 0;
     png_uint_32 y = 0;
@@ -93,9 +104,33 @@ ImageMetadata metadata_of(png_structp png, png_infop info) {
     png_bytep profile = nullptr;
     png_uint_32 size = 0;
     if (png_get_iCCP(png, info, &name, &compression, &profile, &size) != 0 && profile != nullptr) {
-        metadata.icc_profile = usable_icc_profile({profile, size});
+        keep_icc_profile(metadata, {profile, size});
+    } else if (profile_refused) {
+        metadata.dropped_profile = DroppedProfile::unusable;
     }
     return metadata;
+}
+
+// The eXIf chunk's orientation, wherever the chunk stood; upright without one. libpng's progressive
+// reader leaves eXIf to its handling of unknown chunks, which keeps it (PngReadStruct); a libpng
+// that reads the chunk itself answers png_get_eXIf_1.
+Orientation stated_orientation(png_structp png, png_infop info) {
+    std::span<const uint8_t> exif;
+#ifdef PNG_eXIf_SUPPORTED
+    png_uint_32 size = 0;
+    png_bytep data = nullptr;
+    if (png_get_eXIf_1(png, info, &size, &data) != 0 && data != nullptr) exif = {data, size};
+#endif
+#ifdef PNG_STORE_UNKNOWN_CHUNKS_SUPPORTED
+    png_unknown_chunkp unknown = nullptr;
+    const int count = png_get_unknown_chunks(png, info, &unknown);
+    for (int i = 0; i < count && exif.empty(); ++i) {
+        if (std::memcmp(unknown[i].name, EXIF_CHUNK.data(), 4) == 0) exif = {unknown[i].data, unknown[i].size};
+    }
+#endif
+    static_cast<void>(png);
+    static_cast<void>(info);
+    return exif_orientation(exif).value_or(Orientation::upright);
 }
 
 // The filtered bytes of a row `columns` wide: its filter byte and its packed pixels.
@@ -126,7 +161,7 @@ bool start_image(PngProgress& progress, png_structp png, png_infop info, uint32_
         if (progress.most_row_bytes < first_row_bytes(png, info)) throw no_first_row("PNG");
         check_fillable_share("PNG", progress.most_row_bytes, image_row_bytes(png, info), width, height);
         progress.decoded.emplace(
-            DecodedImage{RgbaImage(width, height), layout, {}, Orientation::upright, metadata_of(png, info)});
+            DecodedImage{RgbaImage(width, height), layout, {}, Orientation::upright, metadata_of(png, info, progress.profile_refused)});
         return true;
     } catch (const std::bad_alloc&) {
         progress.out_of_memory = true;
@@ -215,6 +250,11 @@ public:
         // The size limit is check_image_size's: libpng's default of a million pixels per side would
         // refuse valid wide images and answer absurd claims with its own, vaguer message.
         png_set_user_limits(png_, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+        // Profiles up to the limit every format shares; libpng's own is half of it.
+        png_set_chunk_malloc_max(png_, LARGEST_ICC_PROFILE);
+#ifdef PNG_HANDLE_AS_UNKNOWN_SUPPORTED
+        png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_ALWAYS, EXIF_CHUNK.data(), 1);
+#endif
         check_chunk_crcs(png_);
     }
     ~PngReadStruct() { png_destroy_read_struct(&png_, &info_, nullptr); }
@@ -250,6 +290,7 @@ DecodedImage read_png(std::span<const uint8_t> file) {
         if (!(progress.interlaced ? progress.any_row : progress.rows_done > 0)) {
             throw no_first_row("PNG", complete ? std::string_view() : std::string_view(progress.error));
         }
+        progress.decoded->orientation = stated_orientation(reader.png(), reader.info());
     }
     DecodedImage& decoded = *progress.decoded;
     if (progress.interlaced) {

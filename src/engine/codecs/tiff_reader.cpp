@@ -411,11 +411,14 @@ std::optional<Resolution> stated_resolution(TIFF* tif) {
     }
 }
 
-std::vector<uint8_t> embedded_icc_profile(TIFF* tif) {
+ImageMetadata stated_metadata(TIFF* tif) {
+    ImageMetadata metadata{stated_resolution(tif), {}};
     uint32_t size = 0;
     void* profile = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &profile) || profile == nullptr) return {};
-    return usable_icc_profile({static_cast<const uint8_t*>(profile), size});
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &profile) && profile != nullptr) {
+        keep_icc_profile(metadata, {static_cast<const uint8_t*>(profile), size});
+    }
+    return metadata;
 }
 
 Orientation stated_orientation(TIFF* tif) {
@@ -455,7 +458,7 @@ DecodedImage read_tiff_from(TiffSource& source) {
 
     DecodedImage decoded = read_pixels(tif.get(), fields, messages);
     decoded.orientation = stated_orientation(tif.get());
-    decoded.metadata = {stated_resolution(tif.get()), embedded_icc_profile(tif.get())};
+    decoded.metadata = stated_metadata(tif.get());
     return decoded;
 }
 

@@ -98,7 +98,7 @@ void read_chunks(const WebPDemuxer* demux, DecodedImage& decoded) {
     const std::span<const uint8_t> exif = chunk_bytes(demux, "EXIF");
     decoded.orientation = exif_orientation(exif).value_or(Orientation::upright);
     decoded.metadata.resolution = exif_resolution(exif);
-    decoded.metadata.icc_profile = usable_icc_profile(chunk_bytes(demux, "ICCP"));
+    keep_icc_profile(decoded.metadata, chunk_bytes(demux, "ICCP"));
 }
 
 DecodedImage read_still(std::span<const uint8_t> file, const WebPBitstreamFeatures& features) {

@@ -5,6 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/image/row_bands.hpp"
+#include "platform/stop_scope.hpp"
+
 namespace vitrell {
 
 uint32_t downscale_factor(uint32_t width, uint32_t height, size_t max_pixels) {
@@ -38,7 +41,9 @@ RgbaImage downscaled(const RgbaImage& image, uint32_t factor) {
         uint32_t count;
     };
     std::vector<Sums> sums(width);
+    StopCheckEvery stop_check(rows_per_band(size_t{image.width()} * factor));
     for (uint32_t out_y = 0; out_y < height; ++out_y) {
+        stop_check.tick();
         std::fill(sums.begin(), sums.end(), Sums{});
         const uint32_t first_row = out_y * factor;
         const uint32_t end_row = std::min(first_row + factor, image.height());

@@ -26,6 +26,13 @@ struct Resolution {
     friend bool operator==(const Resolution&, const Resolution&) = default;
 };
 
+// Why a source's colour profile is not carried to its output.
+enum class DroppedProfile : uint8_t {
+    none,                // carried, or the source has none
+    other_colour_space,  // grey, CMYK or another space: every output is RGB
+    unusable,            // damaged, or larger than any output format can hold
+};
+
 // A resolution from a file's numbers; nothing unless both are positive and finite. Without a unit,
 // equal numbers (square pixels, every encoder's default) say nothing and give nothing too.
 [[nodiscard]] std::optional<Resolution> resolution_of(double x, double y, ResolutionUnit unit);
@@ -33,6 +40,7 @@ struct Resolution {
 struct ImageMetadata {
     std::optional<Resolution> resolution;
     std::vector<uint8_t> icc_profile;  // the profile's bytes as embedded; empty when there is none
+    DroppedProfile dropped_profile = DroppedProfile::none;  // a profile the source had, left out
     friend bool operator==(const ImageMetadata&, const ImageMetadata&) = default;
 };
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/image/row_bands.hpp"
+#include "engine/output/placement.hpp"
+#include "platform/stop_scope.hpp"
+
 namespace vitrell {
 
 namespace {
@@ -18,15 +22,22 @@ bool row_has_visible(const RgbaImage& image, uint32_t y) {
 }  // namespace
 
 std::optional<PixelRect> visible_bounds(const RgbaImage& image) {
+    // One check for the three scans together: each row is read by one of them at most, in full.
+    StopCheckEvery stop_check(rows_per_band(image.width()));
+    const auto visible_row = [&](uint32_t y) {
+        stop_check.tick();
+        return row_has_visible(image, y);
+    };
     uint32_t top = 0;
-    while (top < image.height() && !row_has_visible(image, top)) ++top;
+    while (top < image.height() && !visible_row(top)) ++top;
     if (top == image.height()) return std::nullopt;
     uint32_t bottom = image.height();
-    while (!row_has_visible(image, bottom - 1)) --bottom;
+    while (!visible_row(bottom - 1)) --bottom;
 
     uint32_t left = image.width();
     uint32_t right = 0;
     for (uint32_t y = top; y < bottom; ++y) {
+        stop_check.tick();
         const uint8_t* row = image.row(y);
         // Only the columns outside the rectangle found so far can widen it.
         for (uint32_t x = 0; x < left; ++x) {
@@ -56,12 +67,8 @@ RgbaImage trimmed_to_content(RgbaImage image, Margin margin) {
         return static_cast<uint32_t>(std::min<uint64_t>(total, UINT32_MAX));
     };
     RgbaImage result(side(bounds->width), side(bounds->height));
-    std::memset(result.data(), 0, result.byte_size());
     const auto offset = static_cast<uint32_t>(std::min<uint64_t>(pad, UINT32_MAX));
-    for (uint32_t y = 0; y < bounds->height; ++y) {
-        std::memcpy(result.pixel(offset, offset + y), image.pixel(bounds->left, bounds->top + y),
-                    size_t{bounds->width} * 4);
-    }
+    place_on_clear(result, image, *bounds, offset, offset);
     return result;
 }
 
@@ -74,21 +81,13 @@ RgbaImage centred_on_content(RgbaImage image) {
     // Moved in place, rows in the order that never overwrites one still to move.
     const size_t content_bytes = size_t{bounds->width} * 4;
     const bool downwards = top > bounds->top;
+    StopCheckEvery stop_check(rows_per_band(image.width()));
     for (uint32_t i = 0; i < bounds->height; ++i) {
+        stop_check.tick();
         const uint32_t y = downwards ? bounds->height - 1 - i : i;
         std::memmove(image.pixel(left, top + y), image.pixel(bounds->left, bounds->top + y), content_bytes);
     }
-    const size_t line_bytes = size_t{image.width()} * 4;
-    const size_t content_end = size_t{left} * 4 + content_bytes;
-    for (uint32_t y = 0; y < image.height(); ++y) {
-        uint8_t* row = image.row(y);
-        if (y < top || y - top >= bounds->height) {
-            std::memset(row, 0, line_bytes);
-        } else {
-            std::memset(row, 0, size_t{left} * 4);
-            std::memset(row + content_end, 0, line_bytes - content_end);
-        }
-    }
+    clear_around(image, PixelRect{left, top, bounds->width, bounds->height});
     return image;
 }
 

@@ -14,7 +14,9 @@ namespace vitrell::platform {
 
 // A new file, written in pieces. While it is written it is hidden from file managers that show dot
 // files (Windows: by its attribute, cleared by finish()). Closed when it goes; removing one that was
-// created but not finished is the caller's.
+// created but not finished is the caller's. While it is open, remove_if_abandoned leaves it alone,
+// in this process or any other (POSIX: an advisory lock on it; Windows: it is open without sharing
+// deletion).
 class NewFile {
 public:
     // Creates `path`, which must not exist yet.
@@ -45,6 +47,10 @@ struct FreshFile {
 // name is taken, up to 16 times.
 using NameForToken = std::function<std::filesystem::path(const std::string& token)>;
 [[nodiscard]] FreshFile create_fresh_file(const NameForToken& name_for);
+
+// Removes the file `path` (never a link or a folder) that a NewFile left behind, unless the NewFile
+// is still open in some process, here or elsewhere. Whether it was removed.
+[[nodiscard]] bool remove_if_abandoned(const std::filesystem::path& path);
 
 // Whether `error` says that something of that name exists already.
 [[nodiscard]] bool is_name_taken(std::error_code error);

@@ -50,6 +50,10 @@ std::error_code NewFile::finish() {
     return {};
 }
 
+// The writer's handle shares reading only, so the system refuses to delete the file while it is
+// open, in any process; the handle goes when its process ends, however it ends.
+bool remove_if_abandoned(const fs::path& path) { return DeleteFileW(path.c_str()) != 0; }
+
 bool is_name_taken(std::error_code error) {
     return error.value() == ERROR_FILE_EXISTS || error.value() == ERROR_ALREADY_EXISTS;
 }

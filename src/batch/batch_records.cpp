@@ -1,17 +1,21 @@
 #include "batch/batch_records.hpp"
 
+#include "batch/result_flags.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace vitrell::batch {
 
 std::string done_status_text(const DoneRecord& done) {
-    return "完成：成功 " + std::to_string(done.ok) + "，失败 " + std::to_string(done.failed);
+    std::string text = "完成：成功 " + std::to_string(done.ok) + "，失败 " + std::to_string(done.failed);
+    if (done.needs_review > 0) text += "，" + review_count_text(done.needs_review);
+    return text;
 }
 
 std::string done_summary_line(const DoneRecord& done) {
     std::string line = "处理结束：共 " + std::to_string(done.total) + " 个，成功 " + std::to_string(done.ok) +
                        " 个，失败 " + std::to_string(done.failed) + " 个";
     if (done.warned > 0) line += "，有警告 " + std::to_string(done.warned) + " 个";
+    if (done.needs_review > 0) line += "，" + review_count_text(done.needs_review);
     return line + "。";
 }
 

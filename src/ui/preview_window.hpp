@@ -29,7 +29,7 @@ namespace vitrell::ui {
 // What the preview takes from the main window; all of it outlives the preview.
 struct PreviewLinks {
     OptionsPanel& options;  // the result follows its fields and writes the tolerance and colour back
-    std::function<const std::vector<batch::SourceFile>&()> files;  // the job list as listed
+    std::function<const std::vector<batch::SourceFile>&()> files;  // the job list's rows as shown
     const Processor& processor;
 };
 

@@ -18,6 +18,7 @@
 
 #include "engine/processor.hpp"
 #include "matte_quality_dump.hpp"
+#include "matte_quality_flags.hpp"
 #include "matte_quality_metrics.hpp"
 #include "matte_quality_report.hpp"
 #include "matte_quality_scenes.hpp"
@@ -122,10 +123,11 @@ double process_cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// The engine's result on one scene, and its CPU time over all repeats.
+// The engine's result on one scene, the signs it showed, and its CPU time over all repeats.
 struct TimedResult {
     RgbaImage rgba;
     bool backdrop_uncertain = false;
+    std::vector<batch::ResultSign> signs;
     double cpu_seconds = 0;
 };
 
@@ -137,6 +139,7 @@ TimedResult run_engine(const Processor& processor, const RgbaImage& scene, const
         ProcessedImage processed = processor.apply_mode(std::move(loaded), options);
         result.cpu_seconds += process_cpu_seconds() - start;
         if (run == 0) {
+            result.signs = batch::result_signs(processed);
             result.rgba = std::move(processed.rgba);
             result.backdrop_uncertain = processed.backdrop_uncertain;
         }
@@ -144,9 +147,10 @@ TimedResult run_engine(const Processor& processor, const RgbaImage& scene, const
     return result;
 }
 
-// Scores the part's selected images over the backdrop and prints its tables, if it has any.
+// Scores the part's selected images over the backdrop and prints its tables, if it has any; counts
+// each result's signs into `flags`.
 void score_backdrop(const Arguments& arguments, const Processor& processor, TruthPart part, const Backdrop& backdrop,
-                    const std::vector<TruthImage>& truth_set) {
+                    const std::vector<TruthImage>& truth_set, FlagTally& flags) {
     std::vector<const TruthImage*> images;
     for (const TruthImage& image : truth_set) {
         if (image.part == part && selected(arguments, backdrop, image)) images.push_back(&image);
@@ -171,6 +175,7 @@ void score_backdrop(const Arguments& arguments, const Processor& processor, Trut
             }
             MetricValues values = score_matte(truth, result.rgba);
             values[size_t(Metric::backdrop_warned)] = result.backdrop_uncertain ? 100.0 : 0.0;
+            flags.add(result.signs, is_bad(values));
             row.per_image.push_back(values);
             row.cpu_seconds += result.cpu_seconds;
             if (arguments.dump_folder) {
@@ -228,7 +233,11 @@ int main(int argc, char** argv) {
             if (!part_selected) continue;
             any_scene = true;
             print_part_heading(part, truth_set);
-            for (const Backdrop& backdrop : BACKDROPS) score_backdrop(*arguments, processor, part, backdrop, truth_set);
+            FlagTally flags;
+            for (const Backdrop& backdrop : BACKDROPS) {
+                score_backdrop(*arguments, processor, part, backdrop, truth_set, flags);
+            }
+            flags.print(std::cout, part);
         }
         if (!any_scene) {
             std::cerr << "no scene matches the filters\n";

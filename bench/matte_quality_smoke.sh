@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the matte scorer on one clip-art image and one ink layer of each part of the truth set: it
 # must print, per part, a table of means and one of worst images for every backdrop, with a row
-# for the default options, figures in every cell, and dump its pictures. Quality figures are not
+# for the default options, figures in every cell, and a table of the signs of results worth a
+# look; and dump its pictures. Quality figures are not
 # judged here; that is what the tables are for.
 # Usage: matte_quality_smoke.sh PATH/TO/vitrell-matte-quality
 set -euo pipefail
@@ -16,16 +17,21 @@ cat "$work/report.md"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 parts=(tune holdout)
 backdrops=(white noisy_white studio_vignette studio_sweep white_jpeg black studio_dark green paper paper_jpeg)
-[[ $(grep -c '^## ' "$work/report.md") -eq $((${#parts[@]} * ${#backdrops[@]})) ]] \
-  || fail "expected one section per part and backdrop"
+[[ $(grep -c '^## ' "$work/report.md") -eq $((${#parts[@]} * (${#backdrops[@]} + 1))) ]] \
+  || fail "expected one section per part and backdrop, and one of signs per part"
 for part in "${parts[@]}"; do
   grep -q "^# $part: " "$work/report.md" || fail "no heading for the $part part"
+  grep -q "^## $part: signs that a result needs a look" "$work/report.md" || fail "no table of signs for $part"
   for backdrop in "${backdrops[@]}"; do
     grep -q "^## $part · $backdrop: .*(1 images)" "$work/report.md" || fail "no table for $part · $backdrop"
   done
 done
 tables=$((${#parts[@]} * ${#backdrops[@]}))
 number='[0-9]+\.[0-9]+'
+# Each table of signs ends with a row for any sign: its counts and shares.
+sign_rows=$(grep -cE "^\| any sign \| [0-9]+ \| [0-9]+ \| ([0-9]+\.[0-9]|–) \| ([0-9]+\.[0-9]|–) \| ([0-9]+\.[0-9]|–) \|$" \
+  "$work/report.md" || true)
+[[ $sign_rows -eq ${#parts[@]} ]] || fail "expected a row for any sign per part, found $sign_rows"
 # The default options' row of means: nine figures, its CPU ratio, and no harm against itself.
 hard_rows=$(grep -cE "^\| hard \|( $number \|){10} – \| – \|$" "$work/report.md" || true)
 [[ $hard_rows -eq $tables ]] || fail "expected a fully numeric hard row of means per table, found $hard_rows"

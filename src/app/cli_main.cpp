@@ -51,7 +51,7 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
 // Standard output carries the log; standard error what went wrong. Quiet keeps errors, warnings
-// (a source cut short) and the final tally only.
+// (a source cut short), the notes of results marked for review and the final tally only.
 class Console {
 public:
     explicit Console(bool quiet) : quiet_(quiet) {}
@@ -214,7 +214,7 @@ int run(const CliRequest& request) {
         if (const auto* log = std::get_if<batch::LogRecord>(&record)) {
             if (log->kind == batch::LogKind::failed) {
                 Console::error(log->text);
-            } else if (log->warning) {
+            } else if (log->warning || log->needs_review) {
                 Console::tally(log->text);
             } else {
                 console.log(log->text);

@@ -21,6 +21,9 @@ struct LogRecord {
     // A note that the source was cut short: the tally counts it as a warning, and a quiet run
     // still says it.
     bool warning = false;
+    // A note that the result shows a sign that marks it for review (result_flags): the tally
+    // counts it, the window marks its row, and a quiet run still says it.
+    bool needs_review = false;
 };
 
 // The run now waits for this file: the next lines are about it.
@@ -49,6 +52,7 @@ struct DoneRecord {
     std::filesystem::path out_dir;  // in the system's own form
     int warned = 0;  // of those written, the files whose source was cut short
     int stopped_midway = 0;  // files a stop ended while they were worked on: neither written nor failed
+    int needs_review = 0;  // of those written, the files whose result is marked for review
 
     // Fewer than all: the run was stopped.
     [[nodiscard]] int handled() const { return ok + failed; }

@@ -1,6 +1,7 @@
 #include "batch/result_notes.hpp"
 
 #include "batch/option_texts.hpp"
+#include "batch/result_flags.hpp"
 
 namespace vitrell::batch {
 
@@ -36,13 +37,7 @@ std::vector<std::string> result_notes(const ProcessedImage& processed) {
     if (const std::string_view profile = dropped_profile_note(processed.metadata.dropped_profile); !profile.empty()) {
         notes.emplace_back(profile);
     }
-    if (const std::string_view backdrop = backdrop_note(processed); !backdrop.empty()) notes.emplace_back(backdrop);
-    const TransparentCount& transparency = processed.cutout_transparency;
-    if (transparency.all()) {
-        notes.emplace_back("结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值");
-    } else if (processed.background_removal_ran && transparency.total > 0 && transparency.none()) {
-        notes.emplace_back("没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值");
-    }
+    for (const ResultSign sign : result_signs(processed)) notes.push_back(sign_text(sign, processed));
     return notes;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// What the log points out about a file that was written all the same: a result with nothing left
-// in it, a source whose data was cut short or whose colour profile was left out, a background
-// removal that found no background, a border that shows no clear backdrop.
+// What the log points out about a file that was written all the same: a source whose data was cut
+// short or whose colour profile was left out, a result with nothing left in it, a background
+// removal that found no background, a border that shows no clear backdrop, and every sign that
+// marks the result for review.
 
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ inline constexpr std::string_view BACKDROP_DRIFT_NOTE =
 // neither. The preview shows it too.
 [[nodiscard]] std::string_view backdrop_note(const ProcessedImage& processed);
 
-// The notes for one result, in a fixed order; empty when nothing deserves a second look.
+// The notes for one result, in a fixed order: a source cut short, then every sign that marks the
+// result for review (result_flags). Empty when nothing deserves a second look.
 [[nodiscard]] std::vector<std::string> result_notes(const ProcessedImage& processed);
 
 // What the removal did beyond the options' plain reading, for the line that reports the file:

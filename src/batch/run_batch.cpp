@@ -18,6 +18,7 @@
 #include "batch/file_stage.hpp"
 #include "batch/in_flight_budget.hpp"
 #include "batch/output_names.hpp"
+#include "batch/result_flags.hpp"
 #include "batch/result_notes.hpp"
 #include "batch/run_output_folder.hpp"
 #include "platform/atomic_file.hpp"
@@ -39,6 +40,7 @@ struct FileOutcome {
     std::string failure;              // otherwise the failure's own message
     bool stopped = false;             // or a stop ended its steps: neither done nor failed
     bool source_cut_short = false;    // written from a source whose data ended early
+    bool needs_review = false;        // written with a result marked for review
 };
 
 // Where each file's result goes. Called under the run's lock.
@@ -220,7 +222,7 @@ private:
                 naming_.written(destination);
             }
             return {std::move(destination), result_notes(processed), result_details(processed, options_.refinements),
-                    {}, false, processed.truncation.has_value()};
+                    {}, false, processed.truncation.has_value(), !result_signs(processed).empty()};
         } catch (const OperationStopped&) {
             return {std::nullopt, {}, {}, {}, true};
         } catch (const std::bad_alloc&) {
@@ -292,9 +294,10 @@ private:
                 if (!outcome.details.empty()) line += "（" + outcome.details + "）";
                 put(LogRecord{std::move(line), LogKind::done, source.path, *outcome.written});
                 if (outcome.source_cut_short) ++done.warned;
+                if (outcome.needs_review) ++done.needs_review;
                 if (!outcome.notes.empty()) {
                     put(LogRecord{prefix + "注意：" + joined_notes(outcome.notes), LogKind::note, source.path, {},
-                                  outcome.source_cut_short});
+                                  outcome.source_cut_short, outcome.needs_review});
                 }
             } else {
                 ++done.failed;
@@ -326,6 +329,13 @@ void run_batch(const BatchSteps& steps, std::span<const SourceFile> files, const
                const ProcessOptions& options, const std::function<void(BatchRecord)>& put,
                std::stop_token stop) {
     NamesAsWritten naming(files, out_dir, options.keep_folders);
+    BatchRun(steps, files, out_dir, options, naming, std::move(stop)).run(put);
+}
+
+void run_batch_again(const BatchSteps& steps, std::span<const SourceFile> files, std::span<const fs::path> outputs,
+                     const fs::path& out_dir, const ProcessOptions& options,
+                     const std::function<void(BatchRecord)>& put, std::stop_token stop) {
+    FixedNames naming(std::vector<fs::path>(outputs.begin(), outputs.end()));
     BatchRun(steps, files, out_dir, options, naming, std::move(stop)).run(put);
 }
 

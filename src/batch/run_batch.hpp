@@ -33,7 +33,8 @@ struct BatchSteps {
 // the report has waited two seconds on it, a FileStageRecord for the stage it is in and for each
 // later one (reading, the background removal when its steps announce it, writing), and again as
 // the stage moves on (the writer's progress, stage_progress); one LogRecord (two when the result
-// deserves a second look, see result_notes) once its outcome is known, then one ProgressRecord;
+// deserves a second look, see result_notes and result_flags) once its outcome is known, then one
+// ProgressRecord;
 // after the last, one DoneRecord. A failing file (a folder removed
 // during the run fails the files saved after) is reported and the run goes on;
 // no failure of a file escapes (`put` itself must not throw; it is called on the caller's thread).
@@ -71,6 +72,14 @@ inline void run_batch(const Processor& processor,
                       const std::function<void(BatchRecord)>& put, std::stop_token stop = {}) {
     run_batch(engine_steps(processor), files, out_dir, options, put, std::move(stop));
 }
+
+// Processes `files` again, each into its output of an earlier run (`outputs`, in the same order,
+// below `out_dir`), which it replaces whole: a result redone is the same result, under the same
+// name. Reports like run_batch.
+void run_batch_again(const BatchSteps& steps, std::span<const SourceFile> files,
+                     std::span<const std::filesystem::path> outputs, const std::filesystem::path& out_dir,
+                     const ProcessOptions& options, const std::function<void(BatchRecord)>& put,
+                     std::stop_token stop = {});
 
 // One shard of a list that several runs divide between them: processes and reports, like
 // run_batch, the files of `ordered` (in sharing order) that `shard` holds, numbered within the

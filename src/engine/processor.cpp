@@ -86,6 +86,7 @@ OutputLayout output_layout(const ProcessOptions& options) {
 // The cut-out counted, then laid out.
 ProcessedImage laid_out(ProcessedImage processed, const ProcessOptions& options) {
     processed.cutout_transparency = count_transparent(processed.rgba);
+    processed.cutout_border = count_border_kept(processed.rgba);
     const OutputLayout layout = output_layout(options);
     if (layout.any()) processed.rgba = shaped_for_output(std::move(processed.rgba), layout);
     return processed;

@@ -47,6 +47,8 @@ struct ProcessedImage {
     MatteRefinements refinements_applied{};
     // The cut-out's transparent pixels, counted before its layout (a background colour fills them).
     TransparentCount cutout_transparency{};
+    // How much of the cut-out's outermost ring of pixels it kept, counted with the transparency.
+    BorderCoverage cutout_border{};
     ImageMetadata metadata{};  // the source's, for the output
 };
 

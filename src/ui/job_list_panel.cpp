@@ -12,6 +12,7 @@
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 #include "ui/dialogs.hpp"
+#include "ui/look_colours.hpp"
 #include "ui/tk_grid.hpp"
 
 namespace vitrell::ui {
@@ -34,16 +35,21 @@ std::vector<std::string> image_file_patterns() {
 }
 
 // The import row: the list buttons from the first column, the place kept for another part's button,
-// then the note, which takes the spare width and so stays at the right end.
+// the list's filter, then the note, which takes the spare width and so stays at the right end.
 constexpr int EXTRA_BUTTON_COLUMN = 4;
-constexpr int NOTE_COLUMN = 5;
+constexpr int REVIEW_FILTER_COLUMN = 5;
+constexpr int NOTE_COLUMN = 6;
+// The rows of failed files and of those marked for review, when marked.
+constexpr const char* FAILED_ROW_BACKGROUND = "#fde7e7";
+constexpr const char* REVIEW_ROW_BACKGROUND = "#fff3d6";
 constexpr std::string_view LAST_LIST_BUTTON = "clear_files";
 
 }  // namespace
 
 JobListPanel::JobListPanel(tcl::Interpreter& interp, const JobListPanels& panels, LogPanel& log,
                            std::string_view import_note, DialogFolders dialog_folders)
-    : interp_(interp), log_(log), output_var_(interp, "output_dir_var", ""),
+    : interp_(interp), log_(log), only_review_var_(interp, "only_review_var", 0),
+      output_var_(interp, "output_dir_var", ""),
       dialog_folders_(std::move(dialog_folders)), commands_(interp) {
     build_import(panels.import, import_note);
     build_list(panels.files);
@@ -74,6 +80,11 @@ void JobListPanel::build_import(const std::string& panel, std::string_view impor
         interp_.call({"ttk::button", path, "-text", button.text, "-command", command});
         grid(interp_, path, {0, column++, 1, "", 6, 8});
     }
+
+    // Gridded only while some row is marked for review: before a run it would filter nothing.
+    review_filter_ = child_path(panel, "only_review");
+    interp_.call({"ttk::checkbutton", review_filter_, "-text", "只看需检查", "-variable", only_review_var_.name(),
+                  "-command", commands_.add("only_review", [this] { show_files(); })});
 
     const std::string note = child_path(panel, "magick_status");
     interp_.call({"ttk::label", note, "-text", import_note});
@@ -171,14 +182,31 @@ void JobListPanel::remove_selected() {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (long long row : rows) {
-        if (row >= 0 && static_cast<size_t>(row) < files_.size()) files_.erase(files_.begin() + row);
+        if (row >= 0 && static_cast<size_t>(row) < shown_rows_.size()) {
+            files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(shown_rows_[static_cast<size_t>(row)]));
+        }
     }
+    show_review_filter();
     show_files();
     follow_files();
 }
 
+std::vector<batch::SourceFile> JobListPanel::selected_files() const {
+    std::vector<size_t> rows;
+    for (const tcl::TclObj& index : interp_.call({list_, "curselection"}).elements()) {
+        const long long row = std::stoll(index.text());
+        if (row >= 0 && static_cast<size_t>(row) < shown_files_.size()) rows.push_back(static_cast<size_t>(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<batch::SourceFile> selected;
+    for (const size_t row : rows) selected.push_back(shown_files_[row]);
+    return selected;
+}
+
 void JobListPanel::clear() {
     files_.clear();
+    show_review_filter();
     show_files();
     follow_files();
     log_.log("已清空待处理列表。");
@@ -214,35 +242,68 @@ void JobListPanel::merge(std::span<const std::string> path_texts, bool replace) 
     if (change.changed) files_ = std::move(change.files);
     for (const std::string& line : change.log_lines) log_.log(line);
     if (!change.changed) return;
+    show_review_filter();
     show_files();
     follow_files();
 }
 
 void JobListPanel::show_files() {
+    const bool only_review = only_review_var_.get() == "1";
+    shown_rows_.clear();
+    shown_files_.clear();
+    for (size_t position = 0; position < files_.size(); ++position) {
+        if (only_review && !needs_review_.contains(files_[position].path.native())) continue;
+        shown_rows_.push_back(position);
+        shown_files_.push_back(files_[position]);
+    }
     show_count();
     interp_.call({list_, "delete", 0, "end"});
     std::vector<tcl::TclObj> insert = {list_, "insert", "end"};
-    insert.reserve(insert.size() + files_.size());
-    for (const batch::SourceFile& file : files_) insert.emplace_back(path_to_utf8(file.path));
+    insert.reserve(insert.size() + shown_files_.size());
+    for (const batch::SourceFile& file : shown_files_) insert.emplace_back(path_to_utf8(file.path));
     interp_.call(insert);
-    show_failure_marks(/*unmark_others=*/false);  // the rows were just inserted, unmarked
+    show_marks(/*unmark_others=*/false);  // the rows were just inserted, unmarked
 }
 
 // Rows are marked in place, so the selection and the scrolled-to place stay.
-void JobListPanel::mark_failed(std::span<const std::filesystem::path> failed) {
-    const bool had_marks = !failed_.empty();
+void JobListPanel::mark_outcomes(std::span<const std::filesystem::path> failed,
+                                 std::span<const std::filesystem::path> needs_review) {
+    const bool had_marks = !failed_.empty() || !needs_review_.empty();
     failed_.clear();
+    needs_review_.clear();
     for (const std::filesystem::path& file : failed) failed_.insert(file.native());
-    show_failure_marks(had_marks);
+    for (const std::filesystem::path& file : needs_review) needs_review_.insert(file.native());
+    const bool was_filtered = only_review_var_.get() == "1";
+    show_review_filter();
+    // A filtered list shows other rows now; an unfiltered one keeps its rows and changes their marks.
+    if (was_filtered) {
+        show_files();
+        return;
+    }
+    show_marks(had_marks);
 }
 
-void JobListPanel::show_failure_marks(bool unmark_others) {
-    if (failed_.empty() && !unmark_others) return;
-    for (size_t row = 0; row < files_.size(); ++row) {
-        const bool failed = failed_.contains(files_[row].path.native());
-        if (!failed && !unmark_others) continue;
-        interp_.call({list_, "itemconfigure", row, "-foreground", failed ? "#c62828" : "",
-                      "-background", failed ? "#fde7e7" : ""});
+void JobListPanel::show_review_filter() {
+    const bool any = std::ranges::any_of(
+        files_, [this](const batch::SourceFile& file) { return needs_review_.contains(file.path.native()); });
+    if (any) {
+        grid(interp_, review_filter_, {0, REVIEW_FILTER_COLUMN, 1, "", 6, 8});
+        return;
+    }
+    interp_.call({"grid", "forget", review_filter_});
+    if (only_review_var_.get() == "1") only_review_var_.set(0);
+}
+
+void JobListPanel::show_marks(bool unmark_others) {
+    if (failed_.empty() && needs_review_.empty() && !unmark_others) return;
+    for (size_t row = 0; row < shown_rows_.size(); ++row) {
+        const auto& file = files_[shown_rows_[row]].path.native();
+        const bool failed = failed_.contains(file);
+        const bool review = !failed && needs_review_.contains(file);
+        if (!failed && !review && !unmark_others) continue;
+        const char* foreground = failed ? FAILED_FOREGROUND : review ? NOTE_FOREGROUND : "";
+        const char* background = failed ? FAILED_ROW_BACKGROUND : review ? REVIEW_ROW_BACKGROUND : "";
+        interp_.call({list_, "itemconfigure", row, "-foreground", foreground, "-background", background});
     }
 }
 

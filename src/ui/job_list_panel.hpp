@@ -51,6 +51,10 @@ public:
 
     // The listed files, in the system's own form and in list order, each with its added folder.
     [[nodiscard]] const std::vector<batch::SourceFile>& files() const { return files_; }
+    // Those of them the list shows, row by row: all, or with "只看需检查" those marked for review.
+    [[nodiscard]] const std::vector<batch::SourceFile>& shown_files() const { return shown_files_; }
+    // The files of the selected rows, in list order.
+    [[nodiscard]] std::vector<batch::SourceFile> selected_files() const;
     // The output-folder field's text, as the user left it.
     [[nodiscard]] std::string output_folder() const { return output_var_.get(); }
     [[nodiscard]] const std::string& list_widget() const { return list_; }
@@ -67,9 +71,11 @@ public:
     // On a screen too small for the usual ten lines, asks for this many.
     void ask_for_lines(int lines);
 
-    // Marks the rows of `failed` (files as listed) as failed, in place of earlier marks, for as
-    // long as they stay listed; an empty list takes every mark away.
-    void mark_failed(std::span<const std::filesystem::path> failed);
+    // Marks the rows of `failed` as failed and those of `needs_review` as marked for review (files
+    // as listed), in place of earlier marks, for as long as they stay listed; empty lists take every
+    // mark away. "只看需检查" shows while some row is marked for review.
+    void mark_outcomes(std::span<const std::filesystem::path> failed,
+                       std::span<const std::filesystem::path> needs_review);
 
 private:
     void build_import(const std::string& panel, std::string_view import_note);
@@ -85,8 +91,11 @@ private:
     void merge(std::span<const std::string> path_texts, bool replace);
     void fix_output_folder(const std::string& folder, std::string_view log_prefix);
     void show_files();
-    // Marks the rows of failed files; `unmark_others` takes away the marks of the rest.
-    void show_failure_marks(bool unmark_others);
+    // Marks the rows of failed files and of those marked for review; `unmark_others` takes away
+    // the marks of the rest.
+    void show_marks(bool unmark_others);
+    // "只看需检查" shown while some listed file is marked for review, and unticked otherwise.
+    void show_review_filter();
     // The derived folder of the current list, unless the user fixed the folder.
     void follow_files();
     void show_count();
@@ -94,7 +103,12 @@ private:
     tcl::Interpreter& interp_;
     LogPanel& log_;
     std::vector<batch::SourceFile> files_;
-    std::unordered_set<std::filesystem::path::string_type> failed_;  // as listed
+    std::vector<batch::SourceFile> shown_files_;
+    std::vector<size_t> shown_rows_;  // the position in files_ of each shown row
+    std::unordered_set<std::filesystem::path::string_type> failed_;        // as listed
+    std::unordered_set<std::filesystem::path::string_type> needs_review_;  // as listed
+    tcl::Variable only_review_var_;
+    std::string review_filter_;
     bool output_fixed_ = false;
     tcl::Variable output_var_;
     std::string list_;

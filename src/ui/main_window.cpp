@@ -76,7 +76,7 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
       desktop_(root, run_.extra_button_slot(), jobs_, log_),
       preview_(*root.interp,
                PreviewLinks{options_,
-                            [this]() -> const std::vector<batch::SourceFile>& { return jobs_.files(); },
+                            [this]() -> const std::vector<batch::SourceFile>& { return jobs_.shown_files(); },
                             *processor_},
                jobs_.list_widget(), jobs_.extra_button_slot()) {
     root.interp->call({"wm", "title", root.path, APP_TITLE});

@@ -30,7 +30,7 @@ namespace vitrell::ui {
 struct PreviewLinks {
     // The result follows its fields and writes the tolerance, the colour and the uneven background back.
     OptionsPanel& options;
-    std::function<const std::vector<batch::SourceFile>&()> files;  // the job list as listed
+    std::function<const std::vector<batch::SourceFile>&()> files;  // the job list's rows as shown
     const Processor& processor;
 };
 

@@ -14,13 +14,25 @@ RunController::RunController(tcl::Interpreter& interp, batch::BatchSteps steps, 
 
 void RunController::start(std::vector<batch::SourceFile> files, std::filesystem::path out_dir,
                           ProcessOptions options) {
+    launch([files = std::move(files), out_dir = std::move(out_dir), options = std::move(options)](
+               const batch::BatchSteps& steps, const Put& put, std::stop_token stop) {
+        batch::run_batch(steps, files, out_dir, options, put, std::move(stop));
+    });
+}
+
+void RunController::start_again(std::vector<batch::SourceFile> files, std::vector<std::filesystem::path> outputs,
+                                std::filesystem::path out_dir, ProcessOptions options) {
+    launch([files = std::move(files), outputs = std::move(outputs), out_dir = std::move(out_dir),
+            options = std::move(options)](const batch::BatchSteps& steps, const Put& put, std::stop_token stop) {
+        batch::run_batch_again(steps, files, outputs, out_dir, options, put, std::move(stop));
+    });
+}
+
+void RunController::launch(std::function<void(const batch::BatchSteps&, const Put&, std::stop_token)> run) {
     if (running_) return;
     running_ = true;
-    worker_ = std::jthread([this, files = std::move(files), out_dir = std::move(out_dir),
-                            options = std::move(options)](std::stop_token stop) {
-        batch::run_batch(
-            steps_, files, out_dir, options, [this](batch::BatchRecord record) { queue_.put(std::move(record)); },
-            std::move(stop));
+    worker_ = std::jthread([this, run = std::move(run)](std::stop_token stop) {
+        run(steps_, [this](batch::BatchRecord record) { queue_.put(std::move(record)); }, std::move(stop));
     });
 }
 

@@ -37,11 +37,18 @@ public:
     // Runs `files` into `out_dir` with `options`, working on these copies only. Does nothing while
     // a run is going.
     void start(std::vector<batch::SourceFile> files, std::filesystem::path out_dir, ProcessOptions options);
+    // Runs `files` again into their `outputs` of an earlier run (in the same order, below
+    // `out_dir`), replacing them (run_batch_again). Does nothing while a run is going.
+    void start_again(std::vector<batch::SourceFile> files, std::vector<std::filesystem::path> outputs,
+                     std::filesystem::path out_dir, ProcessOptions options);
 
     // Asks a going run to stop before its next file; its done record still arrives.
     void request_stop();
 
 private:
+    using Put = std::function<void(batch::BatchRecord)>;
+    // Runs `run` with the steps on the worker thread, unless a run is going.
+    void launch(std::function<void(const batch::BatchSteps& steps, const Put& put, std::stop_token stop)> run);
     // Hands on every record the channel holds.
     void hand_on();
 

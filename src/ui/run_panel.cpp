@@ -1,5 +1,6 @@
 #include "ui/run_panel.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
 #include "batch/run_settings_line.hpp"
+#include "engine/codecs/format_table.hpp"
 #include "platform/utf8_path.hpp"
 #include "text/white_space.hpp"
 #include "ui/dialogs.hpp"
@@ -20,8 +22,9 @@ namespace {
 
 constexpr std::string_view READY_STATUS = "就绪";
 // The status, the progress bar, start and stop fill the first columns; the next is kept for
-// another part's button.
+// another part's button, then comes "重新处理".
 constexpr int EXTRA_BUTTON_COLUMN = 4;
+constexpr int RUN_AGAIN_COLUMN = 5;
 
 template <class... Handlers>
 struct Overloaded : Handlers... {
@@ -63,6 +66,11 @@ RunPanel::RunPanel(tcl::Interpreter& interp, const std::string& panel, batch::Ba
     interp_.call({"ttk::button", stop_button_, "-text", "停止", "-state", "disabled", "-command",
                   commands_.add("stop_processing", [this] { stop(); })});
     grid(interp_, stop_button_, {0, 3, 1, "", {0, 8}, 8});
+
+    run_again_button_ = child_path(panel, "run_again");
+    interp_.call({"ttk::button", run_again_button_, "-text", "重新处理", "-state", "disabled", "-command",
+                  commands_.add("run_again", [this] { run_again(); })});
+    grid(interp_, run_again_button_, {0, RUN_AGAIN_COLUMN, 1, "", {0, 8}, 8});
 }
 
 ButtonSlot RunPanel::extra_button_slot() const {
@@ -71,6 +79,8 @@ ButtonSlot RunPanel::extra_button_slot() const {
 
 void RunPanel::show_running(bool running) {
     interp_.call({start_button_, "configure", "-state", running ? "disabled" : "normal"});
+    // Running again needs outputs of an earlier run.
+    interp_.call({run_again_button_, "configure", "-state", running || outputs_.empty() ? "disabled" : "normal"});
     interp_.call({stop_button_, "configure", "-state", running ? "normal" : "disabled"});
 }
 
@@ -107,15 +117,85 @@ void RunPanel::start() {
     stop_pressed_ = false;
     time_left_.emplace(batch::TimeLeftEstimate::Clock::now(), batch::sizes_on_disk(jobs_.files()));
     failed_files_.clear();
-    jobs_.mark_failed({});
+    review_files_.clear();
+    outputs_.clear();
+    outputs_dir_ = out_dir;
+    show_marks();
     controller_.start(jobs_.files(), out_dir, std::move(options));
     show_running(true);
 }
 
+void RunPanel::run_again() {
+    if (controller_.running()) return;
+    std::vector<batch::SourceFile> chosen = jobs_.selected_files();
+    if (chosen.empty()) {
+        for (const batch::SourceFile& file : jobs_.files()) {
+            if (std::ranges::find(review_files_, file.path) != review_files_.end()) chosen.push_back(file);
+        }
+    }
+    if (chosen.empty()) {
+        show_warning(interp_, "请先在列表中选中要重新处理的文件；不选时重新处理标为需检查的文件。");
+        return;
+    }
+    std::vector<batch::SourceFile> files;
+    std::vector<std::filesystem::path> outputs;
+    for (const batch::SourceFile& file : chosen) {
+        if (const auto output = outputs_.find(file.path.native()); output != outputs_.end()) {
+            files.push_back(file);
+            outputs.push_back(output->second);
+        }
+    }
+    if (files.empty()) {
+        show_warning(interp_, "所选文件还没有处理结果，请先点“开始处理”。");
+        return;
+    }
+    const batch::RunRequest request{files.size(), path_to_utf8(outputs_dir_), options_.options()};
+    auto checked = batch::validate_run_request(request);
+    if (const auto* warning = std::get_if<batch::ValidationWarning>(&checked)) {
+        show_warning(interp_, warning->message);
+        return;
+    }
+    ProcessOptions options = std::get<ProcessOptions>(std::move(checked));
+    // The earlier output is replaced whole: under its name, a file of another format would lie.
+    const std::string_view extension = output_extension(options.output_format);
+    if (std::ranges::any_of(outputs, [&](const std::filesystem::path& output) {
+            return path_to_utf8(output.extension()) != extension;
+        })) {
+        show_warning(interp_, "重新处理会替换上次的输出文件，请选用与上次相同的输出格式，或点“开始处理”。");
+        return;
+    }
+
+    status_var_.set("处理中...");
+    progress_var_.set(0.0);
+    log_.log("重新处理 " + std::to_string(files.size()) + " 个文件，替换上次的输出。");
+    if (files.size() < chosen.size()) {
+        log_.log("有 " + std::to_string(chosen.size() - files.size()) + " 个所选文件还没有处理结果，已跳过。");
+    }
+    log_.log(batch::run_settings_line(options, outputs_dir_));
+    stop_pressed_ = false;
+    time_left_.emplace(batch::TimeLeftEstimate::Clock::now(), batch::sizes_on_disk(files));
+    // The files run again lose their marks until their new outcome is known.
+    for (const batch::SourceFile& file : files) {
+        std::erase(failed_files_, file.path);
+        std::erase(review_files_, file.path);
+    }
+    show_marks();
+    controller_.start_again(std::move(files), std::move(outputs), outputs_dir_, std::move(options));
+    show_running(true);
+}
+
+void RunPanel::show_marks() { jobs_.mark_outcomes(failed_files_, review_files_); }
+
 void RunPanel::show_line(const batch::LogRecord& line) {
     switch (line.kind) {
-        case batch::LogKind::done: log_.log(line.text, LineLook::plain, line.written); return;
-        case batch::LogKind::note: log_.log(line.text, LineLook::note); return;
+        case batch::LogKind::done:
+            log_.log(line.text, LineLook::plain, line.written);
+            outputs_[line.source.native()] = line.written;
+            return;
+        case batch::LogKind::note:
+            log_.log(line.text, LineLook::note);
+            if (line.needs_review) review_files_.push_back(line.source);
+            return;
         case batch::LogKind::run: log_.log(line.text); return;
         case batch::LogKind::failed:
             log_.log(line.text, LineLook::failed);
@@ -152,8 +232,7 @@ void RunPanel::show(const batch::BatchRecord& record) {
                    },
                    [this](const batch::DoneRecord& done) {
                        show_running(false);
-                       jobs_.mark_failed(failed_files_);
-                       failed_files_.clear();
+                       show_marks();
                        const bool stopped = stop_pressed_ && done.handled() < done.total;
                        // A stopped run's bar keeps showing the share of files handled.
                        if (!stopped) progress_var_.set(100.0);

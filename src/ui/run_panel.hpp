@@ -1,11 +1,13 @@
 #pragma once
 // The run panel: the status line, the progress bar, and the start and stop buttons. Starting checks the
 // job list and the options, makes the output folder and hands the run to the controller; what the
-// worker reports is shown here, in the log, and as marks on the list's failed files.
+// worker reports is shown here, in the log, and as marks on the list's failed files and on those
+// whose result is marked for review.
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "batch/batch_records.hpp"
@@ -41,11 +43,17 @@ public:
 
 private:
     void start();
+    // "重新处理": the selected rows, or else those marked for review, into their outputs of the
+    // earlier runs, which are replaced.
+    void run_again();
+    // The marks of the list's rows as the runs so far left them.
+    void show_marks();
     // The stop button: the file in progress finishes, no further file starts.
     void stop();
     void show(const batch::BatchRecord& record);
     void show_line(const batch::LogRecord& line);
-    // Start looks disabled and stop enabled exactly while a run is going.
+    // Start looks disabled and stop enabled exactly while a run is going; "重新处理" is enabled
+    // when no run is going and an earlier one wrote outputs.
     void show_running(bool running);
 
     tcl::Interpreter& interp_;
@@ -61,7 +69,14 @@ private:
     bool stop_pressed_ = false;
     std::optional<batch::TimeLeftEstimate> time_left_;
     batch::CurrentFileRecord current_file_;  // the file the status line names
+    std::string run_again_button_;
+    // Since the last run that started with "开始处理", with the runs again after it: the files
+    // that failed, those whose result is marked for review, and the output each file was written
+    // to, with the folder they went into.
     std::vector<std::filesystem::path> failed_files_;
+    std::vector<std::filesystem::path> review_files_;
+    std::unordered_map<std::filesystem::path::string_type, std::filesystem::path> outputs_;
+    std::filesystem::path outputs_dir_;
     tcl::CommandSet commands_;
     // Last: its worker is joined before the rest of the panel goes.
     RunController controller_;

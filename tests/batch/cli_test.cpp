@@ -151,11 +151,12 @@ TEST_F(CliTest, SuspiciousResultsGetASecondLine) {
     const struct {
         std::vector<std::string> arguments;
         std::string note;
-        std::string summary;  // a source cut short is counted as a warning
+        std::string summary;  // a source cut short is counted as a warning, a result marked for review too
     } cases[] = {
         {{"--mode", "white", "--threshold", "300", "a.png"}, "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值",
-         tally + "。"},
-        {{"--mode", "black", "a.png"}, "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值", tally + "。"},
+         tally + "，需检查 1 个。"},
+        {{"--mode", "black", "a.png"}, "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值",
+         tally + "，需检查 1 个。"},
         {{"--mode", "keep", "cut.png"}, "源文件数据不完整，只解码了一部分：缺少 ", tally + "，有警告 1 个。"},
     };
     for (const auto& c : cases) {
@@ -413,7 +414,7 @@ TEST_F(CliTest, ACanvasWithoutATrimCentresTheVisibleContent) {
     EXPECT_EQ(visible_bounds(written), (PixelRect{15, 15, 10, 10}));
 }
 
-TEST_F(CliTest, QuietKeepsErrorsAndTheFinalTally) {
+TEST_F(CliTest, QuietKeepsErrorsResultsMarkedForReviewAndTheFinalTally) {
     write_test_png(dir / "in/a.png");
     write_test_png(dir / "in/透明输出/a.png");
     write_file(dir / "in/broken.jpg", "not a JPEG at all");
@@ -423,7 +424,8 @@ TEST_F(CliTest, QuietKeepsErrorsAndTheFinalTally) {
         const CliResult result = run_cli({quiet, "-o=out", text("in"), text("white.png")}, dir.path());
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out_lines(), (std::vector<std::string>{
-                                          "处理结束：共 3 个，成功 2 个，失败 1 个。",
+                                          "[3/3] 注意：结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值",
+                                          "处理结束：共 3 个，成功 2 个，失败 1 个，需检查 1 个。",
                                           "有失败项，请查看上方日志。",
                                       }));
         EXPECT_EQ(result.err.rfind("[2/3] 失败：broken.jpg | ", 0), 0u) << result.err;
@@ -440,6 +442,28 @@ TEST_F(CliTest, QuietStillSaysWhichSourceWasCutShortAndCountsItAsAWarning) {
     EXPECT_EQ(lines[0].rfind("[1/1] 注意：源文件数据不完整", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], "处理结束：共 1 个，成功 1 个，失败 0 个，有警告 1 个。");
     EXPECT_TRUE(fs::exists(dir / "out/cut.png"));
+}
+
+// A result marked for review is counted in the tally and named, with its reason, also in a quiet run.
+TEST_F(CliTest, TheTallyCountsResultsThatNeedALookAndQuietStillNamesThem) {
+    write_test_png(dir / "in/a.png");
+    write_file(dir / "in/white.png", testing::make_png(testing::solid_rgba(3, 3, {255, 255, 255})));
+    const std::string note = "[2/2] 注意：结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值";
+    const std::string tally = "处理结束：共 2 个，成功 2 个，失败 0 个，需检查 1 个。";
+
+    const CliResult loud = run_cli({"-o=out", text("in")}, dir.path());
+    EXPECT_EQ(loud.exit_code, 0) << loud.err;
+    const std::vector<std::string> lines = loud.out_lines();
+    EXPECT_NE(std::ranges::find(lines, note), lines.end()) << loud.out;
+    EXPECT_NE(std::ranges::find(lines, tally), lines.end()) << loud.out;
+
+    const CliResult quiet = run_cli({"-q", "-o=out2", text("in")}, dir.path());
+    EXPECT_EQ(quiet.exit_code, 0) << quiet.err;
+    const std::vector<std::string> quiet_lines = quiet.out_lines();
+    ASSERT_EQ(quiet_lines.size(), 3u) << quiet.out;
+    EXPECT_EQ(quiet_lines[0], note);
+    EXPECT_EQ(quiet_lines[1], tally);
+    EXPECT_EQ(quiet_lines[2].rfind("输出目录：", 0), 0u) << quiet_lines[2];
 }
 
 #ifndef _WIN32

@@ -145,7 +145,8 @@ TEST(HostileBatch, ASourceCutShortIsWrittenAndCountedAsAWarning) {
     ASSERT_EQ(outcome.warnings.size(), 1u);
     EXPECT_EQ(outcome.warnings[0].source.filename(), "cut.png");
     EXPECT_NE(outcome.warnings[0].text.find("源文件数据不完整"), std::string::npos) << outcome.warnings[0].text;
-    EXPECT_EQ(done_summary_line(outcome.done), "处理结束：共 2 个，成功 2 个，失败 0 个，有警告 1 个。");
+    // A pattern has no backdrop to remove: one of the two results is marked for review as well.
+    EXPECT_EQ(done_summary_line(outcome.done), "处理结束：共 2 个，成功 2 个，失败 0 个，有警告 1 个，需检查 1 个。");
     EXPECT_TRUE(fs::exists(dir / "out/cut.png"));
 }
 

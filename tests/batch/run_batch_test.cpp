@@ -151,7 +151,8 @@ TEST(RunBatch, ANameWhoseWriteFailedIsStillFree) {
     EXPECT_EQ(engine.saved, (std::vector<fs::path>{"/out/a.png"}));
 }
 
-// Each case's result, written all the same, gets a second line under its own prefix.
+// Each case's result, written all the same, gets a second line under its own prefix; a result
+// marked for review says so on that line and is counted in the tally.
 TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
     const auto with_alpha = [](std::vector<uint8_t> alphas) {
         RgbaImage image = testing::solid_rgba(static_cast<uint32_t>(alphas.size()), 1, {255, 255, 255});
@@ -167,15 +168,16 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
         const char* label;
         std::function<ProcessedImage()> result;
         std::string note;  // empty: no second line
+        bool review = false;  // marked for review
         std::string done_details = "";  // what the done line adds
     } cases[] = {
         {"removal left part", [&] { return counted(ProcessedImage{with_alpha({0, 255}), std::nullopt, true}); }, ""},
         {"removal ate everything", [&] { return counted(ProcessedImage{with_alpha({0, 0, 0}), std::nullopt, true}); },
-         "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
+         "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值", true},
         {"transparent source kept", [&] { return counted(ProcessedImage{with_alpha({0}), std::nullopt, false}); },
-         "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值"},
+         "结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值", true},
         {"removal found nothing", [&] { return counted(ProcessedImage{with_alpha({255, 255}), std::nullopt, true}); },
-         "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
+         "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值", true},
         {"nothing to remove in keep mode", [&] { return counted(ProcessedImage{with_alpha({255}), std::nullopt, false}); }, ""},
         {"translucent but none cleared", [&] { return counted(ProcessedImage{with_alpha({128, 255}), std::nullopt, false}); }, ""},
         {"rows missing", [&] { return counted(ProcessedImage{with_alpha({0, 255}), Truncation{37, false}, true}); },
@@ -184,19 +186,26 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
          "源文件数据不完整，只解码了一部分：渐进或隔行图像缺少后续数据，细节不全"},
         {"rows missing and nothing removed",
          [&] { return counted(ProcessedImage{with_alpha({255}), Truncation{3, false}, true}); },
-         "源文件数据不完整，只解码了一部分：缺少 3 行；没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
+         "源文件数据不完整，只解码了一部分：缺少 3 行；没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值",
+         true},
         {"border without a clear backdrop",
          [&] {
              return counted(ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
                                    .background_removal_ran = true, .backdrop_uncertain = true});
          },
-         "边框颜色不统一，可能没有可去除的背景"},
-        {"cleared holes alone are no note, only said on the done line",
+         "边框颜色不统一，可能没有可去除的背景", true},
+        {"one cleared hole is no note, only said on the done line",
+         [&] {
+             return counted(ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
+                                   .background_removal_ran = true, .cleared_holes = 1});
+         },
+         "", false, "（已清除封闭区域 1 处）"},
+        {"several cleared holes are said on the done line and pointed out",
          [&] {
              return counted(ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
                                    .background_removal_ran = true, .cleared_holes = 4});
          },
-         "", "（已清除封闭区域 4 处）"},
+         "已清除封闭区域 4 处，请确认没有去掉主体内部该保留的部分", true, "（已清除封闭区域 4 处）"},
         {"grey profile left out of an RGB output",
          [&] {
              return counted(ProcessedImage{.rgba = with_alpha({0, 255}), .truncation = std::nullopt,
@@ -217,7 +226,8 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
                                    .background_removal_ran = true, .backdrop_uncertain = true});
          },
          "源文件数据不完整，只解码了一部分：缺少 3 行；边框颜色不统一，可能没有可去除的背景；"
-         "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值"},
+         "没有去掉任何背景：图片边缘没有与底色相近的颜色，可换处理模式或调大阈值",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -234,6 +244,8 @@ TEST(RunBatch, PointsOutSuspiciousResultsOnASecondLine) {
         EXPECT_EQ(result.lines, expected);
         EXPECT_EQ(result.kinds, kinds);
         EXPECT_EQ(result.done.at(0).ok, 2) << "a suspicious result still counts as done";
+        EXPECT_EQ(result.done.at(0).needs_review, c.review ? 1 : 0);
+        EXPECT_EQ(result.log.back().needs_review, c.review);
     }
 }
 
@@ -326,6 +338,34 @@ TEST(RunBatchWithTheEngine, TwoSourcesWithOneStemKeepBothResults) {
     EXPECT_GT(lines[2].size(), std::string("[3/3] 失败：gone.png | ").size()) << "a reason is given";
     EXPECT_EQ(read_image_file(dir / "out/a.png").rgba.rgb_at(2, 1), (Rgb{255, 0, 0}));
     EXPECT_EQ(read_image_file(dir / "out/a (2).png").rgba.rgb_at(2, 1), (Rgb{0, 0, 255}));
+}
+
+// A file run again goes into its earlier output, which it replaces, and not into a new " (2)"
+// name; the other outputs stay as they were.
+TEST(RunBatchWithTheEngine, ARunAgainReplacesTheEarlierOutputUnderItsName) {
+    testing::TempDir dir;
+    testing::write_file(dir / "a.png", testing::make_png(testing::solid_rgba(3, 2, {255, 0, 0})));
+    testing::write_file(dir / "a.tif", testing::make_tiff(testing::solid_rgba(3, 2, {0, 0, 255})));
+    ASSERT_EQ(run_with_engine({dir / "a.png", dir / "a.tif"}, dir / "out").size(), 2u);
+    // Mended: a red middle on green, which the automatic mode keeps.
+    RgbaImage mended = testing::solid_rgba(5, 4, {0, 255, 0});
+    testing::set_pixel(mended, 2, 2, {255, 0, 0});
+    testing::write_file(dir / "a.tif", testing::make_tiff(mended));
+
+    const Processor processor(std::nullopt);
+    CollectedRecords again;
+    const std::vector<fs::path> sources = {dir / "a.tif"};
+    const std::vector<fs::path> outputs = {dir / "out/a (2).png"};
+    run_batch_again(engine_steps(processor), files_added_directly(sources), outputs, dir / "out", {}, std::ref(again));
+
+    EXPECT_EQ(again.lines, (std::vector<std::string>{"[1/1] 完成：a.tif -> a (2).png"}));
+    ASSERT_EQ(again.done.size(), 1u);
+    EXPECT_EQ(again.done[0].ok, 1);
+    const RgbaImage redone = read_image_file(dir / "out/a (2).png").rgba;
+    EXPECT_EQ(redone.width(), 5u);
+    EXPECT_EQ(testing::pixel_at(redone, 2, 2), (testing::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(read_image_file(dir / "out/a.png").rgba.rgb_at(2, 1), (Rgb{255, 0, 0}));
+    EXPECT_FALSE(fs::exists(dir / "out/a (3).png"));
 }
 
 // The folder is made once, when the run starts: removed after the first file was written, it fails

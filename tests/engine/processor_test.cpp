@@ -268,6 +268,9 @@ TEST(ApplyMode, LaysTheCutOutOutAfterTheMatte) {
     EXPECT_TRUE(same_pixels(processed.rgba, expected));
     EXPECT_EQ(processed.cutout_transparency.transparent, 144u - 16u);
     EXPECT_EQ(processed.cutout_transparency.total, 144u);
+    // The cut-out's border, not the laid-out result's (whose blue fills it).
+    EXPECT_EQ(processed.cutout_border.kept, 0u);
+    EXPECT_EQ(processed.cutout_border.total, 44u);
 }
 
 // A format without transparency is laid over white unless a colour is chosen; the others stay

@@ -113,6 +113,7 @@ TEST_F(MainWindowTest, EachButtonDoesWhatItsTextSays) {
         const char* button = nullptr;  // which one, where two carry the text
     } cases[] = {
         {"停止", nullptr, "", nullptr, 1},  // no run is going: it is disabled and does nothing
+        {"重新处理", nullptr, "", nullptr, 1},  // no run has written anything: disabled as well
         {"预览", nullptr, "", nullptr, 1, ui::PREVIEW_WINDOW},
         {"添加文件", "tk_getOpenFile", "选择图片文件", nullptr, 1},
         {"添加文件夹", "tk_chooseDirectory", "选择图片文件夹", nullptr, 1},

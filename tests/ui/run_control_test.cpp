@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/codecs/image_readers.hpp"
+#include "engine/matte/alpha_coverage.hpp"
 #include "platform/system_failure.hpp"
 #include "platform/utf8_path.hpp"
 #include "recording_steps.hpp"
@@ -23,6 +24,7 @@
 #include "support/temp_dir.hpp"
 #include "ui/app_title.hpp"
 #include "ui/look_colours.hpp"
+#include "ui/preview_window.hpp"
 #include "window_test_support.hpp"
 
 namespace vitrell::testing {
@@ -490,10 +492,10 @@ TEST_F(RunControlTest, AResultWithNothingLeftIsDoneButPointedOut) {
                                "开始处理。",
                                "[1/1] 完成：white.png -> white.png",
                                "[1/1] 注意：结果完全透明：整张图都被当作背景去掉了，请检查处理模式和阈值",
-                               "处理结束：共 1 个，成功 1 个，失败 0 个。",
+                               "处理结束：共 1 个，成功 1 个，失败 0 个，需检查 1 个。",
                                "输出目录：" + shown(OUTPUT_FIELD),
                            }));
-    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 1，失败 0");
+    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 1，失败 0，需检查 1 个");
 }
 
 TEST_F(RunControlTest, RunOfFilesThatCannotBeReadReportsEachAndTheTally) {
@@ -750,6 +752,135 @@ TEST_F(RunControlTest, FailedFilesAreMarkedInTheListUntilTheNextRun) {
     EXPECT_EQ(foreground(0), "") << "a new run starts without marks";
     wait_for_run_end();
     EXPECT_EQ(foreground(0), "");
+}
+
+// A result marked for review stands out in the list after the run, in the note colour; the filter
+// appears with it and shows only such rows, the preview steps through those alone, and the tally
+// counts them. The next run starts with every row shown and unmarked.
+TEST_F(RunControlTest, RowsMarkedForReviewStandOutAndTheFilterShowsOnlyThem) {
+    ui::AppEnvironment environment = test_environment();
+    environment.run_steps = batch::BatchSteps{
+        [](const fs::path& source, const ProcessOptions&) {
+            // Half of each picture removed; the one called odd also had enclosed regions cleared.
+            RgbaImage half = solid_rgba(4, 1, {9, 9, 9, 255});
+            set_pixel(half, 0, 0, {9, 9, 9, 0});
+            set_pixel(half, 3, 0, {9, 9, 9, 0});
+            ProcessedImage processed{.rgba = std::move(half), .truncation = std::nullopt,
+                                     .background_removal_ran = true};
+            processed.cutout_transparency = count_transparent(processed.rgba);
+            processed.cutout_border = {0, 4};
+            if (source.filename().string().starts_with("odd")) processed.cleared_holes = 2;
+            return processed;
+        },
+        [](const ProcessedImage&, const fs::path&, const ProcessOptions&) {}};
+    restart_in(std::move(environment));
+    add({make_file("a.png"), make_file("odd 1.png"), make_file("b.png"), make_file("odd 2.png")});
+    const auto foreground = [&](int row) { return interp().call({FILE_LIST, "itemcget", row, "-foreground"}).text(); };
+    const auto filter_shown = [&] { return interp().call({"winfo", "ismapped", REVIEW_FILTER_BOX}).text() == "1"; };
+    interp().update();
+    EXPECT_FALSE(filter_shown()) << "nothing to filter before a run";
+
+    press(START_BUTTON);
+    wait_for_run_end();
+    interp().update();
+
+    EXPECT_EQ(foreground(0), "");
+    EXPECT_EQ(foreground(1), ui::NOTE_FOREGROUND);
+    EXPECT_EQ(foreground(2), "");
+    EXPECT_EQ(foreground(3), ui::NOTE_FOREGROUND);
+    EXPECT_EQ(count_lines("[2/4] 注意：已清除封闭区域 2 处，请确认没有去掉主体内部该保留的部分"), 1);
+    EXPECT_EQ(count_lines("处理结束：共 4 个，成功 4 个，失败 0 个，需检查 2 个。"), 1);
+    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 4，失败 0，需检查 2 个");
+    ASSERT_TRUE(filter_shown());
+    EXPECT_EQ(option_of(REVIEW_FILTER_BOX, "-text"), "只看需检查");
+
+    press(REVIEW_FILTER_BOX);
+    const std::vector<std::string> only_review = listed_rows();
+    ASSERT_EQ(only_review.size(), 2u);
+    EXPECT_TRUE(only_review[0].ends_with("odd 1.png")) << only_review[0];
+    EXPECT_TRUE(only_review[1].ends_with("odd 2.png")) << only_review[1];
+    EXPECT_EQ(foreground(0), ui::NOTE_FOREGROUND);
+    EXPECT_EQ(foreground(1), ui::NOTE_FOREGROUND);
+    EXPECT_EQ(option_of(FILE_COUNT, "-text"), "共 4 个文件") << "the count is of the whole list";
+
+    // The preview steps through the rows shown.
+    interp().call({FILE_LIST, "selection", "set", 0});
+    press(PREVIEW_BUTTON);
+    EXPECT_EQ(shown(ui::PREVIEW_FILE_LABEL), "1 / 2  odd 1.png");
+    press(ui::PREVIEW_NEXT_BUTTON);
+    EXPECT_EQ(shown(ui::PREVIEW_FILE_LABEL), "2 / 2  odd 2.png");
+    interp().eval_script(std::string("eval [wm protocol ") + ui::PREVIEW_WINDOW + " WM_DELETE_WINDOW]");
+    interp().update();
+
+    // "移除选中" removes the row as shown.
+    interp().call({FILE_LIST, "selection", "clear", 0, "end"});
+    interp().call({FILE_LIST, "selection", "set", 1});
+    press(REMOVE_BUTTON);
+    ASSERT_EQ(listed_rows().size(), 1u);
+    EXPECT_TRUE(listed_rows()[0].ends_with("odd 1.png"));
+    EXPECT_EQ(option_of(FILE_COUNT, "-text"), "共 3 个文件");
+
+    press(REVIEW_FILTER_BOX);
+    const std::vector<std::string> all = listed_rows();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_TRUE(all[0].ends_with("a.png") && all[1].ends_with("odd 1.png") && all[2].ends_with("b.png"));
+    EXPECT_EQ(foreground(1), ui::NOTE_FOREGROUND);
+
+    press(REVIEW_FILTER_BOX);
+    press(START_BUTTON);
+    EXPECT_EQ(listed_rows().size(), 3u) << "a new run shows every row";
+    EXPECT_EQ(foreground(1), "");
+    // Asked before the run's records are handled: its results are marked again when it ends.
+    EXPECT_EQ(interp().call({"winfo", "manager", REVIEW_FILTER_BOX}).text(), "") << "the filter went";
+    wait_for_run_end();
+}
+
+// "重新处理" runs the rows marked for review again, or else the selected rows, each into its
+// earlier output, which it replaces; the other rows keep their marks.
+TEST_F(RunControlTest, RunAgainRedoesMarkedOrSelectedRowsIntoTheirEarlierOutputs) {
+    const fs::path good = make_file("good.png", framed_png());
+    const fs::path white = make_file("white.png", make_png(solid_rgba(6, 4, {255, 255, 255, 255})));
+    const fs::path other = make_file("sub/good.png", framed_png());
+    add({good, white, other});
+    const auto foreground = [&](int row) { return interp().call({FILE_LIST, "itemcget", row, "-foreground"}).text(); };
+    press(START_BUTTON);
+    wait_for_run_end();
+    ASSERT_EQ(foreground(1), ui::NOTE_FOREGROUND);
+    const fs::path out = path_from_utf8(shown(OUTPUT_FIELD));
+    ASSERT_TRUE(fs::is_regular_file(out / "good (2).png"));
+
+    // Mended, and run again with nothing selected: the marked row alone.
+    write_file(white, framed_png());
+    press(RUN_AGAIN_BUTTON);
+    wait_for_run_end();
+    EXPECT_EQ(count_lines("重新处理 1 个文件，替换上次的输出。"), 1);
+    EXPECT_EQ(count_lines("[1/1] 完成：white.png -> white.png"), 1);
+    EXPECT_EQ(count_lines("处理结束：共 1 个，成功 1 个，失败 0 个。"), 1);
+    EXPECT_EQ(foreground(1), "") << "the mended result needs no look";
+    EXPECT_EQ(read_image_file(out / "white.png").rgba.pixel(2, 2)[3], 255) << "the output was replaced";
+    EXPECT_FALSE(fs::exists(out / "white (2).png"));
+
+    // A selected row, whose earlier output took a " (2)" name: it keeps it.
+    interp().call({FILE_LIST, "selection", "set", 2});
+    press(RUN_AGAIN_BUTTON);
+    wait_for_run_end();
+    EXPECT_EQ(count_lines("[1/1] 完成：good.png -> good (2).png"), 1);
+    EXPECT_FALSE(fs::exists(out / "good (3).png"));
+
+    // Nothing selected and nothing marked: nothing to do.
+    interp().call({FILE_LIST, "selection", "clear", 0, "end"});
+    const size_t warned = warnings().size();
+    press(RUN_AGAIN_BUTTON);
+    ASSERT_EQ(warnings().size(), warned + 1);
+    EXPECT_EQ(warnings().back(), "请先在列表中选中要重新处理的文件；不选时重新处理标为需检查的文件。");
+
+    // Another output format would write a JPEG under the PNG's name: refused.
+    interp().call({FILE_LIST, "selection", "set", 0});
+    pick_from_list(FORMAT_LIST, "JPEG");
+    press(RUN_AGAIN_BUTTON);
+    ASSERT_EQ(warnings().size(), warned + 2);
+    EXPECT_EQ(warnings().back(), "重新处理会替换上次的输出文件，请选用与上次相同的输出格式，或点“开始处理”。");
+    EXPECT_EQ(shown(STATUS_LINE), "完成：成功 1，失败 0");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ inline constexpr const char* ADD_FOLDER_BUTTON = ".main.import.add_folder";
 inline constexpr const char* REMOVE_BUTTON = ".main.import.remove_selected";
 inline constexpr const char* CLEAR_BUTTON = ".main.import.clear_files";
 inline constexpr const char* MAGICK_NOTE = ".main.import.magick_status";
+inline constexpr const char* REVIEW_FILTER_BOX = ".main.import.only_review";
 inline constexpr const char* FILE_LIST = ".main.files.list";
 inline constexpr const char* FILE_HINT = ".main.files.hint";
 inline constexpr const char* FILE_COUNT = ".main.files.count";
@@ -55,6 +56,7 @@ inline constexpr const char* STATUS_LINE = ".main.run.status";
 inline constexpr const char* PROGRESS_BAR = ".main.run.progress";
 inline constexpr const char* START_BUTTON = ".main.run.start";
 inline constexpr const char* STOP_BUTTON = ".main.run.stop";
+inline constexpr const char* RUN_AGAIN_BUTTON = ".main.run.run_again";
 inline constexpr const char* OPEN_OUTPUT_BUTTON = ".main.run.open_output";
 inline constexpr const char* LOG_TEXT = ".main.log.text";
 

@@ -1,6 +1,6 @@
 // Writers tell how far the image data has come while they write it: the PNG encoder by bands, from
-// whichever core finished one, the TIFF writer by strips. What they tell never goes down, ends at
-// the whole, and changes nothing in the file.
+// whichever core finished one, the TIFF writer by strips, WebP and JPEG as their encoders count.
+// What they tell never goes down, ends at the whole, and changes nothing in the file.
 
 #include "engine/codecs/write_progress.hpp"
 
@@ -111,26 +111,31 @@ TEST(PngWriteProgress, EveryBandIsToldOnceRisingToTheWholeAndTheFileStaysTheSame
     EXPECT_GT(png_bands(cases[0].image).size(), 4u) << "the large image is split into bands";
 }
 
-// Through the processor, as a run saves: PNG by bands, TIFF by strips, the file read back whole.
-TEST(WriteProgress, TheProcessorHandsItToThePngAndTiffWriters) {
+// Through the processor, as a run saves: PNG by bands, TIFF by strips, WebP by the encoder's
+// percentage and JPEG by thousandths of its passes, each several times and up to the whole.
+TEST(WriteProgress, TheProcessorHandsItToEveryWriter) {
     TempDir dir;
     const RgbaImage image = grainy(1200, 900);
     const Processor processor(std::nullopt);
-    for (const OutputFormat format : {OutputFormat::png, OutputFormat::tiff}) {
-        const bool png = format == OutputFormat::png;
-        SCOPED_TRACE(png ? "png" : "tiff");
-        const std::filesystem::path file = dir / (png ? "out.png" : "out.tif");
+    const struct {
+        OutputFormat format;
+        const char* file;
+        uint64_t whole;
+    } cases[] = {
+        {OutputFormat::png, "out.png", png_bands(image).size()},
+        {OutputFormat::tiff, "out.tif", 0},  // as many strips as the writer cut
+        {OutputFormat::webp, "out.webp", 100},
+        {OutputFormat::jpeg, "out.jpg", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         ProgressLog log;
-        processor.save_image(image, file, format, {}, std::nullopt, Compression::smallest, log.report());
-        if (png) {
-            log.expect_rising_to(png_bands(image).size());
-            EXPECT_TRUE(same_pixels(read_back_png(file).rgba, image));
-        } else {
-            ASSERT_GT(log.reports(), 1u) << "a large TIFF has several strips";
-            log.expect_rising_to(log.reports());
-            EXPECT_TRUE(same_pixels(read_back_tiff(file).rgba, image));
-        }
+        processor.save_image(image, dir / c.file, c.format, {}, std::nullopt, Compression::smallest, log.report());
+        ASSERT_GT(log.reports(), 1u);
+        log.expect_rising_to(c.whole != 0 ? c.whole : log.reports());
     }
+    EXPECT_TRUE(same_pixels(read_back_png(dir / "out.png").rgba, image));
+    EXPECT_TRUE(same_pixels(read_back_tiff(dir / "out.tif").rgba, image));
 }
 
 // A pass over the rows after the first (a smaller stream tried on the same rows) tells nothing more.

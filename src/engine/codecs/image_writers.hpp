@@ -30,8 +30,8 @@ struct WriteRequest {
     // The lossless encoders' effort (PNG, lossless WebP); lossy encodings and TIFF's LZW, which has
     // no effort to choose, ignore it.
     Compression compression = Compression::smallest;
-    // Told how far the image data has come, by the writers whose encoding takes long enough to
-    // show (PNG by bands, TIFF by strips); the others say nothing.
+    // Told how far the image data has come: PNG by bands, TIFF by strips, WebP by the encoder's
+    // percentage, JPEG by thousandths of its passes.
     const WriteProgress& progress = NO_PROGRESS;
 };
 

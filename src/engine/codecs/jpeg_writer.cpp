@@ -88,10 +88,23 @@ struct JpegSettings {
 
 JpegErrorJump& error_jump_of(jpeg_compress_struct* cinfo) { return *reinterpret_cast<JpegErrorJump*>(cinfo->err); }
 
-// Called by the codec for every row it takes and every row of blocks it writes out. A stop leaves
-// the codec like an error (no exception may cross its frames); the caller throws once out.
-void jump_if_stopped(j_common_ptr cinfo) {
+// The codec's progress manager (first, so that the codec's pointer to it is one to the whole) and
+// the count of thousandths of the encoding done that it feeds.
+struct CompressProgress {
+    jpeg_progress_mgr manager{};
+    WriteProgressCounter thousandths;
+};
+
+// Called by the codec for every row it takes and every row of blocks it writes out, in each of its
+// passes. A stop leaves the codec like an error (no exception may cross its frames); the caller
+// throws once out.
+void report_unless_stopped(j_common_ptr cinfo) {
     if (stop_requested()) std::longjmp(reinterpret_cast<JpegErrorJump*>(cinfo->err)->jump, 1);
+    auto& progress = *reinterpret_cast<CompressProgress*>(cinfo->progress);
+    const jpeg_progress_mgr& codec = progress.manager;
+    if (codec.total_passes <= 0 || codec.pass_limit <= 0) return;
+    const long done = (codec.completed_passes * 1000L + codec.pass_counter * 1000L / codec.pass_limit) / codec.total_passes;
+    progress.thousandths.reach(static_cast<uint64_t>(std::max(done, 0L)));
 }
 
 // The only functions that setjmp; they own nothing with a destructor.
@@ -137,15 +150,16 @@ bool guarded_compress(jpeg_compress_struct* cinfo, const RgbaImage& image, const
 
 class Compressor {
 public:
-    explicit Compressor(const fs::path& destination) : destination_(destination) {
+    Compressor(const fs::path& destination, const WriteProgress& progress)
+        : destination_(destination), progress_{.thousandths = WriteProgressCounter(progress, 1000)} {
         cinfo_.err = jumping_error_manager(errors_);
         if (!guarded_create(&cinfo_)) fail();
         output_.manager.init_destination = VectorDestination::start;
         output_.manager.empty_output_buffer = VectorDestination::on_full;
         output_.manager.term_destination = VectorDestination::finish;
         cinfo_.dest = &output_.manager;
-        progress_.progress_monitor = jump_if_stopped;
-        cinfo_.progress = &progress_;
+        progress_.manager.progress_monitor = report_unless_stopped;
+        cinfo_.progress = &progress_.manager;
     }
     ~Compressor() { jpeg_destroy_compress(&cinfo_); }
     Compressor(const Compressor&) = delete;
@@ -153,6 +167,7 @@ public:
 
     std::vector<uint8_t> compress(const RgbaImage& image, const JpegSettings& settings) {
         if (!guarded_compress(&cinfo_, image, settings)) fail();
+        progress_.thousandths.finish();
         return std::move(output_.bytes);
     }
 
@@ -167,7 +182,7 @@ private:
     JpegErrorJump errors_{};
     VectorDestination output_{};
     jpeg_compress_struct cinfo_{};
-    jpeg_progress_mgr progress_{};
+    CompressProgress progress_;
 };
 
 }  // namespace
@@ -182,7 +197,7 @@ void write_jpeg(const WriteRequest& request) {
     }
     const JpegSettings settings{checked_quality(request.quality.value_or(DEFAULT_JPEG_QUALITY), request.destination),
                                 request.metadata};
-    Compressor compressor(request.destination);
+    Compressor compressor(request.destination, request.progress);
     write_file_atomically(request.destination, compressor.compress(image, settings));
 }
 

@@ -4,6 +4,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,8 +71,13 @@ WebPConfig encoder_config(const WriteRequest& request) {
     return config;
 }
 
-// Called by the encoder as it goes; a stop makes it give up (the caller then throws).
-int continue_unless_stopped(int, const WebPPicture*) { return stop_requested() ? 0 : 1; }
+// Called by the encoder as it goes, with the percentage done (`user_data` counts it); a stop makes
+// it give up (the caller then throws).
+int report_unless_stopped(int percent, const WebPPicture* picture) {
+    if (stop_requested()) return 0;
+    static_cast<WriteProgressCounter*>(picture->user_data)->reach(static_cast<uint64_t>(std::max(percent, 0)));
+    return 1;
+}
 
 void encode_bitstream(const WriteRequest& request, EncodedBytes& encoded) {
     const RgbaImage& image = request.image;
@@ -92,11 +98,14 @@ void encode_bitstream(const WriteRequest& request, EncodedBytes& encoded) {
     WebPMemoryWriterInit(encoded.get());
     p->writer = WebPMemoryWrite;
     p->custom_ptr = encoded.get();
-    p->progress_hook = continue_unless_stopped;
+    WriteProgressCounter percent(request.progress, 100);
+    p->user_data = &percent;
+    p->progress_hook = report_unless_stopped;
     if (!WebPEncode(&config, p)) {
         throw_if_stopped();
         fail(request.destination, encoding_error_text(p->error_code));
     }
+    percent.finish();
 }
 
 // The extended container: the bitstream with the chunks that carry the metadata.

@@ -19,8 +19,13 @@ public:
     WriteProgressCounter(const WriteProgress& progress, uint64_t total) : progress_(progress), total_(total) {}
 
     void add(uint64_t units = 1);
+    // Tells that `done` units are finished in all, when that is more than told before.
+    void reach(uint64_t done);
+    void finish() { reach(total_); }
 
 private:
+    void tell(uint64_t done);  // under the lock
+
     const WriteProgress& progress_;
     const uint64_t total_;
     uint64_t done_ = 0;

@@ -132,15 +132,16 @@ TEST(AtomicFile, AbandonedTemporariesAreRemovedAndNothingElse) {
         old_file(".照片 (2).webp.00aa11bb22cc.tmp"),
         old_file(".vitrell-write-check.fedcba987654.tmp"),
     };
+    // No look-alike differs from an abandoned one by case alone: on Windows that is the same file.
     std::vector<fs::path> kept = {
         old_file("photo.png.0123456789ab.tmp"),      // not hidden
-        old_file(".photo.png.0123456789AB.tmp"),     // upper-case digits
+        old_file(".photo.png.0123456789AC.tmp"),     // upper-case digits
         old_file(".photo.png.0123456789a.tmp"),      // a token too short
         old_file(".photo.png.0123456789abc.tmp"),    // too long
         old_file(".0123456789ab.tmp"),               // no name before the token
         old_file(".photo.png-0123456789ab.tmp"),     // no dot before the token
         old_file(".photo.png.0123456789ab.tmp.bak"),
-        old_file(".photo.png.0123456789ab.TMP"),
+        old_file(".photo.png.0123456789ac.TMP"),
         old_file(".notes.tmp"),
     };
     const fs::path folder = dir / ".album.png.0123456789ab.tmp";

@@ -360,8 +360,10 @@ TEST_F(PreviewWindowTest, AOneClickTryOfTheUnevenBackgroundShowsBesideTheDriftNo
         ASSERT_TRUE(button_shown());
         EXPECT_EQ(interp().call({ui::PREVIEW_TRY_UNEVEN_BUTTON, "cget", "-text"}).text(), ui::PREVIEW_TRY_UNEVEN_TEXT);
         EXPECT_TRUE(button_whole());
-        // Narrower than the note: the note is cut, the button is not.
-        interp().call({"wm", "geometry", ui::PREVIEW_WINDOW, "600x500"});
+        // Narrower than the note (as far as the window's minimum lets it be): the note is cut, the
+        // button is not.
+        const long long narrower = number({"winfo", "reqwidth", ui::PREVIEW_BACKDROP_LABEL}) * 9 / 10;
+        interp().call({"wm", "geometry", ui::PREVIEW_WINDOW, std::to_string(narrower) + "x500"});
         interp().update();
         ASSERT_LT(number({"winfo", "width", ui::PREVIEW_WINDOW}), number({"winfo", "reqwidth", ui::PREVIEW_BACKDROP_LABEL}));
         EXPECT_TRUE(button_whole());

@@ -292,15 +292,16 @@ TEST_F(CliTest, ALoneMissingPathIsNamedBeforeNothingIsFound) {
 }
 
 TEST_F(CliTest, TakesTheRefinementsInAnyOrderAndTheyShowInTheFile) {
-    // A dark ring on white with a half-covered pixel on its outer edge, and white inside it.
-    RgbaImage ring = testing::solid_rgba(24, 24, {255, 255, 255});
-    for (uint32_t y = 0; y < 24; ++y) {
-        for (uint32_t x = 0; x < 24; ++x) {
-            const double r = std::hypot(x + 0.5 - 12, y + 0.5 - 12);
-            if (r >= 5 && r < 9) testing::set_pixel(ring, x, y, {20, 20, 20});
+    // A wide dark ring on white (wide enough that soft edges read its rim, a thin one is left as the
+    // hard matte leaves it) with a half-covered pixel on its outer edge, and white inside it.
+    RgbaImage ring = testing::solid_rgba(40, 40, {255, 255, 255});
+    for (uint32_t y = 0; y < 40; ++y) {
+        for (uint32_t x = 0; x < 40; ++x) {
+            const double r = std::hypot(x + 0.5 - 20, y + 0.5 - 20);
+            if (r >= 5 && r < 17) testing::set_pixel(ring, x, y, {20, 20, 20});
         }
     }
-    testing::set_pixel(ring, 21, 12, {138, 138, 138});
+    testing::set_pixel(ring, 37, 20, {138, 138, 138});
     write_file(dir / "ring.png", testing::make_png(ring));
     const struct {
         std::vector<std::string> refinements;
@@ -326,8 +327,8 @@ TEST_F(CliTest, TakesTheRefinementsInAnyOrderAndTheyShowInTheFile) {
         ASSERT_GE(lines.size(), 3u) << result.out;
         EXPECT_EQ(lines[2], "[1/1] 完成：ring.png -> ring.png" + c.done_details);
         const RgbaImage written = read_image_file(dir / "out/ring.png").rgba;
-        EXPECT_EQ(written.pixel(12, 12)[3], c.hole_cleared ? 0 : 255);
-        const uint8_t edge_alpha = written.pixel(21, 12)[3];
+        EXPECT_EQ(written.pixel(20, 20)[3], c.hole_cleared ? 0 : 255);
+        const uint8_t edge_alpha = written.pixel(37, 20)[3];
         EXPECT_EQ(edge_alpha > 0 && edge_alpha < 255, c.soft_edge) << int{edge_alpha};
         fs::remove_all(dir / "out");
     }

@@ -51,6 +51,14 @@ constexpr float OFF_LINE_SHARE = 0.25f;
 constexpr float MIN_CONTRAST_LEVELS = 48.0f;
 constexpr float CONTRAST_TOLERANCES = 2.5f;
 
+// An object with more than this share of its pixels within EDGE_BAND_RINGS of the background is
+// mostly edge: thin strokes, or what is left of an object once the matte took its fill or its
+// dark outline for background (a page of lines, a white shape whose black outline lies on black).
+// Its first ring is then as likely a mix of two of its own colours as a mix with the background,
+// and reading it as the latter makes much of the object see-through: it keeps the hard matte.
+constexpr uint8_t EDGE_BAND_RINGS = 2;
+constexpr double MOSTLY_EDGE_SHARE = 0.5;
+
 constexpr uint8_t TRANSPARENT = 0;
 
 // The mark of the pixels found partly covered by a ring.
@@ -153,6 +161,17 @@ uint8_t object_noise(const EdgeScene& scene, std::span<const std::vector<PixelPo
     return detail::median_level(counts, total);
 }
 
+bool mostly_edge(const PixelPlane& rings) {
+    size_t kept = 0;
+    size_t near_edge = 0;
+    for (size_t i = 0; i < rings.size(); ++i) {
+        const uint8_t ring = rings.data()[i];
+        kept += ring != 0;
+        near_edge += ring != 0 && ring <= EDGE_BAND_RINGS;
+    }
+    return double(near_edge) > MOSTLY_EDGE_SHARE * double(kept);
+}
+
 }  // namespace
 
 void soften_edges(RgbaImage& image, const BackgroundField& background, const PixelPlane& distance, uint8_t tolerance) {
@@ -162,6 +181,7 @@ void soften_edges(RgbaImage& image, const BackgroundField& background, const Pix
     constexpr uint8_t ring_limit = MAX_RING + 1;
     const PixelPlane rings = chessboard_distance(width, height, ring_limit,
                                                  [&](uint32_t x, uint32_t y) { return image.pixel(x, y)[3] == TRANSPARENT; });
+    if (mostly_edge(rings)) return;
     const EdgeScene scene{image, background, distance, rings, tolerance};
 
     // The object's rings in order, and before them the background's outermost ring: the removed

@@ -79,22 +79,49 @@ struct Scene {
     }
 };
 
-// Coverage of each pixel by `inside`, from 8 x 8 samples per pixel.
+// The share of pixel (x, y) that `inside` covers, from 8 x 8 samples.
+float covered_share(uint32_t x, uint32_t y, const std::function<bool(double, double)>& inside) {
+    constexpr int SAMPLES = 8;
+    int hits = 0;
+    for (int sy = 0; sy < SAMPLES; ++sy) {
+        for (int sx = 0; sx < SAMPLES; ++sx) hits += inside(x + (sx + 0.5) / SAMPLES, y + (sy + 0.5) / SAMPLES) ? 1 : 0;
+    }
+    return float(hits) / (SAMPLES * SAMPLES);
+}
+
+// Coverage of each pixel by `inside`.
 Scene draw(uint32_t width, uint32_t height, const std::function<bool(double, double)>& inside,
            const std::function<Rgb(uint32_t, uint32_t)>& object_color, const std::function<Rgb(uint32_t, uint32_t)>& backdrop) {
     Scene scene{width, height, std::vector<float>(size_t{width} * height), std::vector<Rgb>(size_t{width} * height), backdrop};
-    constexpr int SAMPLES = 8;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < SAMPLES; ++sy) {
-                for (int sx = 0; sx < SAMPLES; ++sx) hits += inside(x + (sx + 0.5) / SAMPLES, y + (sy + 0.5) / SAMPLES) ? 1 : 0;
-            }
-            scene.coverage[size_t{y} * width + x] = float(hits) / (SAMPLES * SAMPLES);
+            scene.coverage[size_t{y} * width + x] = covered_share(x, y, inside);
             scene.object[size_t{y} * width + x] = object_color(x, y);
         }
     }
     return scene;
+}
+
+// An opaque object drawn in two colours, `inner` where `inner_part` covers the pixel and `outer`
+// elsewhere, their shared edge smoothed like the outer one.
+std::function<Rgb(uint32_t, uint32_t)> two_tone(const std::function<bool(double, double)>& inner_part, Rgb inner, Rgb outer) {
+    return [=](uint32_t x, uint32_t y) {
+        const float a = covered_share(x, y, inner_part);
+        const auto blend = [a](uint8_t i, uint8_t o) { return static_cast<uint8_t>(std::lround(a * i + (1 - a) * o)); };
+        return Rgb{blend(inner.r, outer.r), blend(inner.g, outer.g), blend(inner.b, outer.b)};
+    };
+}
+
+// Within `half_width` of one of the six arms of a star of radius `reach` around (cx, cy).
+bool on_star_arm(double x, double y, double cx, double cy, double reach, double half_width) {
+    constexpr double PI = 3.14159265358979;
+    for (int arm = 0; arm < 3; ++arm) {
+        const double angle = arm * PI / 3 + 0.2;
+        const double along = (x - cx) * std::cos(angle) + (y - cy) * std::sin(angle);
+        const double across = -(x - cx) * std::sin(angle) + (y - cy) * std::cos(angle);
+        if (std::abs(along) <= reach && std::abs(across) <= half_width) return true;
+    }
+    return false;
 }
 
 std::function<Rgb(uint32_t, uint32_t)> flat(Rgb color) {
@@ -227,6 +254,23 @@ std::vector<NoHarmCase> no_harm_cases() {
                   const auto level = static_cast<uint8_t>(60 - 45 * r * r);
                   return Rgb{level, level, level};
               })},
+        // A white star of thin arms inside a black outline, on black: the matte takes the outline
+        // for background, and the arms' smoothed edge against it, though opaque, looks like a fade.
+        {"OutlinedWhiteStarOnBlack",
+         draw(64, 64, [](double x, double y) { return on_star_arm(x, y, 32, 32, 26, 3.4); },
+              two_tone([](double x, double y) { return on_star_arm(x, y, 32, 32, 24, 1.7); }, WHITE, {0, 0, 0}),
+              flat({0, 0, 0}))},
+        // A 48 px page icon on white: the page, near white, goes with the background and leaves its
+        // lines of print, each a smoothed stroke of the page's own colours.
+        {"LinedPageIconOnWhite",
+         draw(48, 48, [](double x, double y) { return x >= 9 && x < 39 && y >= 5 && y < 43; },
+              two_tone(
+                  [](double x, double y) {
+                      const double line = std::fmod(y - 9.3, 5.0);
+                      return x >= 13 && x < 35 && y >= 9.3 && y < 39 && line < 2.2;
+                  },
+                  {110, 110, 110}, {250, 250, 250}),
+              flat(WHITE))},
     };
 }
 

@@ -70,9 +70,11 @@ public:
         : scene_(scene), full_margin_(full_margin),
           min_contrast_(std::max(MIN_CONTRAST_LEVELS, CONTRAST_TOLERANCES * float(scene.tolerance))) {}
 
-    // Pixel (x, y) as a mix; nothing when no object pixel nearby explains it as one. Only pixels at
-    // least as far in from the background serve as F: an edge pixel mixes in what lies inside it,
-    // never the pixel beside it on the way out (the dark outline of a letter is no part of the fill
+    // Pixel (x, y) as a mix; nothing when no object pixel nearby explains it as one. Only pixels
+    // further in from the background serve as F: an edge pixel mixes in what lies inside it, never
+    // the pixel beside it along the same ring (the middle of a line one or two pixels wide, whose
+    // sides are as often the line's own lighter colour as a fade), nor the pixel beside it on the
+    // way out (the dark outline of a letter is no part of the fill
     // within). A pixel the matte removed is never taken for fully covered: so near B, every
     // direction agrees with it.
     [[nodiscard]] std::optional<EdgeMix> solve(uint32_t x, uint32_t y) const {
@@ -92,7 +94,7 @@ public:
         const uint32_t right = std::min(scene_.image.width() - 1, x + SAMPLE_REACH);
         for (uint32_t qy = top; qy <= bottom; ++qy) {
             for (uint32_t qx = left; qx <= right; ++qx) {
-                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) < ring) continue;
+                if (!scene_.kept_beyond_tolerance(qx, qy) || scene_.rings.at(qx, qy) <= ring) continue;
                 const uint8_t* q = scene_.image.pixel(qx, qy);
                 const ColorF v{q[0] - b[0], q[1] - b[1], q[2] - b[2]};
                 const float vv = dot(v, v);

@@ -128,23 +128,8 @@ std::string help_text() {
 namespace {
 
 // The command line's own words for the modes; the window's labels are accepted too.
-struct ModeWord {
-    std::string_view word;
-    Mode mode;
-};
-
-constexpr std::array<ModeWord, 5> MODE_WORDS = {{
-    {"auto", Mode::automatic},
-    {"keep", Mode::keep_alpha},
-    {"white", Mode::remove_white},
-    {"black", Mode::remove_black},
-    {"color", Mode::remove_custom_color},
-}};
-
 std::optional<Mode> mode_from_argument(std::string_view text) {
-    for (const ModeWord& entry : MODE_WORDS) {
-        if (text == entry.word) return entry.mode;
-    }
+    if (const std::optional<Mode> mode = batch::mode_from_word(text)) return mode;
     return batch::mode_from_label(text);
 }
 

@@ -38,7 +38,7 @@ LoadedImage copy_of(const LoadedImage& image) { return {image.rgba.clone(), imag
 // The options that change the result's pixels: the format only by whether it holds transparency.
 bool same_pixels_options(const ProcessOptions& a, const ProcessOptions& b) {
     return a.mode == b.mode && a.tolerance == b.tolerance && a.custom_color == b.custom_color &&
-           a.refinements == b.refinements && a.layout == b.layout &&
+           a.refinements == b.refinements && a.marks == b.marks && a.layout == b.layout &&
            keeps_alpha(a.output_format) == keeps_alpha(b.output_format);
 }
 

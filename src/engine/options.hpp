@@ -44,6 +44,8 @@ struct ProcessOptions {
     OutputFormat output_format = DEFAULT_OUTPUT_FORMAT;
     Rgb custom_color = DEFAULT_CUSTOM_COLOR;
     MatteRefinements refinements{};
+    // The regions clicked to be removed or kept; meant for one image, so a run sets them per file.
+    RegionMarks marks{};
     OutputLayout layout{};
     // The encoder's quality; none leaves it to the format: WebP lossless, JPEG its default quality.
     std::optional<int> quality = std::nullopt;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/image/image_point.hpp"
 #include "engine/image/image_size.hpp"
 #include "engine/image/rgba_image.hpp"
 
@@ -16,12 +17,6 @@ struct ViewPlacement {
     double zoom = 1.0;  // view pixels per image pixel
     double left = 0.0;  // the image x at the view's left edge (negative: a margin)
     double top = 0.0;   // the image y at the view's top edge
-};
-
-struct ImagePoint {
-    uint32_t x = 0;
-    uint32_t y = 0;
-    friend bool operator==(const ImagePoint&, const ImagePoint&) = default;
 };
 
 inline constexpr uint32_t CHECKER_SQUARE = 8;  // view pixels per checkerboard square

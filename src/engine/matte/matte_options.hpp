@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
+
+#include "engine/image/image_point.hpp"
 
 namespace vitrell {
 
@@ -52,6 +55,18 @@ struct MatteRefinements {
         return edges != EdgeMode::hard || clear_holes || uneven_background || automatic;
     }
     friend constexpr bool operator==(const MatteRefinements&, const MatteRefinements&) = default;
+};
+
+// Regions the user marked on one image, each by a pixel of the upright image (its Exif orientation
+// applied): so a mark survives zoom, a resized preview and the reduced copy a preview may work on.
+// Each grows from its point as the border fill would grow from there (the same tolerance, from the
+// colour under the point).
+struct RegionMarks {
+    std::vector<ImagePoint> remove{};  // become background, wherever they lie
+    std::vector<ImagePoint> keep{};    // protected: no removal or refinement takes any of it
+
+    [[nodiscard]] bool empty() const { return remove.empty() && keep.empty(); }
+    friend bool operator==(const RegionMarks&, const RegionMarks&) = default;
 };
 
 }  // namespace vitrell

@@ -464,6 +464,13 @@ TEST_F(PreviewWindowTest, AFileKeepsItsOwnSettingsUntilTheyAreRestoredToTheDefau
     EXPECT_EQ(listed_rows()[0], path_to_utf8(own) + std::string(ui::OWN_SETTINGS_MARK));
     // What was done before the preview opened again stays done.
     EXPECT_EQ(option_of(ui::PREVIEW_UNDO_BUTTON, "-state"), "disabled");
+
+    // A file taken off the list leaves its settings behind.
+    interp().call({FILE_LIST, "selection", "clear", 0, "end"});
+    interp().call({FILE_LIST, "selection", "set", 0});
+    press(REMOVE_BUTTON);
+    add({own});
+    EXPECT_EQ(listed_rows(), path_texts({other, own}));
 }
 
 // The marks the preview draws, as the image pixels under their centres.

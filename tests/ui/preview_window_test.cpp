@@ -572,6 +572,26 @@ TEST_F(PreviewWindowTest, ClicksWithAToolMarkImagePixelsAndAreUndoneInTurn) {
     EXPECT_EQ(option_of(ui::PREVIEW_UNDO_BUTTON, "-state"), "disabled");
 }
 
+// A trimmed result's pixels are not the image's: a click on it marks nothing, while one on the
+// original still does.
+TEST_F(PreviewWindowTest, ATrimmedResultTakesNoClicks) {
+    add({write_image("scene.png", scene(120, 90))});
+    press(TRIM_BOX);
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    press(ui::PREVIEW_REMOVE_TOOL);
+    const auto marks_on = [&](const char* view) {
+        return interp().call({view, "find", "withtag", "mark"}).elements().size();
+    };
+    const ImageSize result = view_size(ui::PREVIEW_RESULT_VIEW);
+    click(ui::PREVIEW_RESULT_VIEW, result.width / 2.0, result.height / 2.0);
+    EXPECT_EQ(marks_on(ui::PREVIEW_ORIGINAL_VIEW), 0u);
+    const ImageSize original = view_size(ui::PREVIEW_ORIGINAL_VIEW);
+    click(ui::PREVIEW_ORIGINAL_VIEW, original.width / 2.0, original.height / 2.0);
+    EXPECT_EQ(marks_on(ui::PREVIEW_ORIGINAL_VIEW), 1u);
+    EXPECT_EQ(marks_on(ui::PREVIEW_RESULT_VIEW), 0u);
+}
+
 TEST(ClearedHolesText, CountsTheRegionsAndSaysNothingForNone) {
     const struct {
         size_t count;

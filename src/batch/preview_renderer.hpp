@@ -65,6 +65,11 @@ public:
     // What the result shown reports: the enclosed regions it cleared, and whether the border
     // named no clear backdrop.
     [[nodiscard]] size_t cleared_holes() const { return result_ ? result_->cleared_holes : 0; }
+    // The refinements the result shown was made with (those an automatic pick chose); nothing
+    // without a result.
+    [[nodiscard]] std::optional<MatteRefinements> refinements_applied() const {
+        return result_ ? std::optional(result_->refinements_applied) : std::nullopt;
+    }
     // What the result says of its backdrop (batch::backdrop_note); empty without a result.
     [[nodiscard]] std::string_view backdrop_note() const { return result_ ? batch::backdrop_note(*result_) : ""; }
 

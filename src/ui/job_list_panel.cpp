@@ -248,6 +248,10 @@ void JobListPanel::merge(std::span<const std::string> path_texts, bool replace) 
 }
 
 void JobListPanel::show_files() {
+    // Settings of a file that left the list would otherwise come back with it, unasked.
+    std::erase_if(own_settings_, [this](const auto& entry) {
+        return std::ranges::none_of(files_, [&](const batch::SourceFile& file) { return file.path == entry.first; });
+    });
     const bool only_review = only_review_var_.get() == "1";
     shown_rows_.clear();
     shown_files_.clear();
@@ -260,7 +264,7 @@ void JobListPanel::show_files() {
     interp_.call({list_, "delete", 0, "end"});
     std::vector<tcl::TclObj> insert = {list_, "insert", "end"};
     insert.reserve(insert.size() + shown_files_.size());
-    for (const batch::SourceFile& file : shown_files_) insert.emplace_back(path_to_utf8(file.path));
+    for (const batch::SourceFile& file : shown_files_) insert.emplace_back(row_text(file));
     interp_.call(insert);
     show_marks(/*unmark_others=*/false);  // the rows were just inserted, unmarked
 }
@@ -296,15 +300,47 @@ void JobListPanel::show_review_filter() {
 
 void JobListPanel::show_marks(bool unmark_others) {
     if (failed_.empty() && needs_review_.empty() && !unmark_others) return;
-    for (size_t row = 0; row < shown_rows_.size(); ++row) {
-        const auto& file = files_[shown_rows_[row]].path.native();
-        const bool failed = failed_.contains(file);
-        const bool review = !failed && needs_review_.contains(file);
-        if (!failed && !review && !unmark_others) continue;
-        const char* foreground = failed ? FAILED_FOREGROUND : review ? NOTE_FOREGROUND : "";
-        const char* background = failed ? FAILED_ROW_BACKGROUND : review ? REVIEW_ROW_BACKGROUND : "";
-        interp_.call({list_, "itemconfigure", row, "-foreground", foreground, "-background", background});
+    for (size_t row = 0; row < shown_rows_.size(); ++row) show_marks_of_row(row, unmark_others);
+}
+
+void JobListPanel::show_marks_of_row(size_t row, bool unmark) {
+    const auto& file = files_[shown_rows_[row]].path.native();
+    const bool failed = failed_.contains(file);
+    const bool review = !failed && needs_review_.contains(file);
+    if (!failed && !review && !unmark) return;
+    const char* foreground = failed ? FAILED_FOREGROUND : review ? NOTE_FOREGROUND : "";
+    const char* background = failed ? FAILED_ROW_BACKGROUND : review ? REVIEW_ROW_BACKGROUND : "";
+    interp_.call({list_, "itemconfigure", row, "-foreground", foreground, "-background", background});
+}
+
+std::string JobListPanel::row_text(const batch::SourceFile& file) const {
+    const std::string path = path_to_utf8(file.path);
+    return own_settings_.contains(file.path) ? path + std::string(OWN_SETTINGS_MARK) : path;
+}
+
+batch::FileEdits JobListPanel::own_settings_of(const std::filesystem::path& file) const {
+    const auto found = own_settings_.find(file);
+    return found == own_settings_.end() ? batch::FileEdits{} : found->second;
+}
+
+// The row is replaced in place: the selection, the scrolled-to place and the other rows stay.
+void JobListPanel::set_own_settings(const std::filesystem::path& file, batch::FileEdits edits) {
+    const auto listed = std::ranges::find(files_, file, &batch::SourceFile::path);
+    if (listed == files_.end()) return;
+    if (edits.empty()) {
+        own_settings_.erase(file);
+    } else {
+        own_settings_.insert_or_assign(file, std::move(edits));
     }
+    const auto position = static_cast<size_t>(listed - files_.begin());
+    const auto shown = std::ranges::find(shown_rows_, position);
+    if (shown == shown_rows_.end()) return;
+    const auto row = static_cast<size_t>(shown - shown_rows_.begin());
+    const bool selected = interp_.call({list_, "selection", "includes", row}).text() == "1";
+    interp_.call({list_, "delete", row});
+    interp_.call({list_, "insert", row, row_text(*listed)});
+    if (selected) interp_.call({list_, "selection", "set", row});
+    show_marks_of_row(row, false);
 }
 
 void JobListPanel::show_count() {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "batch/file_edits.hpp"
 #include "batch/source_file.hpp"
 #include "ui/button_slot.hpp"
 #include "ui/log_panel.hpp"
@@ -32,6 +33,9 @@ struct DialogFolders {
     std::string input;
     std::string output;
 };
+
+// After the path of a row whose file has settings of its own.
+inline constexpr std::string_view OWN_SETTINGS_MARK = "  （单独设置）";
 
 class JobListPanel {
 public:
@@ -68,6 +72,14 @@ public:
     // Where the dialogs start next, to be kept for the next start of the program.
     [[nodiscard]] const DialogFolders& dialog_folders() const { return dialog_folders_; }
 
+    // The files' own settings, which the list keeps for as long as their files stay listed.
+    [[nodiscard]] const batch::FileEditsMap& own_settings() const { return own_settings_; }
+    // Those of one listed file; empty when it has none.
+    [[nodiscard]] batch::FileEdits own_settings_of(const std::filesystem::path& file) const;
+    // Gives a listed file these settings of its own (empty ones take them away) and marks its row
+    // while it has any; nothing for a file not listed.
+    void set_own_settings(const std::filesystem::path& file, batch::FileEdits edits);
+
     // On a screen too small for the usual ten lines, asks for this many.
     void ask_for_lines(int lines);
 
@@ -91,9 +103,12 @@ private:
     void merge(std::span<const std::string> path_texts, bool replace);
     void fix_output_folder(const std::string& folder, std::string_view log_prefix);
     void show_files();
+    // The row's text: the file, and a mark when it has settings of its own.
+    [[nodiscard]] std::string row_text(const batch::SourceFile& file) const;
     // Marks the rows of failed files and of those marked for review; `unmark_others` takes away
     // the marks of the rest.
     void show_marks(bool unmark_others);
+    void show_marks_of_row(size_t row, bool unmark);
     // "只看需检查" shown while some listed file is marked for review, and unticked otherwise.
     void show_review_filter();
     // The derived folder of the current list, unless the user fixed the folder.
@@ -107,6 +122,7 @@ private:
     std::vector<size_t> shown_rows_;  // the position in files_ of each shown row
     std::unordered_set<std::filesystem::path::string_type> failed_;        // as listed
     std::unordered_set<std::filesystem::path::string_type> needs_review_;  // as listed
+    batch::FileEditsMap own_settings_;  // of listed files only
     tcl::Variable only_review_var_;
     std::string review_filter_;
     bool output_fixed_ = false;

@@ -77,7 +77,11 @@ MainWindow::MainWindow(RootWindow& root, AppEnvironment environment)
       preview_(*root.interp,
                PreviewLinks{options_,
                             [this]() -> const std::vector<batch::SourceFile>& { return jobs_.shown_files(); },
-                            *processor_},
+                            *processor_,
+                            [this](const std::filesystem::path& file) { return jobs_.own_settings_of(file); },
+                            [this](const std::filesystem::path& file, batch::FileEdits edits) {
+                                jobs_.set_own_settings(file, std::move(edits));
+                            }},
                jobs_.list_widget(), jobs_.extra_button_slot()) {
     root.interp->call({"wm", "title", root.path, APP_TITLE});
     if (const std::optional<std::filesystem::path>& user_file = settings_.kept_in_user_folder()) {

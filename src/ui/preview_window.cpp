@@ -22,6 +22,9 @@ namespace {
 constexpr double WHEEL_STEP = 1.25;  // zoom factor of one wheel notch
 constexpr double MAX_ZOOM = 32.0;
 constexpr double DRAG_START = 3.0;  // view pixels a press moves before it counts as a drag
+constexpr double MARKER_RADIUS = 4.0;  // view pixels
+constexpr const char* REMOVE_MARKER_COLOUR = "#E53935";
+constexpr const char* KEEP_MARKER_COLOUR = "#2E7D32";
 
 const RgbaImage NO_IMAGE;
 
@@ -55,7 +58,7 @@ PreviewWindow::PreviewWindow(tcl::Interpreter& interp, PreviewLinks links, size_
     for (const tcl::Variable* field : links_.options.option_variables()) {
         option_traces_.emplace_back(interp_, *field, [this] { options_changed(); });
     }
-    apply_options();
+    run_options_ = links_.options.options_keeping(run_options_);
     show_file(index);
 }
 
@@ -87,6 +90,10 @@ void PreviewWindow::build() {
     hint_var_.emplace(interp_, "preview_hint", "");
     holes_var_.emplace(interp_, "preview_holes", "");
     backdrop_var_.emplace(interp_, "preview_backdrop", "");
+    own_state_var_.emplace(interp_, "preview_own_state", "");
+    own_tolerance_var_.emplace(interp_, "preview_own_tolerance", "");
+    remove_tool_var_.emplace(interp_, "preview_remove_tool", 0);
+    keep_tool_var_.emplace(interp_, "preview_keep_tool", 0);
 
     const std::string bar = child_path(top, "bar");
     interp_.call({"ttk::frame", bar, "-padding", 6});
@@ -144,10 +151,11 @@ void PreviewWindow::build() {
                   })});
     pack_left(interp_, PREVIEW_TOLERANCE_SCALE, 0, 0);
     // Shows the main window's field itself, so both always read the same.
-    const std::string tolerance_value = child_path(status, "threshold_value");
-    interp_.call({"ttk::label", tolerance_value, "-textvariable", links_.options.tolerance_variable().name(),
-                  "-width", 5});
-    pack_left(interp_, tolerance_value, {6, 18}, 0);
+    // A file of its own tolerance shows that one instead.
+    tolerance_value_label_ = child_path(status, "threshold_value");
+    interp_.call({"ttk::label", tolerance_value_label_, "-textvariable",
+                  links_.options.tolerance_variable().name(), "-width", 5});
+    pack_left(interp_, tolerance_value_label_, {6, 18}, 0);
     interp_.call({"ttk::label", PREVIEW_STAGE_LABEL, "-textvariable", stage_var_->name()});
     pack_left(interp_, PREVIEW_STAGE_LABEL, {0, 18}, 0);
     interp_.call({"ttk::label", PREVIEW_SHARE_LABEL, "-textvariable", share_var_->name()});
@@ -167,14 +175,55 @@ void PreviewWindow::build() {
     grid(interp_, PREVIEW_BACKDROP_LABEL, {0, 0, 1, "w", 0, 0});
     // The fields' traces refresh the result.
     interp_.call({"ttk::button", PREVIEW_TRY_UNEVEN_BUTTON, "-text", PREVIEW_TRY_UNEVEN_TEXT, "-command",
-                  commands_.add("preview_try_uneven", [this] { links_.options.turn_on_uneven_background(); })});
+                  commands_.add("preview_try_uneven", [this] {
+                      batch::FileEdits edits = own_settings();
+                      if (edits.edges || edits.holes || edits.uneven) {
+                          edits.uneven = true;
+                          change_own_settings(std::move(edits), true);
+                      } else {
+                          links_.options.turn_on_uneven_background();
+                      }
+                  })});
+
+    build_edit_row(child_path(top, "edit"));
 
     interp_.call({"bind", top, "<Left>", commands_.add("preview_left", [this] { step(-1); })});
+    const std::string undo_key = commands_.add("preview_undo_key", [this] { undo(); });
+    interp_.call({"bind", top, "<Control-Key-z>", undo_key});
+    interp_.call({"bind", top, "<Control-Key-Z>", undo_key});
     interp_.call({"bind", top, "<Right>", commands_.add("preview_right", [this] { step(1); })});
     interp_.call({"focus", top});
 }
 
-void PreviewWindow::bind_view(const std::string& canvas, bool picks_colour) {
+void PreviewWindow::build_edit_row(const std::string& row) {
+    interp_.call({"ttk::frame", row, "-padding", tcl::TclObj::list({6, 0, 6, 6})});
+    grid(interp_, row, {4, 0, 1, "ew", 0, 0});
+    // Two tools that act like radio buttons, except that a second press puts the chosen one down.
+    const auto tool_box = [&](const char* path, std::string_view text, tcl::Variable& variable, Tool tool) {
+        interp_.call({"ttk::checkbutton", path, "-text", text, "-style", "Toolbutton", "-variable", variable.name(),
+                      "-command", commands_.add(std::string("preview_tool_") + (tool == Tool::remove ? "remove" : "keep"),
+                                                [this, &variable, tool] {
+                                                    choose_tool(variable.get() == "1" ? tool : Tool::none);
+                                                })});
+        pack_left(interp_, path, {0, 6}, 0);
+    };
+    tool_box(PREVIEW_REMOVE_TOOL, "去除此处", *remove_tool_var_, Tool::remove);
+    tool_box(PREVIEW_KEEP_TOOL, "保留此处", *keep_tool_var_, Tool::keep);
+    interp_.call({"ttk::button", PREVIEW_UNDO_BUTTON, "-text", "撤销", "-state", "disabled", "-command",
+                  commands_.add("preview_undo", [this] { undo(); })});
+    pack_left(interp_, PREVIEW_UNDO_BUTTON, {0, 18}, 0);
+    interp_.call({"ttk::button", PREVIEW_OWN_SETTINGS_BUTTON, "-text", "仅用于此图", "-command",
+                  commands_.add("preview_own_settings", [this] { keep_for_this_file(); })});
+    pack_left(interp_, PREVIEW_OWN_SETTINGS_BUTTON, {0, 6}, 0);
+    interp_.call({"ttk::button", PREVIEW_DEFAULTS_BUTTON, "-text", "恢复默认", "-command",
+                  commands_.add("preview_defaults", [this] { restore_defaults(); })});
+    pack_left(interp_, PREVIEW_DEFAULTS_BUTTON, {0, 18}, 0);
+    interp_.call({"ttk::label", PREVIEW_OWN_SETTINGS_LABEL, "-textvariable", own_state_var_->name(), "-foreground",
+                  NOTE_FOREGROUND});
+    pack_left(interp_, PREVIEW_OWN_SETTINGS_LABEL, 0, 0);
+}
+
+void PreviewWindow::bind_view(const std::string& canvas, bool is_original) {
     const auto at_point = [](std::function<void(double, double)> act) {
         return [act = std::move(act)](const std::vector<std::string>& args) {
             if (args.size() >= 2) act(std::stod(args[0]), std::stod(args[1]));
@@ -191,11 +240,10 @@ void PreviewWindow::bind_view(const std::string& canvas, bool picks_colour) {
          {"%x", "%y"});
     bind("<B1-Motion>", commands_.add("preview_drag", at_point([this](double x, double y) { drag(x, y); })),
          {"%x", "%y"});
-    if (picks_colour) {
-        bind("<ButtonRelease-1>",
-             commands_.add("preview_pick", at_point([this](double x, double y) { release_on_original(x, y); })),
-             {"%x", "%y"});
-    }
+    bind("<ButtonRelease-1>",
+         commands_.add(is_original ? "preview_release_original" : "preview_release_result",
+                       at_point([this, is_original](double x, double y) { release(is_original, x, y); })),
+         {"%x", "%y"});
     const std::string on_wheel = commands_.add("preview_wheel", [this](const std::vector<std::string>& args) {
         if (args.size() >= 3) wheel(std::stod(args[0]), std::stod(args[1]), std::stoi(args[2]));
         return std::string();
@@ -217,8 +265,8 @@ void PreviewWindow::show_file(size_t index) {
     file_var_->set(std::to_string(index_ + 1) + " / " + std::to_string(files.size()) + "  " +
                    path_to_utf8(source.filename()));
     fitted_ = true;
-    renderer_.open(source, renderer_.options());
-    renderer_changed();
+    renderer_.open(source, shown_options());
+    show_options();
 }
 
 void PreviewWindow::step(int delta) {
@@ -237,17 +285,104 @@ void PreviewWindow::options_changed() {
 void PreviewWindow::apply_options() {
     if (!exists()) return;  // the root went, and the preview with it
     // While a field is being edited the result keeps what it last read from it.
-    const ProcessOptions options = links_.options.options_keeping(renderer_.options());
+    run_options_ = links_.options.options_keeping(run_options_);
+    show_options();
+}
+
+const std::filesystem::path& PreviewWindow::shown_source() const {
+    static const std::filesystem::path none;
+    const std::vector<batch::SourceFile>& files = links_.files();
+    return index_ < files.size() ? files[index_].path : none;
+}
+
+batch::FileEdits PreviewWindow::own_settings() const { return links_.own_settings(shown_source()); }
+
+ProcessOptions PreviewWindow::shown_options() const { return batch::with_edits(run_options_, own_settings()); }
+
+void PreviewWindow::show_options() {
+    const batch::FileEdits edits = own_settings();
+    const ProcessOptions options = batch::with_edits(run_options_, edits);
     interp_.call({PREVIEW_TOLERANCE_SCALE, "configure", "-value", options.tolerance.level()});
-    const bool picks = links_.options.mode() == Mode::remove_custom_color;
+    own_tolerance_var_->set(options.tolerance.level());
+    interp_.call({tolerance_value_label_, "configure", "-textvariable",
+                  edits.tolerance ? own_tolerance_var_->name() : links_.options.tolerance_variable().name()});
+    const bool picks = options.mode == Mode::remove_custom_color;
     hint_var_->set(picks ? "点击原图可取色" : "");
-    interp_.call({original_->canvas, "configure", "-cursor", picks ? "crosshair" : ""});
+    const bool marks = tool_ != Tool::none;
+    interp_.call({original_->canvas, "configure", "-cursor", picks || marks ? "crosshair" : ""});
+    interp_.call({result_->canvas, "configure", "-cursor", marks ? "crosshair" : ""});
+    const bool own = edits.mode || edits.tolerance || edits.color || edits.edges || edits.holes || edits.uneven;
+    own_state_var_->set(own ? PREVIEW_OWN_SETTINGS_TEXT : "");
+    const auto undo = undo_.find(shown_source());
+    interp_.call({PREVIEW_UNDO_BUTTON, "configure", "-state",
+                  undo == undo_.end() || undo->second.empty() ? "disabled" : "normal"});
     renderer_.set_options(options);
     renderer_changed();
 }
 
+void PreviewWindow::change_own_settings(batch::FileEdits edits, bool undoable) {
+    batch::FileEdits before = own_settings();
+    if (edits == before) return;
+    if (undoable) undo_[shown_source()].push_back(std::move(before));
+    links_.set_own_settings(shown_source(), std::move(edits));
+    show_options();
+}
+
+// What the preview shows becomes the file's own: the refinements an automatic pick chose for it,
+// too, so that the file keeps them whatever the run picks later.
+void PreviewWindow::keep_for_this_file() {
+    if (links_.files().empty()) return;
+    const ProcessOptions options = shown_options();
+    batch::FileEdits edits = own_settings();
+    edits.mode = options.mode;
+    edits.tolerance = options.tolerance;
+    edits.color = options.custom_color;
+    const std::optional<MatteRefinements> applied =
+        options.refinements.automatic ? renderer_.refinements_applied() : options.refinements;
+    if (applied) {
+        edits.edges = applied->edges;
+        edits.holes = applied->clear_holes;
+        edits.uneven = applied->uneven_background;
+    }
+    change_own_settings(std::move(edits), true);
+}
+
+void PreviewWindow::restore_defaults() {
+    if (links_.files().empty()) return;
+    change_own_settings({}, true);
+}
+
+void PreviewWindow::undo() {
+    const auto found = undo_.find(shown_source());
+    if (found == undo_.end() || found->second.empty()) return;
+    batch::FileEdits before = std::move(found->second.back());
+    found->second.pop_back();
+    change_own_settings(std::move(before), false);
+}
+
+void PreviewWindow::choose_tool(Tool tool) {
+    tool_ = tool;
+    remove_tool_var_->set(tool == Tool::remove ? 1 : 0);
+    keep_tool_var_->set(tool == Tool::keep ? 1 : 0);
+    show_options();
+}
+
+void PreviewWindow::mark_at(const ViewPlacement& placement, double view_x, double view_y) {
+    const std::optional<ImagePoint> point = image_point_at(placement, renderer_.full_size(), view_x, view_y);
+    if (!point) return;
+    batch::FileEdits edits = own_settings();
+    (tool_ == Tool::remove ? edits.marks.remove : edits.marks.keep).push_back(*point);
+    change_own_settings(std::move(edits), true);
+}
+
 void PreviewWindow::slider_moved(std::string_view value) {
     const long long tolerance = std::llround(std::stod(std::string(value)));
+    if (batch::FileEdits edits = own_settings(); edits.tolerance) {
+        // Every step of a drag would be one undo: the slider is undone by moving it back.
+        edits.tolerance = Tolerance::clamped(tolerance);
+        change_own_settings(std::move(edits), false);
+        return;
+    }
     tcl::Variable& field = links_.options.tolerance_variable();
     if (tolerance != renderer_.options().tolerance.level() || field.get() != std::to_string(tolerance)) {
         field.set(tolerance);
@@ -312,6 +447,27 @@ void PreviewWindow::redraw() {
     if (renderer_.stage() == PreviewStage::failed) message = std::string(PREVIEW_FAILED_TEXT) + "：" + renderer_.error();
     show_message(original_->canvas, renderer_.original() ? "" : message);
     show_message(result_->canvas, message);
+    draw_marks();
+}
+
+void PreviewWindow::draw_marks() {
+    const RegionMarks marks = own_settings().marks;
+    // The result shows image pixels only at the original's size.
+    const bool result_too = renderer_.result_size() == renderer_.full_size();
+    for (const Pane* pane : {&*original_, &*result_}) {
+        interp_.call({pane->canvas, "delete", "mark"});
+        if (pane == &*result_ && !result_too) continue;
+        const auto draw = [&](const std::vector<ImagePoint>& points, const char* colour) {
+            for (const ImagePoint& point : points) {
+                const double x = (point.x + 0.5 - placement_.left) * placement_.zoom;
+                const double y = (point.y + 0.5 - placement_.top) * placement_.zoom;
+                interp_.call({pane->canvas, "create", "oval", x - MARKER_RADIUS, y - MARKER_RADIUS, x + MARKER_RADIUS,
+                              y + MARKER_RADIUS, "-outline", "white", "-width", 1, "-fill", colour, "-tags", "mark"});
+            }
+        };
+        draw(marks.remove, REMOVE_MARKER_COLOUR);
+        draw(marks.keep, KEEP_MARKER_COLOUR);
+    }
 }
 
 void PreviewWindow::draw(Pane& pane, const RgbaImage* image, ImageSize full, const ViewPlacement& placement) {
@@ -370,14 +526,27 @@ void PreviewWindow::drag(double view_x, double view_y) {
     schedule_redraw();
 }
 
-// A click without a drag on the original picks its colour in the specified-colour mode.
-void PreviewWindow::release_on_original(double view_x, double view_y) {
+// A click without a drag marks a region with the chosen tool; without one, a click on the original
+// picks its colour in the specified-colour mode. The result's pixels are the image's only at its size.
+void PreviewWindow::release(bool on_original, double view_x, double view_y) {
     const bool clicked = drag_ && !drag_->moved;
     drag_.reset();
     const RgbaImage* original = renderer_.original();
-    if (!clicked || original == nullptr || links_.options.mode() != Mode::remove_custom_color) return;
+    if (!clicked || original == nullptr) return;
+    if (tool_ != Tool::none) {
+        if (on_original || renderer_.result_size() == renderer_.full_size()) mark_at(placement_, view_x, view_y);
+        return;
+    }
+    if (!on_original || shown_options().mode != Mode::remove_custom_color) return;
     const std::optional<ImagePoint> point = image_point_at(placement_, renderer_.full_size(), view_x, view_y);
-    if (point) links_.options.colour_variable().set(batch::hex_color_text(original->rgb_at(point->x, point->y)));
+    if (!point) return;
+    const Rgb picked = original->rgb_at(point->x, point->y);
+    if (batch::FileEdits edits = own_settings(); edits.color) {
+        edits.color = picked;
+        change_own_settings(std::move(edits), true);
+    } else {
+        links_.options.colour_variable().set(batch::hex_color_text(picked));
+    }
 }
 
 }  // namespace vitrell::ui

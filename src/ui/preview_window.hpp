@@ -1,18 +1,22 @@
 #pragma once
 // The preview of one listed file: the original and the result side by side on a checkerboard,
 // zoomed and panned together. The result follows the main window's options (write traces on their
-// fields) and is the one a run writes; a large image first shows the result of a reduced copy. It
-// reaches the main window only through PreviewLinks.
+// fields) and is the one a run writes; a large image first shows the result of a reduced copy. A
+// file of its own settings shows with them, and the preview's tools give a file its own settings
+// and mark regions to remove or keep by clicks on the views. It reaches the main window only
+// through PreviewLinks.
 
 #include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch/file_edits.hpp"
 #include "batch/preview_renderer.hpp"
 #include "batch/source_file.hpp"
 #include "engine/processor.hpp"
@@ -32,6 +36,9 @@ struct PreviewLinks {
     OptionsPanel& options;
     std::function<const std::vector<batch::SourceFile>&()> files;  // the job list's rows as shown
     const Processor& processor;
+    // A listed file's own settings, kept by their owner, and a change of them (empty: none).
+    std::function<batch::FileEdits(const std::filesystem::path&)> own_settings;
+    std::function<void(const std::filesystem::path&, batch::FileEdits)> set_own_settings;
 };
 
 inline constexpr const char* PREVIEW_WINDOW = ".preview";
@@ -52,6 +59,15 @@ inline constexpr const char* PREVIEW_BACKDROP_LABEL = ".preview.note.backdrop";
 // Beside the note on a drifting backdrop: turns the uneven-background refinement on.
 inline constexpr const char* PREVIEW_TRY_UNEVEN_BUTTON = ".preview.note.try_uneven";
 
+// The row of the tools that edit the shown file's own settings.
+inline constexpr const char* PREVIEW_REMOVE_TOOL = ".preview.edit.remove";
+inline constexpr const char* PREVIEW_KEEP_TOOL = ".preview.edit.keep";
+inline constexpr const char* PREVIEW_UNDO_BUTTON = ".preview.edit.undo";
+inline constexpr const char* PREVIEW_OWN_SETTINGS_BUTTON = ".preview.edit.own";
+inline constexpr const char* PREVIEW_DEFAULTS_BUTTON = ".preview.edit.defaults";
+inline constexpr const char* PREVIEW_OWN_SETTINGS_LABEL = ".preview.edit.state";
+
+inline constexpr std::string_view PREVIEW_OWN_SETTINGS_TEXT = "此图使用单独设置";
 inline constexpr std::string_view PREVIEW_LOADING_TEXT = "读取中…";
 inline constexpr std::string_view PREVIEW_REDUCED_TEXT = "预览（缩小）";
 inline constexpr std::string_view PREVIEW_FULL_TEXT = "原尺寸";
@@ -72,6 +88,9 @@ public:
     void step(int delta);
 
 private:
+    // What a click on a view does besides ending a drag.
+    enum class Tool { none, remove, keep };
+
     struct Pane {
         Pane(tcl::Interpreter& interp, std::string view) : canvas(std::move(view)), photo(interp, "preview_photo") {}
         std::string canvas;
@@ -80,11 +99,28 @@ private:
     };
 
     void build();
-    void bind_view(const std::string& canvas, bool picks_colour);
+    void build_edit_row(const std::string& row);
+    void bind_view(const std::string& canvas, bool is_original);
     [[nodiscard]] bool exists() const;
 
     void options_changed();
     void apply_options();
+    [[nodiscard]] const std::filesystem::path& shown_source() const;
+    [[nodiscard]] batch::FileEdits own_settings() const;
+    // The run's options with the shown file's own settings over them.
+    [[nodiscard]] ProcessOptions shown_options() const;
+    // Shows the shown file with its own settings as they are now.
+    void show_options();
+    // Changes the shown file's own settings; `undoable` keeps the settings before for "撤销".
+    void change_own_settings(batch::FileEdits edits, bool undoable);
+    void keep_for_this_file();
+    void restore_defaults();
+    void undo();
+    void choose_tool(Tool tool);
+    // Marks the region around the image pixel under a view point with the chosen tool.
+    void mark_at(const ViewPlacement& placement, double view_x, double view_y);
+    // Small markers over the views at the shown file's marked points.
+    void draw_marks();
     void renderer_changed();
     // The note's row shows while there is a note, with the one-click refinement while the result
     // ignores a drifting backdrop.
@@ -101,7 +137,7 @@ private:
     void wheel(double view_x, double view_y, int notches);
     void press(double view_x, double view_y);
     void drag(double view_x, double view_y);
-    void release_on_original(double view_x, double view_y);
+    void release(bool on_original, double view_x, double view_y);
     void slider_moved(std::string_view value);
 
     tcl::Interpreter& interp_;
@@ -110,6 +146,11 @@ private:
     tcl::ThreadWakeup background_finished_;  // takes in what the renderer's background thread finished
     batch::PreviewRenderer renderer_;
     size_t index_ = 0;
+    // The run's options as the main window's fields last made them.
+    ProcessOptions run_options_;
+    Tool tool_ = Tool::none;
+    // Per file, its own settings before each undoable change, while the preview is open.
+    std::map<std::filesystem::path, std::vector<batch::FileEdits>> undo_;
 
     ViewPlacement placement_;
     // A result of a size of its own (trimmed, fitted into a canvas) has its own placement, which
@@ -130,6 +171,11 @@ private:
     std::optional<tcl::Variable> hint_var_;
     std::optional<tcl::Variable> holes_var_;
     std::optional<tcl::Variable> backdrop_var_;
+    std::optional<tcl::Variable> own_state_var_;
+    std::optional<tcl::Variable> own_tolerance_var_;  // the value shown while the file has its own
+    std::optional<tcl::Variable> remove_tool_var_;
+    std::optional<tcl::Variable> keep_tool_var_;
+    std::string tolerance_value_label_;
     std::optional<Pane> original_;
     std::optional<Pane> result_;
     std::deque<tcl::WriteTrace> option_traces_;  // one per option field the result follows

@@ -50,6 +50,18 @@ RgbaImage scene(uint32_t width, uint32_t height) {
     return image;
 }
 
+// A grey ramp from white: a higher threshold removes more of it.
+RgbaImage grey_ramp() {
+    RgbaImage ramp(100, 20);
+    for (uint32_t y = 0; y < 20; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            const auto level = static_cast<uint8_t>(255 - x);
+            set_pixel(ramp, x, y, {level, level, level, 255});
+        }
+    }
+    return ramp;
+}
+
 class PreviewWindowTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -208,15 +220,7 @@ TEST_F(PreviewWindowTest, ALargePhotoShowsTheReducedResultFirstThenTheFullOne) {
 }
 
 TEST_F(PreviewWindowTest, ThresholdChangesRedrawAndTheSliderWritesBack) {
-    // A grey ramp from white: a higher threshold removes more of it.
-    RgbaImage ramp(100, 20);
-    for (uint32_t y = 0; y < 20; ++y) {
-        for (uint32_t x = 0; x < 100; ++x) {
-            const auto level = static_cast<uint8_t>(255 - x);
-            set_pixel(ramp, x, y, {level, level, level, 255});
-        }
-    }
-    add({write_image("ramp.png", ramp)});
+    add({write_image("ramp.png", grey_ramp())});
     set_shown(MODE_LIST, batch::mode_label(Mode::remove_white));
     set_shown(THRESHOLD_FIELD, "10");
     open_preview_on_row(0);
@@ -386,6 +390,206 @@ TEST_F(PreviewWindowTest, AOneClickTryOfTheUnevenBackgroundShowsBesideTheDriftNo
     open_preview_on_row(1);
     EXPECT_TRUE(shows("")) << text_of(ui::PREVIEW_BACKDROP_LABEL);
     EXPECT_FALSE(button_shown());
+}
+
+// "仅用于此图" keeps what the preview shows for that file alone: the main window's fields go on
+// changing the other files, the file shows its own settings whenever it is opened, its row says
+// so, and "恢复默认" (undone by Ctrl+Z and "撤销") gives it back to the run's settings.
+TEST_F(PreviewWindowTest, AFileKeepsItsOwnSettingsUntilTheyAreRestoredToTheDefaults) {
+    const fs::path own = write_image("own.png", grey_ramp());
+    const fs::path other = write_image("other.png", grey_ramp());
+    add({own, other});
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_white));
+    set_shown(THRESHOLD_FIELD, "40");
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    EXPECT_EQ(text_of(ui::PREVIEW_OWN_SETTINGS_LABEL), "");
+    press(ui::PREVIEW_OWN_SETTINGS_BUTTON);
+    EXPECT_EQ(text_of(ui::PREVIEW_OWN_SETTINGS_LABEL), ui::PREVIEW_OWN_SETTINGS_TEXT);
+    EXPECT_EQ(listed_rows(), (std::vector<std::string>{path_to_utf8(own) + std::string(ui::OWN_SETTINGS_MARK),
+                                                       path_to_utf8(other)}));
+    press(ui::PREVIEW_UNDO_BUTTON);
+    EXPECT_EQ(text_of(ui::PREVIEW_OWN_SETTINGS_LABEL), "");
+    EXPECT_EQ(listed_rows(), path_texts({own, other}));
+    EXPECT_EQ(option_of(ui::PREVIEW_UNDO_BUTTON, "-state"), "disabled");
+    press(ui::PREVIEW_OWN_SETTINGS_BUTTON);
+
+    const Processor engine(std::nullopt);
+    const auto shows_result_of = [&](const fs::path& source, Mode mode, int tolerance) {
+        const ProcessedImage expected =
+            engine.apply_mode(source, {.mode = mode, .tolerance = Tolerance::clamped(tolerance)});
+        const RgbaImage view = fitted_view_of(expected.rgba);
+        return pump_until([&] {
+            return stage() == ui::PREVIEW_FULL_TEXT && same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), view);
+        });
+    };
+    const auto slider = [&] { return std::lround(std::stod(interp().call({ui::PREVIEW_TOLERANCE_SCALE, "get"}).text())); };
+    const auto threshold_shown = [&] {
+        return interp().call({"set", interp().call({".preview.status.threshold_value", "cget", "-textvariable"})}).text();
+    };
+
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_black));
+    set_shown(THRESHOLD_FIELD, "5");
+    interp().update();
+    EXPECT_TRUE(shows_result_of(own, Mode::remove_white, 40));
+    EXPECT_EQ(slider(), 40);
+    EXPECT_EQ(threshold_shown(), "40");
+    // The slider moves the file's own threshold, and leaves the main window's field alone.
+    interp().call({ui::PREVIEW_TOLERANCE_SCALE, "set", 60});
+    interp().update();
+    EXPECT_EQ(shown(THRESHOLD_FIELD), "5");
+    EXPECT_TRUE(shows_result_of(own, Mode::remove_white, 60));
+
+    press(ui::PREVIEW_NEXT_BUTTON);
+    EXPECT_TRUE(shows_result_of(other, Mode::remove_black, 5));
+    EXPECT_EQ(text_of(ui::PREVIEW_OWN_SETTINGS_LABEL), "");
+    EXPECT_EQ(slider(), 5);
+    EXPECT_EQ(threshold_shown(), "5");
+    // The preview opened again shows the file's own.
+    interp().eval_script(std::string("eval [wm protocol ") + ui::PREVIEW_WINDOW + " WM_DELETE_WINDOW]");
+    interp().update();
+    open_preview_on_row(0);
+    EXPECT_TRUE(shows_result_of(own, Mode::remove_white, 60));
+    EXPECT_EQ(slider(), 60);
+
+    press(ui::PREVIEW_DEFAULTS_BUTTON);
+    EXPECT_TRUE(shows_result_of(own, Mode::remove_black, 5));
+    EXPECT_EQ(listed_rows(), path_texts({own, other}));
+    EXPECT_EQ(text_of(ui::PREVIEW_OWN_SETTINGS_LABEL), "");
+
+    interp().call({"focus", "-force", ui::PREVIEW_WINDOW});
+    interp().call({"event", "generate", ui::PREVIEW_WINDOW, "<Control-Key-z>"});
+    interp().update();
+    EXPECT_TRUE(shows_result_of(own, Mode::remove_white, 60));
+    EXPECT_EQ(listed_rows()[0], path_to_utf8(own) + std::string(ui::OWN_SETTINGS_MARK));
+    // What was done before the preview opened again stays done.
+    EXPECT_EQ(option_of(ui::PREVIEW_UNDO_BUTTON, "-state"), "disabled");
+
+    // A file taken off the list leaves its settings behind.
+    interp().call({FILE_LIST, "selection", "clear", 0, "end"});
+    interp().call({FILE_LIST, "selection", "set", 0});
+    press(REMOVE_BUTTON);
+    add({own});
+    EXPECT_EQ(listed_rows(), path_texts({other, own}));
+}
+
+// The marks the preview draws, as the image pixels under their centres.
+std::vector<ImagePoint> marked_pixels(tcl::Interpreter& interp, const char* canvas, const char* colour,
+                                      const ViewPlacement& placement, ImageSize image) {
+    std::vector<ImagePoint> pixels;
+    for (const tcl::TclObj& item : interp.call({canvas, "find", "withtag", "mark"}).elements()) {
+        if (interp.call({canvas, "itemcget", item, "-fill"}).text() != colour) continue;
+        const std::vector<tcl::TclObj> box = interp.call({canvas, "coords", item}).elements();
+        const double x = (std::stod(box[0].text()) + std::stod(box[2].text())) / 2;
+        const double y = (std::stod(box[1].text()) + std::stod(box[3].text())) / 2;
+        const std::optional<ImagePoint> pixel = image_point_at(placement, image, x, y);
+        EXPECT_TRUE(pixel.has_value()) << x << "," << y;
+        if (pixel) pixels.push_back(*pixel);
+    }
+    return pixels;
+}
+
+// With a tool chosen a click on either view marks the image pixel under it, at any zoom; a drag
+// still pans, and without a tool a click marks nothing. Each click is undone in turn.
+TEST_F(PreviewWindowTest, ClicksWithAToolMarkImagePixelsAndAreUndoneInTurn) {
+    const fs::path source = write_image("scene.png", scene(120, 90));
+    add({source});
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    const ImageSize image{120, 90};
+    ViewPlacement placement = fit_placement(image, view_size(ui::PREVIEW_ORIGINAL_VIEW));
+    const auto view_point = [&](double x, double y) {
+        return std::pair((x + 0.5 - placement.left) * placement.zoom, (y + 0.5 - placement.top) * placement.zoom);
+    };
+    const auto click_pixel = [&](const char* canvas, uint32_t x, uint32_t y) {
+        const auto [view_x, view_y] = view_point(x, y);
+        click(canvas, view_x, view_y);
+    };
+    const auto marks = [&](const char* canvas, const char* colour) {
+        return marked_pixels(interp(), canvas, colour, placement, image);
+    };
+    using Points = std::vector<ImagePoint>;
+
+    click_pixel(ui::PREVIEW_ORIGINAL_VIEW, 60, 45);  // no tool yet
+    EXPECT_EQ(interp().call({ui::PREVIEW_ORIGINAL_VIEW, "find", "withtag", "mark"}).text(), "");
+    EXPECT_EQ(listed_rows(), path_texts({source}));
+
+    press(ui::PREVIEW_REMOVE_TOOL);
+    click_pixel(ui::PREVIEW_ORIGINAL_VIEW, 60, 45);
+    click_pixel(ui::PREVIEW_RESULT_VIEW, 10, 80);
+    press(ui::PREVIEW_KEEP_TOOL);
+    EXPECT_FALSE(ticked(ui::PREVIEW_REMOVE_TOOL));
+    click_pixel(ui::PREVIEW_RESULT_VIEW, 5, 40);
+    for (const char* view : {ui::PREVIEW_ORIGINAL_VIEW, ui::PREVIEW_RESULT_VIEW}) {
+        SCOPED_TRACE(view);
+        EXPECT_EQ(marks(view, "#E53935"), (Points{{60, 45}, {10, 80}}));
+        EXPECT_EQ(marks(view, "#2E7D32"), (Points{{5, 40}}));
+    }
+    EXPECT_EQ(listed_rows(), (std::vector<std::string>{path_to_utf8(source) + std::string(ui::OWN_SETTINGS_MARK)}));
+
+    // Zoomed in about a view point, a click marks the pixel now under it, and the marks follow.
+    const auto [wheel_x, wheel_y] = view_point(30, 30);
+    if (interp().call({"tk", "windowingsystem"}).text() == "x11") {
+        interp().call({"event", "generate", ui::PREVIEW_ORIGINAL_VIEW, "<Button-4>", "-x", std::lround(wheel_x), "-y",
+                       std::lround(wheel_y)});
+    } else {
+        interp().call({"event", "generate", ui::PREVIEW_ORIGINAL_VIEW, "<MouseWheel>", "-delta", 120, "-x",
+                       std::lround(wheel_x), "-y", std::lround(wheel_y)});
+    }
+    interp().update();
+    placement = zoom_about(placement, placement.zoom * 1.25, static_cast<double>(std::lround(wheel_x)),
+                           static_cast<double>(std::lround(wheel_y)));
+    click_pixel(ui::PREVIEW_ORIGINAL_VIEW, 40, 35);
+    EXPECT_EQ(marks(ui::PREVIEW_ORIGINAL_VIEW, "#2E7D32"), (Points{{5, 40}, {40, 35}}));
+    EXPECT_EQ(marks(ui::PREVIEW_ORIGINAL_VIEW, "#E53935"), (Points{{60, 45}, {10, 80}}));
+
+    // A drag pans and marks nothing.
+    interp().call({"event", "generate", ui::PREVIEW_ORIGINAL_VIEW, "<ButtonPress-1>", "-x", 50, "-y", 50});
+    interp().call({"event", "generate", ui::PREVIEW_ORIGINAL_VIEW, "<B1-Motion>", "-x", 70, "-y", 60});
+    interp().call({"event", "generate", ui::PREVIEW_ORIGINAL_VIEW, "<ButtonRelease-1>", "-x", 70, "-y", 60});
+    interp().update();
+    placement = pan_by(placement, 20, 10);
+    EXPECT_EQ(marks(ui::PREVIEW_ORIGINAL_VIEW, "#2E7D32"), (Points{{5, 40}, {40, 35}}));
+
+    press(ui::PREVIEW_KEEP_TOOL);  // put down: a click marks nothing again
+    EXPECT_FALSE(ticked(ui::PREVIEW_KEEP_TOOL));
+    click_pixel(ui::PREVIEW_ORIGINAL_VIEW, 50, 50);
+    EXPECT_EQ(interp().call({ui::PREVIEW_ORIGINAL_VIEW, "find", "withtag", "mark"}).elements().size(), 4u);
+
+    press(ui::PREVIEW_UNDO_BUTTON);
+    interp().update();
+    EXPECT_EQ(marks(ui::PREVIEW_ORIGINAL_VIEW, "#2E7D32"), (Points{{5, 40}}));
+    interp().call({"focus", "-force", ui::PREVIEW_WINDOW});
+    interp().call({"event", "generate", ui::PREVIEW_WINDOW, "<Control-Key-z>"});
+    interp().update();
+    EXPECT_EQ(marks(ui::PREVIEW_ORIGINAL_VIEW, "#2E7D32"), Points{});
+    EXPECT_EQ(marks(ui::PREVIEW_ORIGINAL_VIEW, "#E53935"), (Points{{60, 45}, {10, 80}}));
+    press(ui::PREVIEW_UNDO_BUTTON);
+    press(ui::PREVIEW_UNDO_BUTTON);
+    interp().update();
+    EXPECT_EQ(interp().call({ui::PREVIEW_ORIGINAL_VIEW, "find", "withtag", "mark"}).text(), "");
+    EXPECT_EQ(listed_rows(), path_texts({source}));
+    EXPECT_EQ(option_of(ui::PREVIEW_UNDO_BUTTON, "-state"), "disabled");
+}
+
+// A trimmed result's pixels are not the image's: a click on it marks nothing, while one on the
+// original still does.
+TEST_F(PreviewWindowTest, ATrimmedResultTakesNoClicks) {
+    add({write_image("scene.png", scene(120, 90))});
+    press(TRIM_BOX);
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    press(ui::PREVIEW_REMOVE_TOOL);
+    const auto marks_on = [&](const char* view) {
+        return interp().call({view, "find", "withtag", "mark"}).elements().size();
+    };
+    const ImageSize result = view_size(ui::PREVIEW_RESULT_VIEW);
+    click(ui::PREVIEW_RESULT_VIEW, result.width / 2.0, result.height / 2.0);
+    EXPECT_EQ(marks_on(ui::PREVIEW_ORIGINAL_VIEW), 0u);
+    const ImageSize original = view_size(ui::PREVIEW_ORIGINAL_VIEW);
+    click(ui::PREVIEW_ORIGINAL_VIEW, original.width / 2.0, original.height / 2.0);
+    EXPECT_EQ(marks_on(ui::PREVIEW_ORIGINAL_VIEW), 1u);
+    EXPECT_EQ(marks_on(ui::PREVIEW_RESULT_VIEW), 0u);
 }
 
 TEST(ClearedHolesText, CountsTheRegionsAndSaysNothingForNone) {

@@ -6,6 +6,7 @@
 #include "engine/codecs/format_table.hpp"
 #include "engine/image/downscale.hpp"
 #include "engine/matte/alpha_coverage.hpp"
+#include "engine/matte/marked_regions.hpp"
 #include "engine/output/output_shaping.hpp"
 
 namespace vitrell::batch {
@@ -116,6 +117,7 @@ void PreviewRenderer::compute() {
     const LoadedImage& first = source_->reduced ? *source_->reduced : source_->full;
     ProcessOptions first_options = options_;
     first_options.layout = reduced_by(options_.layout, source_->factor);
+    first_options.marks = reduced_by(options_.marks, source_->factor);
     try {
         result_ = processor_.apply_mode(copy_of(first), first_options);
     } catch (...) {

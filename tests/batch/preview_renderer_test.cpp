@@ -176,6 +176,24 @@ TEST_F(PreviewRendererTest, LargeImageShowsTheReducedResultFirstThenTheFullOne) 
     EXPECT_EQ(renderer.result_size(), (ImageSize{300, 200}));
 }
 
+// A click names a pixel of the full image: the quick result of a reduced copy clears the region
+// under the same spot, and agrees with the full result there.
+TEST_F(PreviewRendererTest, MarksFallOnTheSameSpotOfTheReducedCopy) {
+    PreviewRenderer renderer(processor, 60'000);
+    renderer.open(write_scene("large.png", 900, 600), {.mode = Mode::remove_white});
+    settle(renderer);
+    // The red disc in the middle, removed by a click on it.
+    renderer.set_options({.mode = Mode::remove_white, .marks = {.remove = {{450, 300}}}});
+    ASSERT_EQ(renderer.stage(), PreviewStage::reduced);
+    const RgbaImage& reduced = *renderer.result();
+    const uint32_t factor = 900 / reduced.width();
+    ASSERT_GT(factor, 1u);
+    EXPECT_EQ(reduced.pixel(450 / factor, 300 / factor)[3], 0) << "the disc is cleared in the quick result";
+    EXPECT_EQ(reduced.pixel(reduced.width() / 10, reduced.height() * 3 / 8)[3], 255) << "the teal frame stays";
+    settle(renderer);
+    EXPECT_EQ(renderer.result()->pixel(450, 300)[3], 0);
+}
+
 TEST_F(PreviewRendererTest, NewerOptionsWinOverUnfinishedWork) {
     PreviewRenderer renderer(processor, 60'000);
     renderer.open(write_scene("large.png", 900, 600), {.mode = Mode::remove_white});

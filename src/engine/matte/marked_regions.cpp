@@ -50,6 +50,14 @@ PixelPlane marked_regions(const RgbaImage& image, const RegionMarks& marks, Tole
     return marked;
 }
 
+RegionMarks reduced_by(RegionMarks marks, uint32_t factor) {
+    if (factor <= 1) return marks;
+    for (auto* points : {&marks.remove, &marks.keep}) {
+        for (ImagePoint& point : *points) point = {point.x / factor, point.y / factor};
+    }
+    return marks;
+}
+
 size_t marks_outside(const RegionMarks& marks, uint32_t width, uint32_t height) {
     size_t count = 0;
     for (const auto* points : {&marks.remove, &marks.keep}) {

@@ -21,6 +21,10 @@ enum MarkedPixel : uint8_t {
 // Per pixel, the mark that covers it. Points outside the image mark nothing.
 [[nodiscard]] PixelPlane marked_regions(const RgbaImage& image, const RegionMarks& marks, Tolerance tolerance);
 
+// The marks as they fall on a copy reduced `factor` times (downscaled): each point on the pixel its
+// block became, so that a quick preview shows them where the full result will.
+[[nodiscard]] RegionMarks reduced_by(RegionMarks marks, uint32_t factor);
+
 // The points of the marks that lie outside a width x height image.
 [[nodiscard]] size_t marks_outside(const RegionMarks& marks, uint32_t width, uint32_t height);
 

@@ -121,7 +121,7 @@ void RunPanel::start() {
     outputs_.clear();
     outputs_dir_ = out_dir;
     show_marks();
-    controller_.start(jobs_.files(), out_dir, std::move(options));
+    controller_.start(jobs_.files(), out_dir, std::move(options), jobs_.own_settings());
     show_running(true);
 }
 
@@ -180,7 +180,8 @@ void RunPanel::run_again() {
         std::erase(review_files_, file.path);
     }
     show_marks();
-    controller_.start_again(std::move(files), std::move(outputs), outputs_dir_, std::move(options));
+    controller_.start_again(std::move(files), std::move(outputs), outputs_dir_, std::move(options),
+                            jobs_.own_settings());
     show_running(true);
 }
 

@@ -473,6 +473,43 @@ TEST_F(PreviewWindowTest, AFileKeepsItsOwnSettingsUntilTheyAreRestoredToTheDefau
     EXPECT_EQ(listed_rows(), path_texts({other, own}));
 }
 
+// A run, and "重新处理", write each file with its own settings where it has them and with the main
+// window's fields otherwise.
+TEST_F(PreviewWindowTest, ARunWritesEachFileWithItsOwnSettings) {
+    const fs::path own = write_image("own.png", grey_ramp());
+    const fs::path other = write_image("other.png", grey_ramp());
+    add({own, other});
+    set_shown(OUTPUT_FIELD, path_to_utf8(temp / "out"));
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_white));
+    set_shown(THRESHOLD_FIELD, "60");
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    press(ui::PREVIEW_OWN_SETTINGS_BUTTON);
+    set_shown(THRESHOLD_FIELD, "10");
+    interp().update();
+
+    const Processor engine(std::nullopt);
+    const auto written_as = [&](const fs::path& source, int tolerance) {
+        const ProcessedImage expected =
+            engine.apply_mode(source, {.mode = Mode::remove_white, .tolerance = Tolerance::clamped(tolerance)});
+        return same_pixels(read_image_file(temp / "out" / source.filename()).rgba, expected.rgba);
+    };
+    press(START_BUTTON);
+    wait_for_run_end();
+    EXPECT_TRUE(written_as(own, 60));
+    EXPECT_TRUE(written_as(other, 10));
+
+    // Again, with the file's own threshold moved in the preview and the field moved in the window.
+    interp().call({ui::PREVIEW_TOLERANCE_SCALE, "set", 30});
+    set_shown(THRESHOLD_FIELD, "20");
+    interp().update();
+    interp().call({FILE_LIST, "selection", "set", 0, 1});
+    press(RUN_AGAIN_BUTTON);
+    wait_for_run_end();
+    EXPECT_TRUE(written_as(own, 30));
+    EXPECT_TRUE(written_as(other, 20));
+}
+
 // The marks the preview draws, as the image pixels under their centres.
 std::vector<ImagePoint> marked_pixels(tcl::Interpreter& interp, const char* canvas, const char* colour,
                                       const ViewPlacement& placement, ImageSize image) {

@@ -98,6 +98,10 @@ std::string help_text() {
            "  --keep-folders     保持文件夹结构：从文件夹中找到的图片，结果写到输出目录中对应的子文件夹\n"
            "                     （例如文件夹 照片 中的 a/b/x.jpg 写成 输出目录/a/b/x.png，子文件夹按需创建）；\n"
            "                     直接指定的图片写在输出目录本身。同名时的“主名 (2)”在每个子文件夹内各自编号。\n"
+           "  --edits 文件       按编辑文件给其中列出的图片使用各自的设置和点选的保留、去除区域，优先于命令行\n"
+           "                     的选项；文件中未参与本次运行的图片忽略。窗口在用过单图设置的运行结束时把它\n"
+           "                     写入输出目录（vitrell-edits.json）。文件损坏或不是编辑文件时退出码为 2，\n"
+           "                     不写出任何结果。\n"
            "  -o, --output 目录  输出目录，不存在时会创建；默认是第一个图片所在文件夹下的“透明输出”。\n"
            "                     查找文件夹时不会进入其中名为“透明输出”的子文件夹（以前的结果）。\n"
            "  -q, --quiet        只输出错误、警告、需检查的结果和最后的统计。\n"
@@ -119,7 +123,7 @@ std::string help_text() {
            "其余路径照常处理。日志以图片在所给文件夹中的相对路径（直接指定的图片以文件名）称呼它。\n"
            "\n"
            "退出码：0 全部成功；1 有文件失败、有无法使用的路径、没有找到可处理的图片或无法创建输出目录；\n"
-           "2 用法错误。\n"
+           "2 用法错误或编辑文件无法使用。\n"
            "无法读取 --files-from 的文件列表时退出码为 1。使用 --shard 时退出码只看本片：本片没有分到文件\n"
            "时为 0，调度程序可以只重跑退出码不为 0 的分片。\n"
            "按 Ctrl+C 会停止处理：正在处理的文件不会写出，退出码为 1；再按一次立即结束。\n";
@@ -128,23 +132,8 @@ std::string help_text() {
 namespace {
 
 // The command line's own words for the modes; the window's labels are accepted too.
-struct ModeWord {
-    std::string_view word;
-    Mode mode;
-};
-
-constexpr std::array<ModeWord, 5> MODE_WORDS = {{
-    {"auto", Mode::automatic},
-    {"keep", Mode::keep_alpha},
-    {"white", Mode::remove_white},
-    {"black", Mode::remove_black},
-    {"color", Mode::remove_custom_color},
-}};
-
 std::optional<Mode> mode_from_argument(std::string_view text) {
-    for (const ModeWord& entry : MODE_WORDS) {
-        if (text == entry.word) return entry.mode;
-    }
+    if (const std::optional<Mode> mode = batch::mode_from_word(text)) return mode;
     return batch::mode_from_label(text);
 }
 
@@ -156,9 +145,10 @@ std::optional<OutputFormat> format_from_argument(std::string_view text) {
     return std::nullopt;
 }
 
-constexpr std::array<std::string_view, 14> VALUE_OPTIONS = {
+constexpr std::array<std::string_view, 15> VALUE_OPTIONS = {
     "--mode",    "--threshold",   "--format", "--color",      "--edges", "--refine", "--background",
-    "--trim",    "--canvas",      "--quality", "--compression", "--output", "--files-from", "--shard"};
+    "--trim",    "--canvas",      "--quality", "--compression", "--output", "--files-from", "--shard",
+    "--edits"};
 
 // The word --background takes for no colour.
 constexpr std::string_view TRANSPARENT_WORD = "transparent";
@@ -230,6 +220,8 @@ std::optional<UsageError> apply_option(std::string_view name, const std::string&
         const std::variant<batch::Shard, batch::ShardError> shard = batch::parse_shard(value);
         if (const auto* error = std::get_if<batch::ShardError>(&shard)) return UsageError{error->message};
         request.shard = std::get<batch::Shard>(shard);
+    } else if (name == "--edits") {
+        request.edits_file = value;
     } else {
         request.output_dir = value;
     }

@@ -40,6 +40,7 @@ struct CliRequest {
     std::vector<std::string> paths;
     std::vector<std::string> path_lists;  // files naming further paths, one a line ("-": standard input)
     std::optional<batch::Shard> shard;    // this run's share of the gathered files
+    std::optional<std::string> edits_file;  // files' own settings, over the options above
 };
 
 struct HelpRequest {};

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/cli_arguments.hpp"
+#include "batch/edits_file.hpp"
 #include "batch/file_list.hpp"
 #include "batch/gather.hpp"
 #include "batch/job_list.hpp"
@@ -152,6 +153,13 @@ std::vector<batch::UnusableInput> unusable_of_run(std::vector<batch::UnusableInp
 
 int run(const CliRequest& request) {
     const Console console(request.quiet);
+    // Read first: a file that cannot be used ends the run before anything is looked at or written.
+    batch::FileEditsMap edits;
+    if (request.edits_file) {
+        auto read = batch::read_edits_file(path_from_utf8(text::trim_white_space(*request.edits_file)));
+        if (const auto* error = std::get_if<batch::EditsFileError>(&read)) return fail(EXIT_USAGE, error->message);
+        edits = std::get<batch::FileEditsMap>(std::move(read));
+    }
     const std::optional<std::vector<fs::path>> paths = all_paths(request);
     if (!paths) return EXIT_FAILED;
     // From here on Ctrl+C stops the run: a walk over a huge tree ends where it is, and the files in
@@ -227,11 +235,12 @@ int run(const CliRequest& request) {
             failed = done->failed;
         }
     };
+    const batch::RunSettings settings(options, std::move(edits));
     if (request.shard) {
-        batch::run_batch_shard(batch::engine_steps(processor), files, *request.shard, out_dir, options, put,
+        batch::run_batch_shard(batch::engine_steps(processor), files, *request.shard, out_dir, settings, put,
                                stop);
     } else {
-        batch::run_batch(processor, files, out_dir, options, put, stop);
+        batch::run_batch(processor, files, out_dir, settings, put, stop);
     }
     return failed == 0 && !stopped && !unusable_paths ? EXIT_ALL_DONE : EXIT_FAILED;
 }

@@ -20,4 +20,9 @@ ProcessOptions with_edits(ProcessOptions run_options, const FileEdits& edits) {
     return run_options;
 }
 
+ProcessOptions RunSettings::for_file(const std::filesystem::path& source) const {
+    const auto found = edits.find(source);
+    return found == edits.end() ? options : with_edits(options, found->second);
+}
+
 }  // namespace vitrell::batch

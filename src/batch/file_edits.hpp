@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "engine/options.hpp"
 
@@ -12,14 +13,14 @@ namespace vitrell::batch {
 
 // Each setting left unset follows the run's options.
 struct FileEdits {
-    std::optional<Mode> mode;
-    std::optional<Tolerance> tolerance;
-    std::optional<Rgb> color;
+    std::optional<Mode> mode{};
+    std::optional<Tolerance> tolerance{};
+    std::optional<Rgb> color{};
     // Any of these three set makes the file's refinements the user's own pick ("自定义") even in a
     // run that picks them automatically; the ones left unset are then off.
-    std::optional<EdgeMode> edges;
-    std::optional<bool> holes;
-    std::optional<bool> uneven;
+    std::optional<EdgeMode> edges{};
+    std::optional<bool> holes{};
+    std::optional<bool> uneven{};
     RegionMarks marks{};
 
     [[nodiscard]] bool empty() const;
@@ -31,5 +32,20 @@ struct FileEdits {
 
 // Files' own settings, by the source's path as the run lists it (SourceFile::path).
 using FileEditsMap = std::map<std::filesystem::path, FileEdits>;
+
+// What a run is asked to do: its options, and the files' own settings over them. The output's
+// format, layout and naming stay the run's for every file.
+struct RunSettings {
+    RunSettings() = default;
+    // Implicit: a run without files' own settings is given its options alone.
+    RunSettings(ProcessOptions run_options, FileEditsMap file_edits = {})
+        : options(std::move(run_options)), edits(std::move(file_edits)) {}
+
+    ProcessOptions options{};
+    FileEditsMap edits{};
+
+    // The options the file at `source` (SourceFile::path) is processed with.
+    [[nodiscard]] ProcessOptions for_file(const std::filesystem::path& source) const;
+};
 
 }  // namespace vitrell::batch

@@ -6,6 +6,14 @@ namespace vitrell::batch {
 
 namespace {
 
+constexpr std::array<OptionText<Mode>, 5> MODE_WORDS = {{
+    {Mode::automatic, "auto"},
+    {Mode::keep_alpha, "keep"},
+    {Mode::remove_white, "white"},
+    {Mode::remove_black, "black"},
+    {Mode::remove_custom_color, "color"},
+}};
+
 constexpr std::array<OptionText<EdgeMode>, 2> EDGE_MODE_WORDS = {{
     {EdgeMode::hard, "hard"},
     {EdgeMode::soft, "soft"},
@@ -57,6 +65,8 @@ ListChoice<Value> choice_of(std::optional<Value> value, std::string_view text) {
 std::vector<std::string_view> mode_labels() { return texts_of(MODE_LABELS); }
 std::string_view mode_label(Mode mode) { return text_of(MODE_LABELS, mode); }
 std::optional<Mode> mode_from_label(std::string_view label) { return value_of(MODE_LABELS, label); }
+std::string_view mode_word(Mode mode) { return text_of(MODE_WORDS, mode); }
+std::optional<Mode> mode_from_word(std::string_view word) { return value_of(MODE_WORDS, word); }
 ListChoice<Mode> mode_choice(std::string_view label) { return choice_of(mode_from_label(label), label); }
 
 std::vector<std::string_view> output_format_names() {

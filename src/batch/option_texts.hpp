@@ -42,6 +42,10 @@ inline constexpr std::array<OptionText<Mode>, 5> MODE_LABELS = {{
 // The mode whose label is exactly `label`: no trimming, no variant brackets.
 [[nodiscard]] std::optional<Mode> mode_from_label(std::string_view label);
 [[nodiscard]] ListChoice<Mode> mode_choice(std::string_view label);
+// The word the command line takes and the edits file stores: "auto", "keep", "white", "black", "color".
+[[nodiscard]] std::string_view mode_word(Mode mode);
+// The mode named exactly `word`.
+[[nodiscard]] std::optional<Mode> mode_from_word(std::string_view word);
 
 // The names alone, in the order of the window's format list.
 [[nodiscard]] std::vector<std::string_view> output_format_names();

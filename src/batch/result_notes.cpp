@@ -37,6 +37,9 @@ std::vector<std::string> result_notes(const ProcessedImage& processed) {
     if (const std::string_view profile = dropped_profile_note(processed.metadata.dropped_profile); !profile.empty()) {
         notes.emplace_back(profile);
     }
+    if (processed.marks_outside > 0) {
+        notes.push_back("有 " + std::to_string(processed.marks_outside) + " 个标记点在图片之外，已忽略");
+    }
     for (const ResultSign sign : result_signs(processed)) notes.push_back(sign_text(sign, processed));
     return notes;
 }

@@ -22,8 +22,8 @@ inline constexpr std::string_view BACKDROP_DRIFT_NOTE =
 // neither. The preview shows it too.
 [[nodiscard]] std::string_view backdrop_note(const ProcessedImage& processed);
 
-// The notes for one result, in a fixed order: a source cut short, then every sign that marks the
-// result for review (result_flags). Empty when nothing deserves a second look.
+// The notes for one result, in a fixed order: a source cut short, a colour profile left out, marked
+// points that lay outside the image, then every sign that marks the result for review (result_flags). Empty when nothing deserves a second look.
 [[nodiscard]] std::vector<std::string> result_notes(const ProcessedImage& processed);
 
 // What the removal did beyond the options' plain reading, for the line that reports the file:

@@ -119,8 +119,8 @@ std::string joined_notes(const std::vector<std::string>& notes) {
 class BatchRun {
 public:
     BatchRun(const BatchSteps& steps, std::span<const SourceFile> files, const fs::path& out_dir,
-             const ProcessOptions& options, OutputNaming& naming, std::stop_token stop)
-        : steps_(steps), files_(files), out_dir_(out_dir), options_(options), naming_(naming),
+             const RunSettings& settings, OutputNaming& naming, std::stop_token stop)
+        : steps_(steps), files_(files), out_dir_(out_dir), settings_(settings), naming_(naming),
           slots_(files.size()), stop_(std::move(stop)) {}
 
     void run(const std::function<void(BatchRecord)>& put) {
@@ -204,24 +204,25 @@ private:
         });
         try {
             enter_stage(FileStage::reading);
-            const ProcessedImage processed = steps_.process(source.path, options_);
+            const ProcessOptions file_options = settings_.for_file(source.path);
+            const ProcessedImage processed = steps_.process(source.path, file_options);
             fs::path destination;
             {
                 std::unique_lock lock(mutex_);
                 if (const std::optional<size_t> earlier = naming_.named_after(position)) {
                     changed_.wait(lock, [&] { return slots_[*earlier].finished; });
                 }
-                destination = naming_.destination(position, source, options_.output_format);
+                destination = naming_.destination(position, source, settings_.options.output_format);
             }
-            const fs::path subfolder = output_subfolder(source, options_.keep_folders);
+            const fs::path subfolder = output_subfolder(source, settings_.options.keep_folders);
             if (!subfolder.empty()) make_output_subfolder(out_dir_, subfolder);
             enter_stage(FileStage::writing);
-            steps_.save(processed, destination, options_);
+            steps_.save(processed, destination, settings_.options);
             {
                 const std::lock_guard lock(mutex_);
                 naming_.written(destination);
             }
-            return {std::move(destination), result_notes(processed), result_details(processed, options_.refinements),
+            return {std::move(destination), result_notes(processed), result_details(processed, file_options.refinements),
                     {}, false, processed.truncation.has_value(), !result_signs(processed).empty()};
         } catch (const OperationStopped&) {
             return {std::nullopt, {}, {}, {}, true};
@@ -288,7 +289,7 @@ private:
                 ++done.ok;
                 // The output as it lies within the output folder, a kept subfolder included.
                 const fs::path output_name =
-                    output_subfolder(source, options_.keep_folders) / outcome.written->filename();
+                    output_subfolder(source, settings_.options.keep_folders) / outcome.written->filename();
                 std::string line =
                     prefix + "完成：" + source_name + " -> " + text::escaped_control_characters(path_to_utf8(output_name));
                 if (!outcome.details.empty()) line += "（" + outcome.details + "）";
@@ -312,7 +313,7 @@ private:
     const BatchSteps& steps_;
     std::span<const SourceFile> files_;
     const fs::path& out_dir_;
-    const ProcessOptions& options_;
+    const RunSettings& settings_;
     OutputNaming& naming_;
 
     std::mutex mutex_;
@@ -326,22 +327,23 @@ private:
 }  // namespace
 
 void run_batch(const BatchSteps& steps, std::span<const SourceFile> files, const fs::path& out_dir,
-               const ProcessOptions& options, const std::function<void(BatchRecord)>& put,
+               const RunSettings& settings, const std::function<void(BatchRecord)>& put,
                std::stop_token stop) {
-    NamesAsWritten naming(files, out_dir, options.keep_folders);
-    BatchRun(steps, files, out_dir, options, naming, std::move(stop)).run(put);
+    NamesAsWritten naming(files, out_dir, settings.options.keep_folders);
+    BatchRun(steps, files, out_dir, settings, naming, std::move(stop)).run(put);
 }
 
 void run_batch_again(const BatchSteps& steps, std::span<const SourceFile> files, std::span<const fs::path> outputs,
-                     const fs::path& out_dir, const ProcessOptions& options,
+                     const fs::path& out_dir, const RunSettings& settings,
                      const std::function<void(BatchRecord)>& put, std::stop_token stop) {
     FixedNames naming(std::vector<fs::path>(outputs.begin(), outputs.end()));
-    BatchRun(steps, files, out_dir, options, naming, std::move(stop)).run(put);
+    BatchRun(steps, files, out_dir, settings, naming, std::move(stop)).run(put);
 }
 
 void run_batch_shard(const BatchSteps& steps, std::span<const SourceFile> ordered, const Shard& shard,
-                     const fs::path& out_dir, const ProcessOptions& options,
+                     const fs::path& out_dir, const RunSettings& settings,
                      const std::function<void(BatchRecord)>& put, std::stop_token stop) {
+    const ProcessOptions& options = settings.options;
     const std::vector<SourceFile> files = files_of_shard(ordered, shard);
     std::optional<FixedNames> naming;
     try {
@@ -356,7 +358,7 @@ void run_batch_shard(const BatchSteps& steps, std::span<const SourceFile> ordere
     } catch (const std::exception& error) {
         naming.emplace(FixedNames::failing(error.what()));
     }
-    BatchRun(steps, files, out_dir, options, *naming, std::move(stop)).run(put);
+    BatchRun(steps, files, out_dir, settings, *naming, std::move(stop)).run(put);
 }
 
 }  // namespace vitrell::batch

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "batch/batch_records.hpp"
+#include "batch/file_edits.hpp"
 #include "batch/file_stage.hpp"
 #include "batch/shard.hpp"
 #include "batch/source_file.hpp"
@@ -49,7 +50,7 @@ struct BatchSteps {
 // file writes nothing and gets no log line, and the DoneRecord counts only the files handled
 // (done or failed) against the whole list.
 void run_batch(const BatchSteps& steps, std::span<const SourceFile> files,
-               const std::filesystem::path& out_dir, const ProcessOptions& options,
+               const std::filesystem::path& out_dir, const RunSettings& settings,
                const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
 
 // The engine's own steps; `processor` must outlive them. Processing announces the background
@@ -68,9 +69,9 @@ void run_batch(const BatchSteps& steps, std::span<const SourceFile> files,
 
 inline void run_batch(const Processor& processor,
                       std::span<const SourceFile> files,
-                      const std::filesystem::path& out_dir, const ProcessOptions& options,
+                      const std::filesystem::path& out_dir, const RunSettings& settings,
                       const std::function<void(BatchRecord)>& put, std::stop_token stop = {}) {
-    run_batch(engine_steps(processor), files, out_dir, options, put, std::move(stop));
+    run_batch(engine_steps(processor), files, out_dir, settings, put, std::move(stop));
 }
 
 // Processes `files` again, each into its output of an earlier run (`outputs`, in the same order,
@@ -78,7 +79,7 @@ inline void run_batch(const Processor& processor,
 // name. Reports like run_batch.
 void run_batch_again(const BatchSteps& steps, std::span<const SourceFile> files,
                      std::span<const std::filesystem::path> outputs, const std::filesystem::path& out_dir,
-                     const ProcessOptions& options, const std::function<void(BatchRecord)>& put,
+                     const RunSettings& settings, const std::function<void(BatchRecord)>& put,
                      std::stop_token stop = {});
 
 // One shard of a list that several runs divide between them: processes and reports, like
@@ -87,7 +88,7 @@ void run_batch_again(const BatchSteps& steps, std::span<const SourceFile> files,
 // so shards writing into one folder never take each other's names, and a shard run again writes
 // the same names, replacing its own earlier outputs whole.
 void run_batch_shard(const BatchSteps& steps, std::span<const SourceFile> ordered, const Shard& shard,
-                     const std::filesystem::path& out_dir, const ProcessOptions& options,
+                     const std::filesystem::path& out_dir, const RunSettings& settings,
                      const std::function<void(BatchRecord)>& put, std::stop_token stop = {});
 
 }  // namespace vitrell::batch

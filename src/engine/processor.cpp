@@ -9,6 +9,7 @@
 #include "engine/codecs/source_file.hpp"
 #include "engine/matte/backdrop_agreement.hpp"
 #include "engine/matte/background_estimate.hpp"
+#include "engine/matte/marked_regions.hpp"
 #include "engine/matte/matte.hpp"
 #include "engine/matte/real_alpha.hpp"
 #include "engine/matte/refinement_choice.hpp"
@@ -46,13 +47,19 @@ std::optional<Rgb> removed_background(const LoadedImage& loaded, const ProcessOp
 
 // The background removal alone.
 ProcessedImage cut_out(LoadedImage loaded, const ProcessOptions& options) {
+    const size_t marks_outside_image = marks_outside(options.marks, loaded.rgba.width(), loaded.rgba.height());
     const std::optional<Rgb> background = removed_background(loaded, options);
     if (!background) {
+        // The image's own transparency stands; a region marked for removal is cleared all the same,
+        // and a kept one already keeps what the source shows.
+        if (!options.marks.remove.empty()) {
+            clear_marked_removals(loaded.rgba, marked_regions(loaded.rgba, options.marks, options.tolerance));
+        }
         return {.rgba = std::move(loaded.rgba), .truncation = loaded.truncation,
-                .metadata = std::move(loaded.metadata)};
+                .marks_outside = marks_outside_image, .metadata = std::move(loaded.metadata)};
     }
     ProcessedImage processed{.rgba = {}, .truncation = loaded.truncation, .background_removal_ran = true,
-                             .metadata = std::move(loaded.metadata)};
+                             .marks_outside = marks_outside_image, .metadata = std::move(loaded.metadata)};
     // An automatic choice follows a drift only where the border shows one, and then it is read anyway.
     const bool may_follow_drift = options.refinements.uneven_background && !options.refinements.automatic;
     const BackdropReading backdrop = read_backdrop(loaded.rgba, *background, options.tolerance, may_follow_drift);
@@ -65,12 +72,12 @@ ProcessedImage cut_out(LoadedImage loaded, const ProcessOptions& options) {
         processed.backdrop_uncertain = backdrop.agreement < MIN_BORDER_AGREEMENT && !drift_followed;
     }
     processed.backdrop_drift_ignored = backdrop.drifts && !refinements.uneven_background;
-    if (!refinements.any()) {
+    if (!refinements.any() && options.marks.empty()) {
         processed.rgba = alpha_from_border_flood_fill(std::move(loaded.rgba), options.tolerance, *background);
         return processed;
     }
-    RefinedMatte refined =
-        refined_background_removal(std::move(loaded.rgba), options.tolerance, *background, refinements, backdrop.surface);
+    RefinedMatte refined = refined_background_removal(std::move(loaded.rgba), options.tolerance, *background,
+                                                      refinements, backdrop.surface, options.marks);
     processed.rgba = std::move(refined.image);
     processed.cleared_holes = refined.cleared_holes;
     return processed;

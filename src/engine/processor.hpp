@@ -45,6 +45,8 @@ struct ProcessedImage {
     bool backdrop_drift_ignored = false;
     // The refinements the removal used: the options' own, or those chosen for this image.
     MatteRefinements refinements_applied{};
+    // Points of the options' marks that lie outside the image: they marked nothing.
+    size_t marks_outside = 0;
     // The cut-out's transparent pixels, counted before its layout (a background colour fills them).
     TransparentCount cutout_transparency{};
     // How much of the cut-out's outermost ring of pixels it kept, counted with the transparency.

@@ -97,7 +97,7 @@ TEST_F(CliTest, HelpExplainsEveryOption) {
                                "--format", "PNG", "TIFF", "--color", "-o, --output", "透明输出", "-q, --quiet",
                                "--version", "--files-from", "--shard K/N", "--edges", "hard", "soft", "--holes",
                                "--uneven", "--keep-folders", "--background", "--trim", "--canvas", "--enlarge",
-                               "--quality", "WebP", "JPEG", "Ctrl+C"}) {
+                               "--quality", "WebP", "JPEG", "--edits", "Ctrl+C"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(result.err, "");

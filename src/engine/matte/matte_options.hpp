@@ -62,8 +62,8 @@ struct MatteRefinements {
 // Each grows from its point as the border fill would grow from there (the same tolerance, from the
 // colour under the point).
 struct RegionMarks {
-    std::vector<ImagePoint> remove;  // become background, wherever they lie
-    std::vector<ImagePoint> keep;    // protected: no removal or refinement takes any of it
+    std::vector<ImagePoint> remove{};  // become background, wherever they lie
+    std::vector<ImagePoint> keep{};    // protected: no removal or refinement takes any of it
 
     [[nodiscard]] bool empty() const { return remove.empty() && keep.empty(); }
     friend bool operator==(const RegionMarks&, const RegionMarks&) = default;

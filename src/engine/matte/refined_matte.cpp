@@ -15,6 +15,7 @@
 #include "engine/matte/background_field.hpp"
 #include "engine/matte/background_surface.hpp"
 #include "engine/matte/drift_following.hpp"
+#include "engine/matte/marked_regions.hpp"
 #include "engine/matte/pixel_classes.hpp"
 #include "engine/matte/pixel_plane.hpp"
 #include "engine/matte/plane_regions.hpp"
@@ -265,10 +266,15 @@ void clear_specks(PixelPlane& classes, const PixelPlane& distance, uint8_t toler
 // The plain matte's classes: the background reached from the border seeds through pixels within
 // tolerance of the one colour. The plain matte paints its fills in a sentinel colour picked from
 // the seed pixels; when that is the very colour removed, every pixel within tolerance reads as
-// filled.
+// filled. Regions marked to keep are object from the start: a barrier no fill crosses.
 PixelPlane seeded_classes(const RgbaImage& image, const PixelPlane& distance, uint8_t tolerance,
-                          std::optional<Rgb> uniform_target) {
+                          std::optional<Rgb> uniform_target, const PixelPlane* marked) {
     PixelPlane classes = classify(distance, tolerance);
+    if (marked) {
+        for (size_t i = 0; i < classes.size(); ++i) {
+            if (marked->data()[i] == MARKED_KEEP) classes.data()[i] = OBJECT;
+        }
+    }
     if (uniform_target && sentinel_color(image) == *uniform_target) {
         std::replace(classes.data(), classes.data() + classes.size(), uint8_t{WITHIN_TOLERANCE}, uint8_t{BACKGROUND});
     } else {
@@ -279,17 +285,25 @@ PixelPlane seeded_classes(const RgbaImage& image, const PixelPlane& distance, ui
 
 // Alpha 0 on the background found, 255 elsewhere; the number of enclosed regions cleared.
 // `drift`, when the background drifts, holds the distances to its local colour and the level they
-// are compared with; `distance` and `tolerance` are the one colour's.
+// are compared with; `distance` and `tolerance` are the one colour's. `marked`, when the user marked
+// regions, holds them: a removed one is background whatever the passes found.
 size_t remove_background(RgbaImage& image, const PixelPlane& distance, uint8_t tolerance, std::optional<Rgb> uniform_target,
-                         const DriftDistance* drift, const MatteRefinements& refinements) {
+                         const DriftDistance* drift, const MatteRefinements& refinements, const PixelPlane* marked) {
     PixelPlane classes = seeded_classes(image, drift ? drift->distance : distance, drift ? drift->level : tolerance,
-                                        drift ? std::nullopt : uniform_target);
-    if (drift) keep_only_backdrop_additions(classes, seeded_classes(image, distance, tolerance, uniform_target), image);
+                                        drift ? std::nullopt : uniform_target, marked);
+    if (drift) {
+        keep_only_backdrop_additions(classes, seeded_classes(image, distance, tolerance, uniform_target, marked), image);
+    }
     throw_if_stopped();
     const PixelPlane& followed = drift ? drift->distance : distance;
     const uint8_t level = drift ? drift->level : tolerance;
     const size_t cleared_holes = refinements.clear_holes ? clear_enclosed(classes, followed, level) : 0;
     if (drift) clear_specks(classes, followed, level);
+    if (marked) {
+        for (size_t i = 0; i < classes.size(); ++i) {
+            if (marked->data()[i] == MARKED_REMOVE) classes.data()[i] = BACKGROUND;
+        }
+    }
     throw_if_stopped();
     uint8_t* pixels = image.data();
     for (size_t i = 0; i < classes.size(); ++i) pixels[i * 4 + 3] = classes.data()[i] == BACKGROUND ? 0 : 255;
@@ -300,15 +314,21 @@ size_t remove_background(RgbaImage& image, const PixelPlane& distance, uint8_t t
 
 RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rgb background,
                                         const MatteRefinements& refinements,
-                                        const std::optional<BackgroundSurface>& surface) {
+                                        const std::optional<BackgroundSurface>& surface, const RegionMarks& marks) {
     if (image.empty()) return {std::move(image), 0};
+    std::optional<PixelPlane> marked;
+    if (!marks.empty()) marked = marked_regions(image, marks, tolerance);
+    // A kept region leaves the matte as the source shows it: the passes below may draw over its edge.
+    std::optional<RgbaImage> original;
+    if (!marks.keep.empty()) original = image.clone();
     const uint8_t level = tolerance.level();
     const PixelPlane distance = background_distance(image, BackgroundField(background));
     const bool follow_drift = refinements.uneven_background && surface;
     std::optional<DriftDistance> drift;
     if (follow_drift) drift = drift_distance(image, *surface, distance, level);
     throw_if_stopped();
-    const size_t cleared_holes = remove_background(image, distance, level, background, drift ? &*drift : nullptr, refinements);
+    const size_t cleared_holes = remove_background(image, distance, level, background, drift ? &*drift : nullptr,
+                                                   refinements, marked ? &*marked : nullptr);
     throw_if_stopped();
     if (refinements.edges == EdgeMode::soft) {
         if (drift) {
@@ -317,6 +337,7 @@ RefinedMatte refined_background_removal(RgbaImage image, Tolerance tolerance, Rg
             soften_edges(image, BackgroundField(background), distance, level);
         }
     }
+    if (original) restore_marked_keeps(image, *original, *marked);
     return {std::move(image), cleared_holes};
 }
 

@@ -1,32 +1,10 @@
 #include "ui/run_controller.hpp"
 
-#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
 
 namespace vitrell::ui {
-
-namespace {
-
-// `steps` with each file's own settings over the run's options; a file without any runs with them.
-batch::BatchSteps with_own_settings(const batch::BatchSteps& steps, batch::FileEditsMap edits) {
-    if (edits.empty()) return steps;
-    const auto shared = std::make_shared<const batch::FileEditsMap>(std::move(edits));
-    const auto options_for = [shared](const std::filesystem::path& source, const ProcessOptions& options) {
-        const auto found = shared->find(source);
-        return found == shared->end() ? options : batch::with_edits(options, found->second);
-    };
-    return {
-        .process = [process = steps.process, options_for](const std::filesystem::path& source,
-                                                         const ProcessOptions& options) {
-            return process(source, options_for(source, options));
-        },
-        .save = steps.save,
-    };
-}
-
-}  // namespace
 
 RunController::RunController(tcl::Interpreter& interp, batch::BatchSteps steps, RecordHandler on_record)
     : steps_(std::move(steps)),
@@ -36,28 +14,28 @@ RunController::RunController(tcl::Interpreter& interp, batch::BatchSteps steps, 
 
 void RunController::start(std::vector<batch::SourceFile> files, std::filesystem::path out_dir,
                           ProcessOptions options, batch::FileEditsMap edits) {
-    launch(std::move(edits), [files = std::move(files), out_dir = std::move(out_dir), options = std::move(options)](
+    launch([files = std::move(files), out_dir = std::move(out_dir),
+            settings = batch::RunSettings(std::move(options), std::move(edits))](
                const batch::BatchSteps& steps, const Put& put, std::stop_token stop) {
-        batch::run_batch(steps, files, out_dir, options, put, std::move(stop));
+        batch::run_batch(steps, files, out_dir, settings, put, std::move(stop));
     });
 }
 
 void RunController::start_again(std::vector<batch::SourceFile> files, std::vector<std::filesystem::path> outputs,
                                 std::filesystem::path out_dir, ProcessOptions options,
                                 batch::FileEditsMap edits) {
-    launch(std::move(edits), [files = std::move(files), outputs = std::move(outputs), out_dir = std::move(out_dir),
-            options = std::move(options)](const batch::BatchSteps& steps, const Put& put, std::stop_token stop) {
-        batch::run_batch_again(steps, files, outputs, out_dir, options, put, std::move(stop));
+    launch([files = std::move(files), outputs = std::move(outputs), out_dir = std::move(out_dir),
+            settings = batch::RunSettings(std::move(options), std::move(edits))](
+               const batch::BatchSteps& steps, const Put& put, std::stop_token stop) {
+        batch::run_batch_again(steps, files, outputs, out_dir, settings, put, std::move(stop));
     });
 }
 
-void RunController::launch(batch::FileEditsMap edits,
-                           std::function<void(const batch::BatchSteps&, const Put&, std::stop_token)> run) {
+void RunController::launch(std::function<void(const batch::BatchSteps&, const Put&, std::stop_token)> run) {
     if (running_) return;
     running_ = true;
-    worker_ = std::jthread([this, steps = with_own_settings(steps_, std::move(edits)),
-                            run = std::move(run)](std::stop_token stop) {
-        run(steps, [this](batch::BatchRecord record) { queue_.put(std::move(record)); }, std::move(stop));
+    worker_ = std::jthread([this, run = std::move(run)](std::stop_token stop) {
+        run(steps_, [this](batch::BatchRecord record) { queue_.put(std::move(record)); }, std::move(stop));
     });
 }
 

@@ -49,10 +49,8 @@ public:
 
 private:
     using Put = std::function<void(batch::BatchRecord)>;
-    // Runs `run` on the worker thread with the steps, which process each file with its own
-    // settings in `edits`, unless a run is going.
-    void launch(batch::FileEditsMap edits,
-                std::function<void(const batch::BatchSteps& steps, const Put& put, std::stop_token stop)> run);
+    // Runs `run` with the steps on the worker thread, unless a run is going.
+    void launch(std::function<void(const batch::BatchSteps& steps, const Put& put, std::stop_token stop)> run);
     // Hands on every record the channel holds.
     void hand_on();
 

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
+#include "batch/edits_file.hpp"
 #include "batch/job_list.hpp"
 #include "engine/codecs/format_table.hpp"
 #include "platform/utf8_path.hpp"
@@ -239,12 +241,41 @@ void JobListPanel::merge(std::span<const std::string> path_texts, bool replace) 
     const std::filesystem::path output_folder =
         output_fixed_ ? path_from_utf8(text::trim_white_space(output_var_.get())) : std::filesystem::path();
     batch::JobListChange change = batch::add_paths(files_, paths, replace, output_folder);
-    if (change.changed) files_ = std::move(change.files);
     for (const std::string& line : change.log_lines) log_.log(line);
     if (!change.changed) return;
+    std::vector<batch::SourceFile> added;
+    for (const batch::SourceFile& file : change.files) {
+        if (std::ranges::find(files_, file.path, &batch::SourceFile::path) == files_.end()) added.push_back(file);
+    }
+    files_ = std::move(change.files);
+    follow_files();
+    take_kept_settings(added);
     show_review_filter();
     show_files();
-    follow_files();
+}
+
+void JobListPanel::take_kept_settings(std::span<const batch::SourceFile> added) {
+    const std::string folder(text::trim_white_space(output_var_.get()));
+    if (added.empty() || folder.empty()) return;
+    const std::filesystem::path kept_file = path_from_utf8(folder) / batch::EDITS_FILE_NAME;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(kept_file, error)) return;
+    const std::variant<batch::FileEditsMap, batch::EditsFileError> read = batch::read_edits_file(kept_file);
+    if (const auto* failure = std::get_if<batch::EditsFileError>(&read)) {
+        log_.log(failure->message, LineLook::note);
+        return;
+    }
+    const batch::FileEditsMap& kept = std::get<batch::FileEditsMap>(read);
+    size_t taken = 0;
+    for (const batch::SourceFile& file : added) {
+        const auto found = kept.find(file.path);
+        if (found == kept.end() || found->second.empty()) continue;
+        own_settings_.insert_or_assign(file.path, found->second);
+        ++taken;
+    }
+    if (taken > 0) {
+        log_.log("已从 " + path_to_utf8(kept_file) + " 读回 " + std::to_string(taken) + " 个文件的单独设置。");
+    }
 }
 
 void JobListPanel::show_files() {

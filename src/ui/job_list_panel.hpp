@@ -102,6 +102,9 @@ private:
     // Gathers from paths that the dialogs or a drop give as Tcl's UTF-8 texts.
     void merge(std::span<const std::string> path_texts, bool replace);
     void fix_output_folder(const std::string& folder, std::string_view log_prefix);
+    // The files added that an earlier run into the output folder wrote settings of their own for
+    // (its edits file) get them back; a file there that cannot be used is logged and changes nothing.
+    void take_kept_settings(std::span<const batch::SourceFile> added);
     void show_files();
     // The row's text: the file, and a mark when it has settings of its own.
     [[nodiscard]] std::string row_text(const batch::SourceFile& file) const;

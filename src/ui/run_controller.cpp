@@ -13,18 +13,21 @@ RunController::RunController(tcl::Interpreter& interp, batch::BatchSteps steps, 
       queue_(records_arrived_.signaller()) {}
 
 void RunController::start(std::vector<batch::SourceFile> files, std::filesystem::path out_dir,
-                          ProcessOptions options) {
-    launch([files = std::move(files), out_dir = std::move(out_dir), options = std::move(options)](
+                          ProcessOptions options, batch::FileEditsMap edits) {
+    launch([files = std::move(files), out_dir = std::move(out_dir),
+            settings = batch::RunSettings(std::move(options), std::move(edits))](
                const batch::BatchSteps& steps, const Put& put, std::stop_token stop) {
-        batch::run_batch(steps, files, out_dir, options, put, std::move(stop));
+        batch::run_batch(steps, files, out_dir, settings, put, std::move(stop));
     });
 }
 
 void RunController::start_again(std::vector<batch::SourceFile> files, std::vector<std::filesystem::path> outputs,
-                                std::filesystem::path out_dir, ProcessOptions options) {
+                                std::filesystem::path out_dir, ProcessOptions options,
+                                batch::FileEditsMap edits) {
     launch([files = std::move(files), outputs = std::move(outputs), out_dir = std::move(out_dir),
-            options = std::move(options)](const batch::BatchSteps& steps, const Put& put, std::stop_token stop) {
-        batch::run_batch_again(steps, files, outputs, out_dir, options, put, std::move(stop));
+            settings = batch::RunSettings(std::move(options), std::move(edits))](
+               const batch::BatchSteps& steps, const Put& put, std::stop_token stop) {
+        batch::run_batch_again(steps, files, outputs, out_dir, settings, put, std::move(stop));
     });
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/batch_records.hpp"
+#include "batch/file_edits.hpp"
 #include "batch/record_channel.hpp"
 #include "batch/run_batch.hpp"
 #include "batch/source_file.hpp"
@@ -34,13 +35,14 @@ public:
     // From start until its done record has been handed on.
     [[nodiscard]] bool running() const { return running_; }
 
-    // Runs `files` into `out_dir` with `options`, working on these copies only. Does nothing while
-    // a run is going.
-    void start(std::vector<batch::SourceFile> files, std::filesystem::path out_dir, ProcessOptions options);
+    // Runs `files` into `out_dir` with `options`, each file with its own settings in `edits` over
+    // them, working on these copies only. Does nothing while a run is going.
+    void start(std::vector<batch::SourceFile> files, std::filesystem::path out_dir, ProcessOptions options,
+               batch::FileEditsMap edits = {});
     // Runs `files` again into their `outputs` of an earlier run (in the same order, below
     // `out_dir`), replacing them (run_batch_again). Does nothing while a run is going.
     void start_again(std::vector<batch::SourceFile> files, std::vector<std::filesystem::path> outputs,
-                     std::filesystem::path out_dir, ProcessOptions options);
+                     std::filesystem::path out_dir, ProcessOptions options, batch::FileEditsMap edits = {});
 
     // Asks a going run to stop before its next file; its done record still arrives.
     void request_stop();

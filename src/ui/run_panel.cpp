@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <string>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <variant>
 
+#include "batch/edits_file.hpp"
 #include "batch/run_options.hpp"
 #include "batch/run_output_folder.hpp"
 #include "batch/run_settings_line.hpp"
@@ -121,7 +123,8 @@ void RunPanel::start() {
     outputs_.clear();
     outputs_dir_ = out_dir;
     show_marks();
-    controller_.start(jobs_.files(), out_dir, std::move(options));
+    run_edits_ = jobs_.own_settings();
+    controller_.start(jobs_.files(), out_dir, std::move(options), run_edits_);
     show_running(true);
 }
 
@@ -180,7 +183,8 @@ void RunPanel::run_again() {
         std::erase(review_files_, file.path);
     }
     show_marks();
-    controller_.start_again(std::move(files), std::move(outputs), outputs_dir_, std::move(options));
+    run_edits_ = jobs_.own_settings();
+    controller_.start_again(std::move(files), std::move(outputs), outputs_dir_, std::move(options), run_edits_);
     show_running(true);
 }
 
@@ -201,6 +205,17 @@ void RunPanel::show_line(const batch::LogRecord& line) {
             log_.log(line.text, LineLook::failed);
             failed_files_.push_back(line.source);
             return;
+    }
+}
+
+void RunPanel::keep_run_edits() {
+    if (run_edits_.empty()) return;
+    const std::filesystem::path file = outputs_dir_ / batch::EDITS_FILE_NAME;
+    try {
+        batch::write_edits_file(file, run_edits_);
+        log_.log("单独设置已保存到：" + path_to_utf8(file), LineLook::plain, file);
+    } catch (const std::runtime_error& error) {
+        log_.log(error.what(), LineLook::failed);
     }
 }
 
@@ -240,6 +255,7 @@ void RunPanel::show(const batch::BatchRecord& record) {
                        if (stopped) log_.log(batch::stopped_line(done));
                        log_.log(batch::done_summary_line(done));
                        log_.log(batch::done_followup_line(done));
+                       keep_run_edits();
                    },
                },
                record);

@@ -52,6 +52,9 @@ private:
     void stop();
     void show(const batch::BatchRecord& record);
     void show_line(const batch::LogRecord& line);
+    // Writes the own settings a run used into its output folder, so that adding the same files
+    // again, or the command line, takes them up.
+    void keep_run_edits();
     // Start looks disabled and stop enabled exactly while a run is going; "重新处理" is enabled
     // when no run is going and an earlier one wrote outputs.
     void show_running(bool running);
@@ -77,6 +80,8 @@ private:
     std::vector<std::filesystem::path> review_files_;
     std::unordered_map<std::filesystem::path::string_type, std::filesystem::path> outputs_;
     std::filesystem::path outputs_dir_;
+    // The files' own settings the current or last run was given, kept beside its outputs.
+    batch::FileEditsMap run_edits_;
     tcl::CommandSet commands_;
     // Last: its worker is joined before the rest of the panel goes.
     RunController controller_;

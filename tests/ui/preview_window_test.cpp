@@ -9,10 +9,12 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <tk.h>
 
+#include "batch/edits_file.hpp"
 #include "batch/option_texts.hpp"
 #include "batch/result_notes.hpp"
 #include "engine/codecs/image_readers.hpp"
@@ -20,6 +22,7 @@
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
 #include "platform/utf8_path.hpp"
+#include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/pixel_comparison.hpp"
 #include "support/temp_dir.hpp"
@@ -471,6 +474,97 @@ TEST_F(PreviewWindowTest, AFileKeepsItsOwnSettingsUntilTheyAreRestoredToTheDefau
     press(REMOVE_BUTTON);
     add({own});
     EXPECT_EQ(listed_rows(), path_texts({other, own}));
+}
+
+// A run, and "重新处理", write each file with its own settings where it has them and with the main
+// window's fields otherwise.
+TEST_F(PreviewWindowTest, ARunWritesEachFileWithItsOwnSettings) {
+    const fs::path own = write_image("own.png", grey_ramp());
+    const fs::path other = write_image("other.png", grey_ramp());
+    add({own, other});
+    set_shown(OUTPUT_FIELD, path_to_utf8(temp / "out"));
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_white));
+    set_shown(THRESHOLD_FIELD, "60");
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    press(ui::PREVIEW_OWN_SETTINGS_BUTTON);
+    set_shown(THRESHOLD_FIELD, "10");
+    interp().update();
+
+    const Processor engine(std::nullopt);
+    const auto written_as = [&](const fs::path& source, int tolerance) {
+        const ProcessedImage expected =
+            engine.apply_mode(source, {.mode = Mode::remove_white, .tolerance = Tolerance::clamped(tolerance)});
+        return same_pixels(read_image_file(temp / "out" / source.filename()).rgba, expected.rgba);
+    };
+    press(START_BUTTON);
+    wait_for_run_end();
+    EXPECT_TRUE(written_as(own, 60));
+    EXPECT_TRUE(written_as(other, 10));
+
+    // Again, with the file's own threshold moved in the preview and the field moved in the window.
+    interp().call({ui::PREVIEW_TOLERANCE_SCALE, "set", 30});
+    set_shown(THRESHOLD_FIELD, "20");
+    interp().update();
+    interp().call({FILE_LIST, "selection", "set", 0, 1});
+    press(RUN_AGAIN_BUTTON);
+    wait_for_run_end();
+    EXPECT_TRUE(written_as(own, 30));
+    EXPECT_TRUE(written_as(other, 20));
+}
+
+// A run that used files' own settings leaves them in its output folder, and adding the same files
+// again takes them back; an unusable file there is logged and changes nothing.
+TEST_F(PreviewWindowTest, OwnSettingsKeptBesideTheOutputsComeBackWithTheFiles) {
+    const fs::path own = write_image("own.png", grey_ramp());
+    const fs::path other = write_image("other.png", grey_ramp());
+    add({own, other});
+    const fs::path out = path_from_utf8(shown(OUTPUT_FIELD));
+    set_shown(MODE_LIST, batch::mode_label(Mode::remove_white));
+    set_shown(THRESHOLD_FIELD, "60");
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    press(ui::PREVIEW_OWN_SETTINGS_BUTTON);
+    press(ui::PREVIEW_REMOVE_TOOL);
+    const ViewPlacement placement = fit_placement({100, 20}, view_size(ui::PREVIEW_ORIGINAL_VIEW));
+    click(ui::PREVIEW_ORIGINAL_VIEW, (90.5 - placement.left) * placement.zoom, (10.5 - placement.top) * placement.zoom);
+    interp().eval_script(std::string("eval [wm protocol ") + ui::PREVIEW_WINDOW + " WM_DELETE_WINDOW]");
+    press(START_BUTTON);
+    wait_for_run_end();
+
+    const auto kept = batch::read_edits_file(out / batch::EDITS_FILE_NAME);
+    ASSERT_TRUE(std::holds_alternative<batch::FileEditsMap>(kept));
+    const batch::FileEditsMap& entries = std::get<batch::FileEditsMap>(kept);
+    ASSERT_EQ(entries.size(), 1u);
+    const batch::FileEdits expected{.mode = Mode::remove_white,
+                                    .tolerance = Tolerance(60),
+                                    .color = entries.begin()->second.color,
+                                    .edges = EdgeMode::hard,
+                                    .holes = false,
+                                    .uneven = false,
+                                    .marks = {.remove = {{90, 10}}, .keep = {}}};
+    EXPECT_EQ(entries.begin()->first, own);
+    EXPECT_EQ(entries.begin()->second, expected);
+
+    const std::vector<std::string> own_marked = {path_to_utf8(own) + std::string(ui::OWN_SETTINGS_MARK),
+                                                 path_to_utf8(other)};
+    press(CLEAR_BUTTON);
+    add({own, other});
+    EXPECT_EQ(listed_rows(), own_marked);
+
+    // A later run with the file's own settings taken back writes the same file.
+    const std::string first_output = read_file_bytes(out / "own.png");
+    fs::remove(out / "own.png");
+    set_shown(THRESHOLD_FIELD, "10");
+    press(START_BUTTON);
+    wait_for_run_end();
+    EXPECT_EQ(read_file_bytes(out / "own.png"), first_output);
+
+    write_file(out / batch::EDITS_FILE_NAME, "{\"version\": 1, \"files\": ");
+    press(CLEAR_BUTTON);
+    add({own, other});
+    EXPECT_EQ(listed_rows(), path_texts({own, other}));
+    EXPECT_EQ(log_lines().back().rfind("编辑文件 ", 0), 0u) << log_lines().back();
 }
 
 // The marks the preview draws, as the image pixels under their centres.

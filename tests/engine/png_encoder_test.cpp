@@ -244,6 +244,42 @@ TEST(PngEncoder, AJpegPhotographOfFineGrainIsNoLargerThanLibpngAtLevelNine) {
     EXPECT_LE(file.size(), bench::encode_png_baseline(photo).size());
 }
 
+// Smooth skies and backdrops are where a probe without the band's history flatters the cheap ways
+// the most, against zlib's: the file must still come out no larger than libpng's, with no allowance.
+TEST(PngEncoder, SmoothSkiesAndBackdropsAreNoLargerThanLibpngAtLevelNine) {
+    constexpr uint32_t WIDTH = 1600;
+    constexpr uint32_t HEIGHT = 1400;
+    const auto sky = [](uint32_t x, uint32_t y, uint8_t* p) {
+        const double glow = 30 * std::exp(-std::hypot(x - 1200.0, y - 300.0) / 500);
+        p[0] = static_cast<uint8_t>(std::clamp(40 + y * 0.1 + glow, 0.0, 255.0));
+        p[1] = static_cast<uint8_t>(std::clamp(80 + y * 0.08 + glow * 0.8, 0.0, 255.0));
+        p[2] = static_cast<uint8_t>(std::clamp(160 - y * 0.05 + glow * 0.3, 0.0, 255.0));
+        p[3] = 255;
+    };
+    const auto backdrop = [](uint32_t x, uint32_t y, uint8_t* p) {
+        const double r = std::hypot(x - WIDTH / 2.0, y - HEIGHT / 2.0) / std::hypot(WIDTH / 2.0, HEIGHT / 2.0);
+        const auto tone = static_cast<uint8_t>(244 - r * 60);
+        p[0] = tone;
+        p[1] = static_cast<uint8_t>(tone + r * 4);
+        p[2] = static_cast<uint8_t>(tone + r * 12);
+        p[3] = 255;
+    };
+    const std::string sky_jpeg = make_jpeg(painted(WIDTH, HEIGHT, sky), 92);
+    const struct {
+        const char* name;
+        RgbaImage image;
+    } cases[] = {
+        {"sky_from_jpeg", read_jpeg({reinterpret_cast<const uint8_t*>(sky_jpeg.data()), sky_jpeg.size()}).rgba},
+        {"radial_backdrop", painted(WIDTH, HEIGHT, backdrop)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> file = encode_png(c.image);
+        EXPECT_TRUE(same_pixels(decode_png(file), c.image));
+        EXPECT_LE(file.size(), bench::encode_png_baseline(c.image).size());
+    }
+}
+
 #ifdef __linux__
 // Runs `work` with this thread (and so every thread it starts) limited to one core.
 template <class Work>

@@ -3,10 +3,11 @@
 // - Large detailed images (photographs): each band deflated on its own, again in parallel, and the
 //   bands' streams joined into the one zlib stream that PNG requires. A band is deflated the
 //   cheapest way that keeps the whole image below zlib's level 9 on libpng's rows: every band is
-//   judged by a probe from its middle, compressed each way, and starts on libdeflate's lazy
-//   CHEAP_LEVEL or zlib's run-length matching (grain and sensor noise, where runs are the only
-//   repeats worth coding), on rows filtered for the least entropy. Where the probes add up to more
-//   than the reference, the bands where it saves most move to libdeflate's near-optimal parser
+//   judged by a probe from its middle, compressed the cheap ways and the reference's, and starts on
+//   libdeflate's lazy CHEAP_LEVEL or zlib's run-length matching (grain and sensor noise, where runs
+//   are the only repeats worth coding), on rows filtered for the least entropy. Where the
+//   estimates add up to more than the reference, the probes are compressed by libdeflate's
+//   near-optimal parser too, and the bands where it saves most move to that parser
 //   (smooth skies and gradients, where it saves 10 to 25 %), and if that is not enough either, to
 //   libpng's own rows and zlib 9 (content of long repeats). A band starts without the previous
 //   band's history, which costs a few hundred bytes.
@@ -59,16 +60,29 @@ constexpr int NEAR_OPTIMAL_LEVEL = 10;
 // photographs or less, for 4 to 27 % more bytes (the most on smooth skies, which only that parser
 // codes well); level 7 costs twice the CPU and still adds up to 19 %.
 constexpr int FAST_LEVEL = 6;
-// For the smallest file, a large image's bands start on this libdeflate level (lazy matching with
-// long chains: about 0.2 of zlib 9's CPU on photographs, for 2 to 8 % more bytes than it) or on
-// runs, and only as many move to a dearer way as it takes to stay below zlib 9 on libpng's rows.
-constexpr int CHEAP_LEVEL = 8;
+// For the smallest file, a large image's bands start on this libdeflate level (lazy matching: 0.06
+// to 0.16 of zlib 9's CPU on photographs, for 1 % fewer to 7 % more bytes than it) or on runs, and
+// only as many move to a dearer way as it takes to stay below zlib 9 on libpng's rows. Level 8
+// costs twice as much for 1 to 4 % fewer bytes, which the near-optimal parser buys as cheaply
+// where it is needed, and on grainy photographs that level 7 already codes smaller, not at all.
+constexpr int CHEAP_LEVEL = 7;
 // Each band is judged by a probe: this many filtered bytes from its middle, a few rows of a large
 // photograph, compressed every way (about 5 % of the zlib-9 pipeline's CPU on a photograph).
 constexpr size_t PROBE_BYTES = size_t{64} << 10;
-// The probes must add up to at least 1/PROBE_MARGIN_SHARE below the reference's: a probe lacks
-// the history that the band as a whole has, and the bands lack each other's.
-constexpr size_t PROBE_MARGIN_SHARE = 64;
+// A probe lacks the history that the band as a whole has, and the ways miss it unequally: measured
+// on photographs and wallpapers against the reference's probe, the near-optimal parser comes out on
+// the probe as on the band, runs 2.5 to 3 % smaller than on the band, and CHEAP_LEVEL by a nearly
+// fixed 30 to 135 bytes a probe smaller (0.1 % of a grainy photograph's probe, 1.8 % of a smooth
+// one's). Each way's probe is raised by what it flatters (runs, cheap, near-optimal, the reference).
+struct ProbeFlattery {
+    size_t share;  // 1/share of the probe's size, or none
+    size_t bytes;  // and these bytes
+};
+constexpr size_t NO_SHARE = std::numeric_limits<size_t>::max();
+constexpr std::array<ProbeFlattery, 4> PROBE_FLATTERY = {{{32, 0}, {NO_SHARE, 128}, {NO_SHARE, 0}, {NO_SHARE, 0}}};
+// The estimates must add up to at least 1/PROBE_MARGIN_SHARE below the reference's: what they
+// still miss, and the history that the bands lack of each other's.
+constexpr size_t PROBE_MARGIN_SHARE = 128;
 // Images with at most this many filtered bytes (about 2 megapixels) take the near-optimal parser.
 constexpr size_t SMALL_IMAGE_BYTES = size_t{8} << 20;
 // The share of a band that fast compression tries both ways before one of them takes the whole band.
@@ -390,25 +404,43 @@ enum class BandWay : uint8_t {
     libpng_zlib,   // libpng's rows and zlib 9, as libpng writes them: the reference itself
 };
 
+// Raw deflate of a band's rows, or a slice of them, `way`'s way.
+std::vector<uint8_t> deflate_raw_by(BandWay way, std::span<const uint8_t> data) {
+    switch (way) {
+        case BandWay::runs: return run_length_raw(data);
+        case BandWay::cheap: return libdeflate_raw(data, CHEAP_LEVEL);
+        case BandWay::near_optimal: return near_optimal_raw(data);
+        case BandWay::libpng_zlib: return libpng_zlib_raw(data);
+    }
+    throw std::logic_error("unknown band way");
+}
+
 // What a band's probe, a slice from its middle, comes to each way.
 class BandProbe {
 public:
-    BandProbe(const FilteredRows& rows, const FilteredRows& libpng_rows, const PngBand& band) : band_size_(band.size) {
-        probe_size_ = std::min(PROBE_BYTES, band.size);
-        const size_t offset = band.offset + (band.size - probe_size_) / 2;
-        rows.with_bytes(offset, probe_size_, [&](std::span<const uint8_t> slice) {
-            sizes_[index(BandWay::runs)] = run_length_raw(slice).size();
-            sizes_[index(BandWay::cheap)] = libdeflate_raw(slice, CHEAP_LEVEL).size();
-            sizes_[index(BandWay::near_optimal)] = near_optimal_raw(slice).size();
-        });
-        libpng_rows.with_bytes(offset, probe_size_, [&](std::span<const uint8_t> slice) {
-            sizes_[index(BandWay::libpng_zlib)] = libpng_zlib_raw(slice).size();
-        });
+    explicit BandProbe(const PngBand& band)
+        : band_size_(band.size),
+          probe_size_(std::min(PROBE_BYTES, band.size)),
+          offset_(band.offset + (band.size - probe_size_) / 2) {}
+
+    // Compresses the probe `ways`' ways, each on the rows it takes.
+    void measure(std::span<const BandWay> ways, const FilteredRows& rows, const FilteredRows& libpng_rows) {
+        for (const bool libpng : {false, true}) {
+            const auto taken_here = [&](BandWay way) { return (way == BandWay::libpng_zlib) == libpng; };
+            if (std::none_of(ways.begin(), ways.end(), taken_here)) continue;
+            (libpng ? libpng_rows : rows).with_bytes(offset_, probe_size_, [&](std::span<const uint8_t> slice) {
+                for (const BandWay way : ways) {
+                    if (taken_here(way)) sizes_[index(way)] = deflate_raw_by(way, slice).size();
+                }
+            });
+        }
     }
 
-    // The band's size `way` as the probe foretells it.
+    // The band's size `way` as the probe foretells it, with what the probe flatters of that way.
     [[nodiscard]] uint64_t estimate(BandWay way) const {
-        return uint64_t{sizes_[index(way)]} * band_size_ / probe_size_;
+        const size_t size = sizes_[index(way)];
+        const ProbeFlattery& flattery = PROBE_FLATTERY[index(way)];
+        return uint64_t{size + size / flattery.share + flattery.bytes} * band_size_ / probe_size_;
     }
 
 private:
@@ -416,35 +448,43 @@ private:
 
     size_t band_size_;
     size_t probe_size_;
+    size_t offset_;
     std::array<size_t, 4> sizes_{};
 };
 
 // Every band starts on the cheaper of runs and CHEAP_LEVEL. While the probes add up to more than
 // the reference less its margin, bands move to the near-optimal parser, those where it saves the
 // most first; then, where it codes smaller still, to the reference's own way (content of long
-// repeats, where zlib's chains find what the parser's window misses). The ways depend on the image
-// alone.
+// repeats, where zlib's chains find what the parser's window misses). The parser's probes are only
+// made when the cheap ways fall short. The ways depend on the image alone.
 std::vector<BandWay> cheapest_ways(const FilteredRows& rows, const FilteredRows& libpng_rows) {
     const std::vector<PngBand>& bands = rows.bands();
-    std::vector<std::optional<BandProbe>> probes(bands.size());
-    run_tasks_in_parallel(bands.size(), usable_core_count(),
-                          [&](size_t i) { probes[i].emplace(rows, libpng_rows, bands[i]); });
+    std::vector<BandProbe> probes(bands.begin(), bands.end());
+    const auto measure_all = [&](std::span<const BandWay> ways) {
+        run_tasks_in_parallel(bands.size(), usable_core_count(),
+                              [&](size_t i) { probes[i].measure(ways, rows, libpng_rows); });
+    };
+    constexpr std::array FIRST_WAYS = {BandWay::runs, BandWay::cheap, BandWay::libpng_zlib};
+    measure_all(FIRST_WAYS);
     std::vector<BandWay> ways;
     uint64_t estimate = 0;
     uint64_t reference = 0;
-    for (const std::optional<BandProbe>& probe : probes) {
-        const BandWay way = probe->estimate(BandWay::runs) <= probe->estimate(BandWay::cheap) ? BandWay::runs
-                                                                                              : BandWay::cheap;
+    for (const BandProbe& probe : probes) {
+        const BandWay way = probe.estimate(BandWay::runs) <= probe.estimate(BandWay::cheap) ? BandWay::runs
+                                                                                            : BandWay::cheap;
         ways.push_back(way);
-        estimate += probe->estimate(way);
-        reference += probe->estimate(BandWay::libpng_zlib);
+        estimate += probe.estimate(way);
+        reference += probe.estimate(BandWay::libpng_zlib);
     }
     const uint64_t target = reference - reference / PROBE_MARGIN_SHARE;
+    if (estimate <= target) return ways;
+    constexpr std::array PARSER_WAY = {BandWay::near_optimal};
+    measure_all(PARSER_WAY);
     for (const BandWay dearer : {BandWay::near_optimal, BandWay::libpng_zlib}) {
         std::vector<std::pair<uint64_t, size_t>> savings;  // saving, band
         for (size_t i = 0; i < bands.size(); ++i) {
-            const uint64_t now = probes[i]->estimate(ways[i]);
-            const uint64_t then = probes[i]->estimate(dearer);
+            const uint64_t now = probes[i].estimate(ways[i]);
+            const uint64_t then = probes[i].estimate(dearer);
             if (then < now) savings.emplace_back(now - then, i);
         }
         // The largest saving first; among equal ones, the earlier band.
@@ -461,15 +501,8 @@ std::vector<BandWay> cheapest_ways(const FilteredRows& rows, const FilteredRows&
 }
 
 DeflatedBand deflate_band_by(BandWay way, const FilteredRows& rows, const FilteredRows& libpng_rows, size_t index) {
-    switch (way) {
-        case BandWay::runs: return deflate_band(rows, index, run_length_raw);
-        case BandWay::cheap:
-            return deflate_band(rows, index,
-                                [](std::span<const uint8_t> band) { return libdeflate_raw(band, CHEAP_LEVEL); });
-        case BandWay::near_optimal: return deflate_band(rows, index, near_optimal_raw);
-        case BandWay::libpng_zlib: return deflate_band(libpng_rows, index, libpng_zlib_raw);
-    }
-    throw std::logic_error("unknown band way");
+    return deflate_band(way == BandWay::libpng_zlib ? libpng_rows : rows, index,
+                        [way](std::span<const uint8_t> band) { return deflate_raw_by(way, band); });
 }
 
 size_t total_size(const StreamPieces& pieces) {

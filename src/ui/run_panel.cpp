@@ -211,8 +211,17 @@ void RunPanel::show_line(const batch::LogRecord& line) {
 void RunPanel::keep_run_edits() {
     if (run_edits_.empty()) return;
     const std::filesystem::path file = outputs_dir_ / batch::EDITS_FILE_NAME;
+    // A run with fewer files into the same folder keeps what an earlier one kept for the others.
+    batch::FileEditsMap kept = run_edits_;
+    if (const auto earlier = batch::read_edits_file(file); const auto* entries = std::get_if<batch::FileEditsMap>(&earlier)) {
+        const std::vector<batch::SourceFile>& listed = jobs_.files();
+        for (const auto& [source, edits] : *entries) {
+            const bool is_listed = std::ranges::any_of(listed, [&](const batch::SourceFile& f) { return f.path == source; });
+            if (!is_listed) kept.emplace(source, edits);
+        }
+    }
     try {
-        batch::write_edits_file(file, run_edits_);
+        batch::write_edits_file(file, kept);
         log_.log("单独设置已保存到：" + path_to_utf8(file), LineLook::plain, file);
     } catch (const std::runtime_error& error) {
         log_.log(error.what(), LineLook::failed);

@@ -22,6 +22,7 @@
 #include "engine/processor.hpp"
 #include "engine/view_render.hpp"
 #include "platform/utf8_path.hpp"
+#include "support/cli_run.hpp"
 #include "support/file_contents.hpp"
 #include "support/fixtures.hpp"
 #include "support/pixel_comparison.hpp"
@@ -546,6 +547,16 @@ TEST_F(PreviewWindowTest, OwnSettingsKeptBesideTheOutputsComeBackWithTheFiles) {
     EXPECT_EQ(entries.begin()->first, own);
     EXPECT_EQ(entries.begin()->second, expected);
 
+    // The command line given the same options and the window's edits file writes the same pixels.
+    const testing::CliResult cli = testing::run_cli({"--mode", "white", "--threshold", "60", "--edits",
+                                                     path_to_utf8(out / batch::EDITS_FILE_NAME), "-o", "cli",
+                                                     path_to_utf8(own), path_to_utf8(other)},
+                                                    temp);
+    ASSERT_EQ(cli.exit_code, 0) << cli.err;
+    for (const char* name : {"own.png", "other.png"}) {
+        EXPECT_TRUE(same_pixels(read_image_file(temp / "cli" / name).rgba, read_image_file(out / name).rgba)) << name;
+    }
+
     const std::vector<std::string> own_marked = {path_to_utf8(own) + std::string(ui::OWN_SETTINGS_MARK),
                                                  path_to_utf8(other)};
     press(CLEAR_BUTTON);
@@ -559,6 +570,20 @@ TEST_F(PreviewWindowTest, OwnSettingsKeptBesideTheOutputsComeBackWithTheFiles) {
     press(START_BUTTON);
     wait_for_run_end();
     EXPECT_EQ(read_file_bytes(out / "own.png"), first_output);
+
+    // A run of the other file alone, with settings of its own, keeps the first file's entry too.
+    press(CLEAR_BUTTON);
+    add({other});
+    open_preview_on_row(0);
+    wait_for_stage(ui::PREVIEW_FULL_TEXT);
+    press(ui::PREVIEW_OWN_SETTINGS_BUTTON);
+    interp().eval_script(std::string("eval [wm protocol ") + ui::PREVIEW_WINDOW + " WM_DELETE_WINDOW]");
+    press(START_BUTTON);
+    wait_for_run_end();
+    const auto both = batch::read_edits_file(out / batch::EDITS_FILE_NAME);
+    ASSERT_TRUE(std::holds_alternative<batch::FileEditsMap>(both));
+    EXPECT_EQ(std::get<batch::FileEditsMap>(both).count(own), 1u);
+    EXPECT_EQ(std::get<batch::FileEditsMap>(both).count(other), 1u);
 
     write_file(out / batch::EDITS_FILE_NAME, "{\"version\": 1, \"files\": ");
     press(CLEAR_BUTTON);

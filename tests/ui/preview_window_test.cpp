@@ -551,7 +551,7 @@ TEST_F(PreviewWindowTest, OwnSettingsKeptBesideTheOutputsComeBackWithTheFiles) {
     const testing::CliResult cli = testing::run_cli({"--mode", "white", "--threshold", "60", "--edits",
                                                      path_to_utf8(out / batch::EDITS_FILE_NAME), "-o", "cli",
                                                      path_to_utf8(own), path_to_utf8(other)},
-                                                    temp);
+                                                    temp.path());
     ASSERT_EQ(cli.exit_code, 0) << cli.err;
     for (const char* name : {"own.png", "other.png"}) {
         EXPECT_TRUE(same_pixels(read_image_file(temp / "cli" / name).rgba, read_image_file(out / name).rgba)) << name;

@@ -117,9 +117,13 @@ TEST(RegionMarks, AKeptRegionStaysAsTheSourceShowsItWhateverThePassesAsked) {
          {"WWWWWWWWWW", "WAAAAAAAAW", "WABBBBBBAW", "WABWWWWBAW", "WABWWWWBAW", "WABBBBBBAW", "WAAAAAAAAW",
           "WWWWWWWWWW"},
          {2, 2}, NONE},
-        // A mid-grey band between black and white, which soft edges take for a half-covered edge.
+        // A mid-grey band between black and white, which soft edges take for a half-covered edge (on
+        // an object large enough that soft edges read it: not mostly edge).
         {"a band soft edges make translucent",
-         {"WWWWWWWWWW", "WMMMMMMMMW", "WMKKKKKKMW", "WMKKKKKKMW", "WMKKKKKKMW", "WMMMMMMMMW", "WWWWWWWWWW"},
+         {"WWWWWWWWWWWWWWWWWWWW", "WMMMMMMMMMMMMMMMMMMW", "WMKKKKKKKKKKKKKKKKMW", "WMKKKKKKKKKKKKKKKKMW",
+          "WMKKKKKKKKKKKKKKKKMW", "WMKKKKKKKKKKKKKKKKMW", "WMKKKKKKKKKKKKKKKKMW", "WMKKKKKKKKKKKKKKKKMW",
+          "WMKKKKKKKKKKKKKKKKMW", "WMKKKKKKKKKKKKKKKKMW", "WMKKKKKKKKKKKKKKKKMW", "WMKKKKKKKKKKKKKKKKMW",
+          "WMKKKKKKKKKKKKKKKKMW", "WMKKKKKKKKKKKKKKKKMW", "WMMMMMMMMMMMMMMMMMMW", "WWWWWWWWWWWWWWWWWWWW"},
          {1, 1}, SOFT},
     };
     std::map<char, Rgba8> palette = PALETTE;

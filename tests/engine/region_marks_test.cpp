@@ -160,6 +160,36 @@ TEST(RegionMarks, AKeptRegionStaysAsTheSourceShowsItWhateverThePassesAsked) {
     }
 }
 
+// A page the border fill took through a gap in its outline is as white as the backdrop it joined: a
+// keep click on it keeps the page, reached through passages wider than the gap, not the backdrop.
+TEST(RegionMarks, AKeepClickOnAPageTakenThroughAGapKeepsThePageAlone) {
+    const std::vector<std::string_view> open_document = {
+        "WWWWWWWWWWWWWWWW", "WKKKKKKKKKKKKKKW", "WKWWWWWWWWWWWWKW", "WKWWWWWWWWWWWWKW",
+        "WKWWWWWWWWWWWWKW", "WKWWWWWWWWWWWWWW", "WKWWWWWWWWWWWWKW", "WKWWWWWWWWWWWWKW",
+        "WKWWWWWWWWWWWWKW", "WKKKKKKKKKKKKKKW", "WWWWWWWWWWWWWWWW",
+    };
+    const RgbaImage image = image_from_rows(open_document, PALETTE);
+    const std::vector<std::string> page_kept = {
+        "................", ".##############.", ".##############.", ".##############.",
+        ".##############.", ".#############..", ".##############.", ".##############.",
+        ".##############.", ".##############.", "................",
+    };
+    for (const Mode mode : {Mode::automatic, Mode::remove_white}) {
+        for (const MatteRefinements refinements : {NONE, HOLES}) {
+            SCOPED_TRACE(std::string(mode == Mode::automatic ? "automatic" : "white") + ", holes " +
+                         std::to_string(refinements.clear_holes));
+            const ProcessedImage unmarked = processed(image, options_with(mode, refinements, {}));
+            ASSERT_EQ(pixel_at(unmarked.rgba, 7, 5).a, 0) << "without a click the fill takes the page";
+            const ProcessedImage kept = processed(image, options_with(mode, refinements, {.keep = {{7, 5}}}));
+            EXPECT_EQ(alpha_rows(kept.rgba), page_kept);
+        }
+    }
+    // Where no passage separates the clicked colour from the border, the click keeps all of it.
+    const RgbaImage blank = image_from_rows({"WWWWWW", "WWWWWW", "WWWWWW", "WWWWWW"}, PALETTE);
+    const ProcessedImage all_kept = processed(blank, options_with(Mode::remove_white, NONE, {.keep = {{2, 2}}}));
+    EXPECT_EQ(alpha_rows(all_kept.rgba), (std::vector<std::string>(4, "######")));
+}
+
 TEST(RegionMarks, WithoutABackgroundRemovalARemoveClickClearsItsRegionAndAKeepClickChangesNothing) {
     // Real transparency in the top row: the automatic mode keeps it, as keep_alpha does.
     RgbaImage image = image_from_rows(DOCUMENT, PALETTE);

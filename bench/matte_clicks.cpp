@@ -1,18 +1,22 @@
 // How many clicks fix a bad result: for every scene of the truth set whose result is bad, a user
-// who clicks the largest wrong region ("去除此处" on backdrop left, "保留此处" on object eaten)
-// until the result is good, or gives up after MAX_CLICKS. Prints, per option set and part, how many
-// bad results each number of clicks fixed, and the clicks each of them took.
+// who clicks the largest wrong region ("去除此处" on backdrop left, "保留此处" on object eaten),
+// takes back ("撤销") a click that made the result worse and leaves that region alone from then on,
+// until the result is good, or gives up after MAX_CLICKS clicks (those taken back count). Prints,
+// per option set and part, how many bad results each number of clicks fixed, and the clicks each
+// of them took.
 //
 //   vitrell-matte-clicks [--part tune|holdout] [--filter SUBSTR]...
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/matte/plane_regions.hpp"
 #include "engine/processor.hpp"
 #include "matte_quality_scenes.hpp"
 #include "matte_quality_truth.hpp"
@@ -44,6 +48,7 @@ struct Errors {
     double eaten = 0;  // of the object's pixels, those the result leaves below half opacity
     double left = 0;   // of the backdrop's pixels, those the result keeps at half opacity or more
     [[nodiscard]] bool bad() const { return eaten > BAD_SHARE || left > BAD_SHARE; }
+    [[nodiscard]] double total() const { return eaten + left; }
 };
 
 Errors errors(const RgbaImage& result, const RgbaImage& truth) {
@@ -66,48 +71,52 @@ struct Click {
 };
 
 // The pixel of the largest 4-connected region of wrong pixels nearest the region's centre, and
-// what a click there asks for; none when nothing is wrong.
-std::optional<Click> largest_wrong_region(const RgbaImage& result, const RgbaImage& truth) {
-    const uint32_t width = truth.width();
-    const uint32_t height = truth.height();
-    const auto wrong = [&](uint32_t x, uint32_t y) {
-        return (truth.pixel(x, y)[3] >= HALF) != (result.pixel(x, y)[3] >= HALF);
+// what a click there asks for; none when nothing is wrong. Regions holding a point of `left_alone`
+// are passed over.
+std::optional<Click> largest_wrong_region(const RgbaImage& result, const RgbaImage& truth,
+                                          const std::vector<ImagePoint>& left_alone) {
+    constexpr uint8_t RIGHT = 0, WRONG = 1, SEEN = 2;
+    PixelPlane wrong(truth.width(), truth.height(), RIGHT);
+    for (uint32_t y = 0; y < truth.height(); ++y) {
+        for (uint32_t x = 0; x < truth.width(); ++x) {
+            if ((truth.pixel(x, y)[3] >= HALF) != (result.pixel(x, y)[3] >= HALF)) wrong.at(x, y) = WRONG;
+        }
+    }
+    std::vector<PixelRun> best;
+    std::vector<PixelRun> region;
+    const auto pixel_count = [](const std::vector<PixelRun>& runs) {
+        size_t count = 0;
+        for (const PixelRun& run : runs) count += run.x_end - run.x_begin;
+        return count;
     };
-    std::vector<uint8_t> seen(size_t{width} * height, 0);
-    std::vector<ImagePoint> best;
-    std::vector<ImagePoint> region;
-    std::vector<ImagePoint> stack;
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            if (seen[size_t{y} * width + x] || !wrong(x, y)) continue;
-            region.clear();
-            stack = {{x, y}};
-            seen[size_t{y} * width + x] = 1;
-            while (!stack.empty()) {
-                const ImagePoint p = stack.back();
-                stack.pop_back();
-                region.push_back(p);
-                const auto visit = [&](uint32_t nx, uint32_t ny) {
-                    uint8_t& mark = seen[size_t{ny} * width + nx];
-                    if (mark || !wrong(nx, ny)) return;
-                    mark = 1;
-                    stack.push_back({nx, ny});
-                };
-                if (p.x > 0) visit(p.x - 1, p.y);
-                if (p.x + 1 < width) visit(p.x + 1, p.y);
-                if (p.y > 0) visit(p.x, p.y - 1);
-                if (p.y + 1 < height) visit(p.x, p.y + 1);
-            }
-            if (region.size() > best.size()) best = region;
+    const auto holds = [](const std::vector<PixelRun>& runs, ImagePoint p) {
+        return std::ranges::any_of(runs, [&](const PixelRun& run) { return run.y == p.y && p.x >= run.x_begin && p.x < run.x_end; });
+    };
+    for (uint32_t y = 0; y < truth.height(); ++y) {
+        for (uint32_t x = 0; x < truth.width(); ++x) {
+            if (wrong.at(x, y) != WRONG) continue;
+            take_region(wrong, x, y, WRONG, SEEN, region);
+            const bool given_up = std::ranges::any_of(left_alone, [&](ImagePoint p) { return holds(region, p); });
+            if (!given_up && pixel_count(region) > pixel_count(best)) best = region;
         }
     }
     if (best.empty()) return std::nullopt;
     double cx = 0, cy = 0;
-    for (const ImagePoint p : best) cx += p.x, cy += p.y;
-    cx /= double(best.size());
-    cy /= double(best.size());
-    const auto distance = [&](ImagePoint p) { return (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy); };
-    const ImagePoint centre = *std::ranges::min_element(best, {}, distance);
+    size_t count = 0;
+    for (const PixelRun& run : best) {
+        for (uint32_t x = run.x_begin; x < run.x_end; ++x) cx += x, cy += run.y, ++count;
+    }
+    cx /= double(count);
+    cy /= double(count);
+    // The region's pixel nearest its centre.
+    ImagePoint centre{};
+    double nearest = std::numeric_limits<double>::max();
+    for (const PixelRun& run : best) {
+        for (uint32_t x = run.x_begin; x < run.x_end; ++x) {
+            const double d = (x - cx) * (x - cx) + (run.y - cy) * (run.y - cy);
+            if (d < nearest) nearest = d, centre = {x, run.y};
+        }
+    }
     return Click{centre, truth.pixel(centre.x, centre.y)[3] >= HALF};
 }
 
@@ -147,14 +156,24 @@ void run(const Arguments& arguments) {
                     int clicks = 0;
                     Errors now = before;
                     std::string trail;
+                    std::vector<ImagePoint> left_alone;
                     while (now.bad() && clicks < MAX_CLICKS) {
-                        const std::optional<Click> click = largest_wrong_region(output, truth);
+                        const std::optional<Click> click = largest_wrong_region(output, truth, left_alone);
                         if (!click) break;
-                        (click->keep ? options.marks.keep : options.marks.remove).push_back(click->point);
-                        trail += click->keep ? " keep" : " remove";
+                        std::vector<ImagePoint>& marks = click->keep ? options.marks.keep : options.marks.remove;
+                        marks.push_back(click->point);
                         ++clicks;
-                        output = result();
-                        now = errors(output, truth);
+                        RgbaImage clicked = result();
+                        const Errors after = errors(clicked, truth);
+                        if (after.total() > now.total()) {
+                            marks.pop_back();
+                            left_alone.push_back(click->point);
+                            trail += click->keep ? " (keep, undone)" : " (remove, undone)";
+                            continue;
+                        }
+                        trail += click->keep ? " keep" : " remove";
+                        output = std::move(clicked);
+                        now = after;
                     }
                     ++fixed_after[now.bad() ? MAX_CLICKS + 1 : clicks];
                     char line[256];

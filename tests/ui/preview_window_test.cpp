@@ -422,9 +422,10 @@ TEST_F(PreviewWindowTest, AFileKeepsItsOwnSettingsUntilTheyAreRestoredToTheDefau
     const auto shows_result_of = [&](const fs::path& source, Mode mode, int tolerance) {
         const ProcessedImage expected =
             engine.apply_mode(source, {.mode = mode, .tolerance = Tolerance::clamped(tolerance)});
-        const RgbaImage view = fitted_view_of(expected.rgba);
+        // The view is measured as it is drawn: a note row shown with the result narrows it.
         return pump_until([&] {
-            return stage() == ui::PREVIEW_FULL_TEXT && same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), view);
+            return stage() == ui::PREVIEW_FULL_TEXT &&
+                   same_pixels(shown_pixels(ui::PREVIEW_RESULT_VIEW), fitted_view_of(expected.rgba));
         });
     };
     const auto slider = [&] { return std::lround(std::stod(interp().call({ui::PREVIEW_TOLERANCE_SCALE, "get"}).text())); };

@@ -74,9 +74,8 @@ public:
     // further in from the background serve as F: an edge pixel mixes in what lies inside it, never
     // the pixel beside it along the same ring (the middle of a line one or two pixels wide, whose
     // sides are as often the line's own lighter colour as a fade), nor the pixel beside it on the
-    // way out (the dark outline of a letter is no part of the fill
-    // within). A pixel the matte removed is never taken for fully covered: so near B, every
-    // direction agrees with it.
+    // way out (the dark outline of a letter is no part of the fill within). A pixel the matte
+    // removed is never taken for fully covered: so near B, every direction agrees with it.
     [[nodiscard]] std::optional<EdgeMix> solve(uint32_t x, uint32_t y) const {
         const ColorF b = scene_.background.at(x, y);
         const uint8_t* p = scene_.image.pixel(x, y);

@@ -12,6 +12,7 @@
 
 #include "batch/option_texts.hpp"
 #include "batch/run_options.hpp"
+#include "batch/source_file.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/utf8_path.hpp"
 
@@ -30,15 +31,6 @@ public:
 };
 
 std::string in_quotes(std::string_view text) { return "“" + std::string(text) + "”"; }
-
-// The folder relative entries are read against, resolved as the run's files are.
-fs::path resolved(const fs::path& path) {
-    std::error_code error;
-    fs::path absolute = fs::absolute(path, error);
-    if (error) return path.lexically_normal();
-    fs::path result = fs::weakly_canonical(absolute, error);
-    return error ? absolute.lexically_normal() : result;
-}
 
 std::string read_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -147,7 +139,7 @@ FileEditsMap edits_of(const Json& document, const fs::path& folder) {
     FileEditsMap edits;
     for (const auto& [name, entry] : files.items()) {
         const fs::path named = path_from_utf8(name);
-        const fs::path source = resolved(named.is_absolute() ? named : folder / named);
+        const fs::path source = resolved_path(named.is_absolute() ? named : folder / named);
         if (!edits.emplace(source, entry_edits(entry, name)).second) {
             throw Refusal(in_quotes(name) + " 与另一条目指向同一个文件");
         }
@@ -157,7 +149,7 @@ FileEditsMap edits_of(const Json& document, const fs::path& folder) {
 
 // Relative, with '/' between its parts, where the source lies below the folder; absolute otherwise.
 std::string entry_name(const fs::path& source, const fs::path& folder) {
-    const fs::path absolute = resolved(source);
+    const fs::path absolute = resolved_path(source);
     const fs::path relative = absolute.lexically_relative(folder);
     if (relative.empty() || relative.is_absolute() || *relative.begin() == "..") return path_to_utf8(absolute);
     return path_to_utf8(relative.generic_string<fs::path::value_type>());
@@ -194,14 +186,14 @@ std::variant<FileEditsMap, EditsFileError> read_edits_file(const fs::path& file)
         } catch (const Json::parse_error& error) {
             throw Refusal("不是有效的 JSON（第 " + std::to_string(error.byte) + " 个字节附近）");
         }
-        return edits_of(document, resolved(file).parent_path());
+        return edits_of(document, resolved_path(file).parent_path());
     } catch (const Refusal& refusal) {
         return EditsFileError{prefix + refusal.what()};
     }
 }
 
 void write_edits_file(const fs::path& file, const FileEditsMap& edits) {
-    const fs::path folder = resolved(file).parent_path();
+    const fs::path folder = resolved_path(file).parent_path();
     Json files = Json::object();
     for (const auto& [source, file_edits] : edits) {
         if (!file_edits.empty()) files[entry_name(source, folder)] = entry_json(file_edits);

@@ -28,16 +28,6 @@ fs::path name_within_limit(const fs::path& stem, const fs::path::string_type& en
 }
 
 
-// The folder as the sources are held: absolute, links resolved as far as it exists already, so
-// that "." or a link to the sources' own folder is recognised as that folder.
-fs::path resolved_folder(const fs::path& folder) {
-    std::error_code error;
-    fs::path absolute = fs::absolute(folder, error);
-    if (error) return folder;
-    fs::path resolved = fs::weakly_canonical(absolute, error);
-    return error ? absolute : resolved;
-}
-
 // Where a " (n)" that ends `stem` begins, n being one or more decimal digits; npos without one.
 size_t number_suffix_start(const fs::path::string_type& stem) {
     using Unit = fs::path::value_type;
@@ -61,7 +51,7 @@ fs::path output_subfolder(const SourceFile& source, bool keep_folders) {
 }
 
 RunOutputNames::RunOutputNames(std::span<const SourceFile> sources, const fs::path& out_dir, bool keep_folders)
-    : out_dir_(out_dir), resolved_out_dir_(resolved_folder(out_dir)), keep_folders_(keep_folders) {
+    : out_dir_(out_dir), resolved_out_dir_(resolved_path(out_dir)), keep_folders_(keep_folders) {
     for (const SourceFile& source : sources) {
         taken_.insert(path_identity_key(source.path));
         // Every folder on the way down, so that an output beside it does not take its name.

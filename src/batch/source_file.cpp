@@ -16,6 +16,14 @@ bool is_plain_name(const fs::path& component) {
 
 }  // namespace
 
+fs::path resolved_path(const fs::path& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    if (error) return path.lexically_normal();
+    fs::path resolved = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : resolved;
+}
+
 std::vector<SourceFile> files_added_directly(std::span<const fs::path> paths) {
     std::vector<SourceFile> files;
     files.reserve(paths.size());

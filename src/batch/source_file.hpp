@@ -15,6 +15,11 @@ struct SourceFile {
     friend bool operator==(const SourceFile&, const SourceFile&) = default;
 };
 
+// The path as the job list holds its files: absolute, links followed as far as it exists already,
+// so that "." or a link to a folder is recognised as that folder; where the system cannot tell,
+// the path made absolute (or as given) and lexically normal.
+[[nodiscard]] std::filesystem::path resolved_path(const std::filesystem::path& path);
+
 // Files the user named one by one, each its own place: no added folder.
 [[nodiscard]] std::vector<SourceFile> files_added_directly(std::span<const std::filesystem::path> paths);
 
